@@ -1,0 +1,26 @@
+# folia_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [TIMEOUT <s>] [SANITIZE])
+# SANITIZE: the test also runs in the sanitizer build of `make test`.
+# One test executable per module. Every test runs headless on the offscreen
+# platform, with its own settings folder so that no test reads or writes the
+# user's real settings.
+function(folia_add_test)
+  cmake_parse_arguments(T "SANITIZE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    FOLIA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    FOLIA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+  if(T_SANITIZE)
+    list(APPEND T_LABELS sanitize)
+    add_dependencies(sanitize_tests ${T_NAME})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(test_home ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home)
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "${T_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${test_home}/config;XDG_DATA_HOME=${test_home}/data;XDG_RUNTIME_DIR=${test_home}/run;HOME=${test_home};ASAN_OPTIONS=detect_leaks=0")
+endfunction()
