@@ -1,0 +1,91 @@
+#include "settings/font_spec.h"
+
+#include <QLabel>
+#include <QStringList>
+#include <cmath>
+
+#include "settings/app_settings.h"
+#include "settings/tools.h"
+
+namespace folia {
+
+namespace {
+// Sizes outside this range are ignored rather than handed to the font engine.
+constexpr double kMinPointSize = 1.0;
+constexpr double kMaxPointSize = 1638.0;
+
+std::optional<bool> flag(const QStringList& parts, int i) {
+    if (parts.size() <= i) return std::nullopt;
+    return LeadingNumber(parts[i]) != 0;
+}
+}  // namespace
+
+FontSpec FontSpec::parse(const QString& text) {
+    FontSpec spec;
+    const QStringList parts = text.split(u',');
+    spec.partCount = int(parts.size());
+    spec.face = parts.value(0);
+    if (parts.size() > 1) {
+        const double size = LeadingNumber(parts[1]);
+        if (size >= kMinPointSize && size <= kMaxPointSize) spec.size = size;
+    }
+    spec.bold = flag(parts, 2);
+    spec.italic = flag(parts, 3);
+    spec.underline = flag(parts, 4);
+    spec.strikeOut = flag(parts, 5);
+    if (parts.size() == 7) {
+        const double c = std::nearbyint(LeadingNumber(parts[6]));
+        // Out of the 32-bit range there is no colour to give: black.
+        spec.color = (c >= -2147483648.0 && c <= 2147483647.0) ? qint32(c) : 0;
+    }
+    return spec;
+}
+
+QString FontSpec::format(const QFont& font, std::optional<qint32> color) {
+    auto bit = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    QStringList parts{QString(font.family()).remove(u','),
+                      QString::number(font.pointSizeF(), 'g', 6),
+                      bit(font.bold()),
+                      bit(font.italic()),
+                      bit(font.underline()),
+                      bit(font.strikeOut())};
+    if (color) parts << QString::number(*color);
+    return parts.join(u',');
+}
+
+QFont FontSpec::applyTo(QFont font) const {
+    if (!face.isEmpty()) font.setFamilies({face});
+    if (size) font.setPointSizeF(*size);
+    if (bold) font.setBold(*bold);
+    if (italic) font.setItalic(*italic);
+    if (underline) font.setUnderline(*underline);
+    if (strikeOut) font.setStrikeOut(*strikeOut);
+    return font;
+}
+
+void ApplyFontSpec(const QString& spec, QLabel* label) {
+    if (!label) return;
+    const FontSpec fs = FontSpec::parse(spec);
+    const QStringList parts = spec.split(u',');
+    // Without a size part there is no caption to show; the caption stays.
+    if (parts.size() > 1) label->setText(parts[0] + u',' + parts[1]);
+    if (fs.color) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, ColorFromBgr(*fs.color));
+        label->setPalette(pal);
+    }
+    label->setFont(fs.applyTo(label->font()));
+}
+
+void ApplyFontSpec(const QString& spec, QWidget* control, const NodeColorSink& setNodeColor) {
+    if (!control) return;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        ApplyFontSpec(spec, label);
+        return;
+    }
+    const FontSpec fs = FontSpec::parse(spec);
+    control->setFont(fs.applyTo(control->font()));
+    if (setNodeColor) setNodeColor(fs.color.value_or(0));
+}
+
+}  // namespace folia

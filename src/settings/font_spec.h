@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QWidget;
+
+namespace folia {
+
+// A font as comma-separated text: face, size in points ("." decimal), bold,
+// italic, underline, strikethrough ("1"/"0"; any non-zero number reads as on)
+// and, for the group tree only, a 0x00BBGGRR colour.
+struct FontSpec {
+    QString face;
+    std::optional<double> size;
+    std::optional<bool> bold, italic, underline, strikeOut;
+    std::optional<qint32> color;  // only when the text has exactly seven parts
+    int partCount = 0;
+
+    static FontSpec parse(const QString& text);
+    // The text form the options dialog writes; the colour only when `withColor`.
+    static QString format(const QFont& font, std::optional<qint32> color);
+    // `font` with every part this spec carries applied to it.
+    QFont applyTo(QFont font) const;
+};
+
+// Receives the node colour of a tree font spec (black when the spec has no
+// seventh part). The group tree passes its SetNodeColor.
+using NodeColorSink = std::function<void(qint32)>;
+
+// A label shows "face,size" and takes the colour of a seven-part spec.
+void ApplyFontSpec(const QString& spec, QLabel* label);
+// Any other control gets the font; a tree also passes its node colour to
+// `setNodeColor` (a list passes none and ignores a colour part).
+void ApplyFontSpec(const QString& spec, QWidget* control, const NodeColorSink& setNodeColor = {});
+
+}  // namespace folia
