@@ -1,0 +1,39 @@
+// RTF reader and writer for QTextDocument.
+//
+// Every document body is stored as RTF. These functions are the only way the program turns
+// bytes into a QTextDocument and back; they never show anything and never throw. They need a
+// QGuiApplication (fonts), which may run on the "offscreen" platform.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QTextDocument;
+
+namespace folia::rtf {
+
+struct ReadResult {
+    // false: the input is not RTF at all (no "{\rtf" header); the document is then left empty.
+    // Damaged RTF still reads as ok = true with what could be kept, and warnings saying what
+    // was repaired or dropped.
+    bool ok = false;
+    QStringList warnings;
+};
+
+// True when the bytes start (after an optional UTF-8 byte-order mark and white space) with
+// "{\rtf".
+bool looksLikeRtf(const QByteArray& data);
+
+// Replaces the content of `doc` with the RTF document in `rtf`. Pictures are decoded into the
+// document's resources (see pictures.h); undo history is not recorded. Any input is safe: the
+// reader never crashes, hangs or allocates more than a small multiple of the input.
+ReadResult readRtf(const QByteArray& rtf, QTextDocument* doc);
+
+// Writes `doc` as RTF ("{\rtf1\ansi\ansicpg1252\deff0 ..."): 7-bit output, every character
+// outside ASCII as \'xx (code page 1252) or \uN with a fallback, font and colour tables,
+// character and paragraph formatting, lists, tables, links and pictures (PNG, or the original
+// JPEG bytes) with their shown size.
+QByteArray writeRtf(const QTextDocument& doc);
+
+}  // namespace folia::rtf
