@@ -1,0 +1,52 @@
+#pragma once
+
+// The statements the store runs, shared with the benchmarks so that they time the very same
+// SQL through the plain SQLite API. Every value is a bound parameter.
+
+namespace folia::sql {
+
+inline constexpr const char* kListColumns =
+    "ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID";
+
+inline constexpr const char* kSelectGroups = "SELECT ID, vGroupName FROM Groups ORDER BY ID";
+inline constexpr const char* kSelectNotesOfGroup =
+    "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
+    "FROM Notes WHERE nGroupID = ?1 ORDER BY ID";
+inline constexpr const char* kSelectAllNotes =
+    "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
+    "FROM Notes ORDER BY ID";
+// folia_contains is the store's own case-insensitive substring test (see sqlfunctions.h).
+inline constexpr const char* kSearchNotes =
+    "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
+    "FROM Notes WHERE folia_contains(nNoteTitle, ?1) ORDER BY ID";
+inline constexpr const char* kSelectNote =
+    "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
+    "FROM Notes WHERE ID = ?1";
+inline constexpr const char* kSelectBody = "SELECT nNote FROM Notes WHERE ID = ?1";
+// A document goes only into a group that exists.
+inline constexpr const char* kInsertNote =
+    "INSERT INTO Notes (nNoteTitle, nGroupID, nPriority, nIcon, nAddDate, nLastUpdate, nColor, "
+    "nNote) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8 WHERE EXISTS (SELECT 1 FROM Groups WHERE ID = "
+    "?2)";
+inline constexpr const char* kUpdateNote =
+    "UPDATE Notes SET nNoteTitle = ?1, nPriority = ?2, nIcon = ?3, nLastUpdate = ?4, nColor = ?5, "
+    "nNote = ?6 WHERE ID = ?7";
+inline constexpr const char* kMoveNote =
+    "UPDATE Notes SET nGroupID = ?2 WHERE ID = ?1 AND EXISTS (SELECT 1 FROM Groups WHERE ID = ?2)";
+inline constexpr const char* kDeleteNote = "DELETE FROM Notes WHERE ID = ?1";
+inline constexpr const char* kDeleteNotesOfGroup = "DELETE FROM Notes WHERE nGroupID = ?1";
+inline constexpr const char* kInsertGroup = "INSERT INTO Groups (vGroupName) VALUES (?1)";
+inline constexpr const char* kRenameGroup = "UPDATE Groups SET vGroupName = ?1 WHERE ID = ?2";
+inline constexpr const char* kDeleteGroup = "DELETE FROM Groups WHERE ID = ?1";
+inline constexpr const char* kSelectPassword = "SELECT vPassword FROM admin ORDER BY rowid LIMIT 1";
+inline constexpr const char* kDeletePasswords = "DELETE FROM admin";
+inline constexpr const char* kInsertPassword = "INSERT INTO admin (vPassword) VALUES (?1)";
+
+// Connection settings for every handle on one of our files. The rollback journal with
+// synchronous FULL keeps a closed file one self-contained file, and a committed write
+// survives a crash. Reads are memory-mapped.
+inline constexpr const char* kConnectionPragmas =
+    "PRAGMA synchronous = FULL; PRAGMA mmap_size = 1073741824; PRAGMA cache_size = -16384; "
+    "PRAGMA trusted_schema = OFF; PRAGMA foreign_keys = OFF;";
+
+}  // namespace folia::sql
