@@ -19,6 +19,8 @@ function(folia_add_test)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(test_home ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home)
+  file(MAKE_DIRECTORY ${test_home}/run)
+  file(CHMOD ${test_home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"

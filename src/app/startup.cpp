@@ -1,0 +1,28 @@
+#include "app/startup.h"
+
+#include <QFile>
+#include <sys/stat.h>
+
+#include "settings/tools.h"
+
+namespace folia {
+
+QString DatabasePathFromCommandLine(const QStringList& arguments) {
+    return arguments.join(u' ').remove(u'"');
+}
+
+void StartupAttributes::capture(const QString& path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0) return;
+    path_ = path;
+    mode_ = st.st_mode & 07777;
+    if ((mode_ & S_IWUSR) == 0) ::chmod(native.constData(), mode_ | S_IWUSR);
+}
+
+void StartupAttributes::restore() {
+    if (path_.isEmpty() || !FileExists(path_)) return;
+    ::chmod(QFile::encodeName(path_).constData(), mode_);
+}
+
+}  // namespace folia

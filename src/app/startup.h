@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <sys/types.h>
+
+namespace folia {
+
+// The database path given on the command line: the arguments joined into one
+// line with every double quote removed. The line is neither trimmed nor split,
+// so two paths make one (missing) path.
+QString DatabasePathFromCommandLine(const QStringList& arguments);
+
+// The permission bits of the start-up database file, read before it is opened.
+// A file without the owner's write bit is made writable for the run and gets
+// its exact former mode back at exit, unless it has gone meanwhile.
+class StartupAttributes {
+public:
+    // Reads the mode of `path` and makes the file writable when it is not.
+    void capture(const QString& path);
+    // Writes the remembered mode back when the file still exists.
+    void restore();
+    bool holdsPath() const { return !path_.isEmpty(); }
+    QString path() const { return path_; }
+
+private:
+    QString path_;
+    mode_t mode_ = 0;
+};
+
+}  // namespace folia

@@ -1,0 +1,96 @@
+#include "ui/prompts.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+
+namespace folia {
+
+QStringList QtNameFilters(const QString& filter) {
+    QStringList out;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString desc = parts[i];
+        QString pattern = parts[i + 1];
+        if (desc.isEmpty() && pattern.isEmpty()) continue;
+        pattern.replace(u';', u' ');
+        // Qt reads the patterns from the last parentheses of the description.
+        out << (desc.contains(u'(' + parts[i + 1] + u')') ? desc : desc + QStringLiteral(" (") + pattern + u')');
+    }
+    return out;
+}
+
+QWidget* QtPrompts::owner() const {
+    if (parent_) return parent_;
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+MsgResult QtPrompts::message(const QString& text, const QString& title, MsgIcon icon,
+                             MsgButtons buttons) {
+    QMessageBox box(owner());
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+        case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Stop: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+        case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case MsgButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Ok);
+            break;
+        case MsgButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case MsgButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes: return MsgResult::Yes;
+        case QMessageBox::No: return MsgResult::No;
+        case QMessageBox::Ok: return MsgResult::Ok;
+        default:
+            // Esc or the close box on an Ok-only box is still "OK".
+            return buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+    }
+}
+
+QString QtPrompts::openFile(const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(owner(), title, QString(), QtNameFilters(filter).join(";;"));
+}
+
+QString QtPrompts::saveFile(const QString& title, const QString& filter) {
+    // A name typed without an extension is used as typed.
+    QFileDialog dialog(owner(), title, QString(), QtNameFilters(filter).join(";;"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QColor> QtPrompts::pickColor(const QColor& initial) {
+    const QColor c = QColorDialog::getColor(initial, owner());
+    if (!c.isValid()) return std::nullopt;
+    return c;
+}
+
+std::optional<QFont> QtPrompts::pickFont(const QFont& initial) {
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, initial, owner());
+    if (!ok) return std::nullopt;
+    return f;
+}
+
+void QtPrompts::beep() { QApplication::beep(); }
+
+}  // namespace folia

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace folia {
+
+enum class MsgIcon { None, Information, Exclamation, Stop, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+// Every message box, beep and common dialog of the program goes through this
+// interface, so that tests can answer them.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // With Yes/No buttons Yes is the default button.
+    virtual MsgResult message(const QString& text, const QString& title, MsgIcon icon,
+                              MsgButtons buttons = MsgButtons::Ok) = 0;
+    // `filter` in the stored form "Description(*.ext)|*.ext|"; empty text on cancel.
+    virtual QString openFile(const QString& title, const QString& filter) = 0;
+    virtual QString saveFile(const QString& title, const QString& filter) = 0;
+    virtual std::optional<QColor> pickColor(const QColor& initial) = 0;
+    virtual std::optional<QFont> pickFont(const QFont& initial) = 0;
+    virtual void beep() = 0;
+};
+
+// Turns "Description(*.ext)|*.ext|More(*.a;*.b)|*.a;*.b|" into a Qt name filter list.
+QStringList QtNameFilters(const QString& filter);
+
+// The real dialogs, owned by the window in front (or `parent` when given).
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    MsgResult message(const QString& text, const QString& title, MsgIcon icon,
+                      MsgButtons buttons) override;
+    QString openFile(const QString& title, const QString& filter) override;
+    QString saveFile(const QString& title, const QString& filter) override;
+    std::optional<QColor> pickColor(const QColor& initial) override;
+    std::optional<QFont> pickFont(const QFont& initial) override;
+    void beep() override;
+
+private:
+    QWidget* owner() const;
+    QWidget* parent_;
+};
+
+}  // namespace folia

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+#include "ui/prompts.h"
+
+namespace folia {
+
+// A Prompts for tests: records what was asked and answers from queues. With an
+// empty queue a message box answers its first button (Ok or Yes), a file
+// dialog is cancelled (empty text) and colour and font dialogs are cancelled.
+class ScriptedPrompts : public Prompts {
+public:
+    struct Asked {
+        QString kind;  // "message", "openFile", "saveFile", "pickColor", "pickFont"
+        QString text;
+        QString title;
+        MsgIcon icon = MsgIcon::None;
+        MsgButtons buttons = MsgButtons::Ok;
+        QString filter;
+    };
+
+    QList<Asked> asked;
+    int beeps = 0;
+    QQueue<MsgResult> messageAnswers;
+    QQueue<QString> fileAnswers;
+    QQueue<std::optional<QColor>> colorAnswers;
+    QQueue<std::optional<QFont>> fontAnswers;
+
+    MsgResult message(const QString& text, const QString& title, MsgIcon icon,
+                      MsgButtons buttons) override;
+    QString openFile(const QString& title, const QString& filter) override;
+    QString saveFile(const QString& title, const QString& filter) override;
+    std::optional<QColor> pickColor(const QColor& initial) override;
+    std::optional<QFont> pickFont(const QFont& initial) override;
+    void beep() override { ++beeps; }
+
+    // The texts of the message boxes shown so far, in order.
+    QStringList messages() const;
+};
+
+}  // namespace folia

@@ -1,0 +1,450 @@
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <memory>
+#include <sys/stat.h>
+
+#include "app/frmmain.h"
+#include "settings/app_settings.h"
+#include "settings/tools.h"
+#include "ui/scripted_prompts.h"
+#include "ui/shared_state.h"
+
+using namespace folia;
+
+namespace {
+
+// One main window with everything it needs, as main() puts it together.
+struct Harness {
+    explicit Harness(const QString& lockFolder)
+        : lock(QStringLiteral("/usr/bin/folia"), lockFolder),
+          window(std::make_unique<frmmain>(state, prompts, lock)) {}
+    SharedState state;
+    ScriptedPrompts prompts;
+    InstanceLock lock;
+    std::unique_ptr<frmmain> window;
+};
+
+void storeSetting(const QString& key, const QString& value) {
+    auto store = OpenSettingsStore();
+    store->setValue(QStringLiteral("Config/") + key, value);
+    store->sync();
+}
+
+QString storedSetting(const QString& key) {
+    return OpenSettingsStore()->value(QStringLiteral("Config/") + key).toString();
+}
+
+// Names of a menu's entries in order; "-" for a separator, "(hidden)" appended when hidden.
+QStringList entryNames(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* a : menu->actions()) {
+        QString name = a->isSeparator() ? QStringLiteral("-") : a->objectName();
+        if (!a->isVisible()) name += QStringLiteral("(hidden)");
+        out << name;
+    }
+    return out;
+}
+
+mode_t fileMode(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+class FrmMainTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void windowAndMenus_data();
+    void windowAndMenus();
+    void entryCaptionsAndShortcuts_data();
+    void entryCaptionsAndShortcuts();
+    void toolbarButtons();
+    void commandLinePath_data();
+    void commandLinePath();
+    void startupWithoutFile();
+    void startupOpensCreatedFile();
+    void startupOnForeignFileIsSilent();
+    void startupWithPasswordKeepsFileClosed();
+    void secondInstanceOnlyShowsMessage();
+    void viewTogglesFollowSettings();
+    void readOnlyFileRestoredAtExit();
+    void fileDeletedMeanwhileIsNotTouched();
+    void quickExit_data();
+    void quickExit();
+    void escInModalDialogDoesNotExit();
+    void initialSelectionRunsOnceOnActivation();
+
+private:
+    QString newDatabase(const char* name);
+    QTemporaryDir dir_;
+    int lockCount_ = 0;
+    QString lockFolder() { return dir_.filePath(QStringLiteral("locks%1").arg(++lockCount_)); }
+};
+
+void FrmMainTest::init() {
+    auto store = OpenSettingsStore();
+    store->clear();
+    store->sync();
+}
+
+QString FrmMainTest::newDatabase(const char* name) {
+    const QString path = dir_.filePath(QString::fromUtf8(name));
+    QFile::remove(path);
+    if (DBase::CreateDatabaseFile(path) != 1) qFatal("could not create %s", name);
+    return path;
+}
+
+void FrmMainTest::windowAndMenus_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("Archivo") << "mnuFile"
+                             << QStringList{"mnuNew", "mnuOpen", "mnuBackup", "-", "mnuExit"};
+    QTest::newRow("Menú de Grupo") << "mnuGroup"
+                                   << QStringList{"mnuNewNote3", "-", "mnuNewGroup", "mnuRename", "mnuDelete"};
+    QTest::newRow("Nota de Grupo") << "mnuNote"
+                                   << QStringList{"mnuEditNote", "mnuNewNote", "mnuDel", "-", "mnuMove"};
+    QTest::newRow("Acción") << "mnuAction" << QStringList{"buscardoc", "mnuNotes", "mnuGroups"};
+    QTest::newRow("Documentos") << "mnuNotes"
+                                << QStringList{"mnuEdit1", "mnuNewNote1", "mnuDelete2", "-", "mnuMove1"};
+    QTest::newRow("Groupos") << "mnuGroups" << QStringList{"mnuNew1", "mnuRename1", "mnuDelete1"};
+    QTest::newRow("Ver") << "mnuView"
+                         << QStringList{"mnuMyNotes", "mnuToolbar", "mnuStatusbar", "mnuNoteInfo", "-",
+                                        "mnuLayout"};
+    QTest::newRow("Diseño") << "mnuLayout" << QStringList{"mnuReport", "mnuIcons"};
+    QTest::newRow("Herramientas") << "mnuTools"
+                                  << QStringList{"mnuPws", "mnuCompact", "-", "mnuOptions"};
+    QTest::newRow("Ayuda") << "mnuHelp"
+                           << QStringList{"mnuReadme(hidden)", "-(hidden)", "mnuUpdate(hidden)",
+                                          "-(hidden)", "mnuVisit", "mnuContact", "-", "mnuAbout"};
+    QTest::newRow("Tray") << "mnuTray" << QStringList{"mnuRestore", "mnuAbout1", "-", "mnuExit1"};
+}
+
+void FrmMainTest::windowAndMenus() {
+    QFETCH(QString, menu);
+    QFETCH(QStringList, entries);
+    Harness h(lockFolder());
+    QCOMPARE(h.window->windowTitle(), QStringLiteral("Folia beta - Base de Datos"));
+    QCOMPARE(h.window->size(), QSize(705, 461));
+    QMenu* m = h.window->menu(menu);
+    QVERIFY(m);
+    QCOMPARE(entryNames(m), entries);
+
+    // The menu bar holds the visible menus in order; pop-ups never show there.
+    QStringList bar;
+    for (const QAction* a : h.window->menuBar()->actions()) bar << a->objectName();
+    QCOMPARE(bar, (QStringList{"mnuFile", "mnuAction", "mnuView", "mnuTools", "mnuHelp"}));
+}
+
+void FrmMainTest::entryCaptionsAndShortcuts_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("enabledAtCreation");
+    QTest::newRow("mnuNew") << "mnuNew" << "Nuevo..." << "Ctrl+N" << true;
+    QTest::newRow("mnuOpen") << "mnuOpen" << "&Abrir..." << "" << true;
+    QTest::newRow("mnuBackup") << "mnuBackup" << "Copia de Seguridad" << "" << false;
+    QTest::newRow("mnuExit") << "mnuExit" << "Salir" << "" << true;
+    QTest::newRow("mnuRename") << "mnuRename" << "Renombrar" << "F2" << true;
+    QTest::newRow("mnuDelete") << "mnuDelete" << "Eliminar" << "Del" << true;
+    QTest::newRow("mnuEditNote") << "mnuEditNote" << "Editar" << "Ctrl+O" << true;
+    QTest::newRow("mnuDel") << "mnuDel" << "Eliminar" << "Ctrl+D" << true;
+    QTest::newRow("buscardoc") << "buscardoc" << "Buscar Documentos..." << "" << true;
+    QTest::newRow("mnuEdit1") << "mnuEdit1" << "Editar" << "" << false;
+    QTest::newRow("mnuMove1") << "mnuMove1" << "Mover" << "" << false;
+    QTest::newRow("mnuDelete1") << "mnuDelete1" << "&Eliminar" << "" << true;
+    QTest::newRow("mnuNoteInfo") << "mnuNoteInfo" << "Información de Documentos" << "" << true;
+    QTest::newRow("mnuPws") << "mnuPws" << "Crear Contraseña" << "" << true;
+    QTest::newRow("mnuOptions") << "mnuOptions" << "&Opciones..." << "" << true;
+    QTest::newRow("mnuAbout") << "mnuAbout" << "Sobre..." << "" << true;
+    QTest::newRow("mnuExit1") << "mnuExit1" << "Salir" << "" << true;
+}
+
+void FrmMainTest::entryCaptionsAndShortcuts() {
+    QFETCH(QString, entry);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, enabledAtCreation);
+    Harness h(lockFolder());
+    QAction* a = h.window->menuEntry(entry);
+    QVERIFY(a);
+    QCOMPARE(a->text(), caption);
+    QCOMPARE(a->shortcut().toString(), shortcut);
+    QCOMPARE(a->isEnabled(), enabledAtCreation);
+    QVERIFY(h.window->menuEntry(QStringLiteral("mnuVisit"))->text().startsWith(QStringLiteral("Visita ")));
+    QCOMPARE(h.window->menu(QStringLiteral("mnuGroups"))->title(), QStringLiteral("Groupos"));
+}
+
+void FrmMainTest::toolbarButtons() {
+    Harness h(lockFolder());
+    const QStringList keys{"NEW", "OPEN", "BACKUP", "", "ADD_GROUP", "DELETE_GROUP", "", "ADD_NOTE",
+                           "EDIT_NOTE", "DEL_NOTE"};
+    const QStringList tips{"Nueva Base de Datos", "Abrir Base de Datos",
+                           "Copia de Seguridad de la Base de Datos", "", "Añadir Grupo", "Eliminar Grupo",
+                           "", "Nuevo Documento", "Editar Documento", "Eliminar Documento"};
+    QCOMPARE(h.window->Toolbar1->actions().size(), 10);
+    for (int i = 1; i <= 10; ++i) {
+        QAction* a = h.window->toolbarButton(i);
+        QVERIFY(a);
+        QCOMPARE(a->isSeparator(), keys[i - 1].isEmpty());
+        if (a->isSeparator()) continue;
+        QCOMPARE(a->objectName(), keys[i - 1]);
+        QCOMPARE(a->toolTip(), tips[i - 1]);
+        QCOMPARE(h.window->toolbarButton(keys[i - 1]), a);
+    }
+}
+
+void FrmMainTest::commandLinePath_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("quoted path with spaces") << QStringList{"\"/home/ana/mis notas.qbx\""}
+                                             << "/home/ana/mis notas.qbx";
+    QTest::newRow("unquoted path split by the shell") << QStringList{"/home/ana/mis", "notas.qbx"}
+                                                      << "/home/ana/mis notas.qbx";
+    QTest::newRow("quote inside") << QStringList{"/tmp/a\"b.qbx"} << "/tmp/ab.qbx";
+    QTest::newRow("two paths stay one line") << QStringList{"\"/a.qbx\"", "\"/b.qbx\""}
+                                             << "/a.qbx /b.qbx";
+    QTest::newRow("not trimmed") << QStringList{" /tmp/x.qbx "} << " /tmp/x.qbx ";
+}
+
+void FrmMainTest::commandLinePath() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, path);
+    QCOMPARE(DatabasePathFromCommandLine(arguments), path);
+}
+
+void FrmMainTest::startupWithoutFile() {
+    Harness h(lockFolder());
+    const QString missing = dir_.filePath(QStringLiteral("no existe.qbx"));
+    QVERIFY(h.window->Load({missing}));
+    QCOMPARE(h.state.Store.CurrentDatabasePath, missing);
+    QVERIFY(!h.state.Store.DatabaseIsOpen);
+    QVERIFY(!h.window->initialSelectionPending());
+    QVERIFY(!h.window->toolbarButton("BACKUP")->isEnabled());
+    QVERIFY(!h.window->toolbarButton("ADD_GROUP")->isEnabled());
+    QVERIFY(h.window->toolbarButton("NEW")->isEnabled());
+    QVERIFY(h.window->toolbarButton("OPEN")->isEnabled());
+    QVERIFY(h.prompts.asked.isEmpty());
+    QVERIFY(!QFile::exists(missing));
+
+    // Without a command line the setting names the file.
+    Harness fromSetting(lockFolder());
+    storeSetting(QStringLiteral("Database"), missing + QStringLiteral("2"));
+    QVERIFY(fromSetting.window->Load({}));
+    QCOMPARE(fromSetting.state.Store.CurrentDatabasePath, missing + QStringLiteral("2"));
+}
+
+void FrmMainTest::startupOpensCreatedFile() {
+    const QString path = newDatabase("abre ñ.qbx");
+    Harness h(lockFolder());
+    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.state.Store.DatabaseIsOpen);
+    QVERIFY(h.window->initialSelectionPending());
+    for (const char* key : {"BACKUP", "ADD_GROUP"}) QVERIFY2(h.window->toolbarButton(key)->isEnabled(), key);
+    for (const char* key : {"DELETE_GROUP", "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE"})
+        QVERIFY2(!h.window->toolbarButton(key)->isEnabled(), key);
+    for (const char* name : {"mnuBackup", "mnuNew1", "mnuPws", "mnuCompact"})
+        QVERIFY2(h.window->menuEntry(name)->isEnabled(), name);
+    for (const char* name : {"mnuRename1", "mnuDelete1", "mnuEdit1"})
+        QVERIFY2(!h.window->menuEntry(name)->isEnabled(), name);
+    h.window->mnuExit_Click();
+    QVERIFY(!h.state.Store.DatabaseIsOpen);
+}
+
+void FrmMainTest::startupOnForeignFileIsSilent() {
+    const QString path = dir_.filePath(QStringLiteral("texto.qbx"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("esto no es una base de datos\n");
+    f.close();
+    Harness h(lockFolder());
+    QVERIFY(h.window->Load({path}));
+    QVERIFY(!h.state.Store.DatabaseIsOpen);
+    QVERIFY(h.prompts.asked.isEmpty());
+    QVERIFY(!h.window->toolbarButton("BACKUP")->isEnabled());
+    QVERIFY(!h.window->menuEntry("mnuCompact")->isEnabled());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("esto no es una base de datos\n"));
+
+    // A folder passes the existence test and then fails to open, silently.
+    Harness folder(lockFolder());
+    QVERIFY(folder.window->Load({dir_.path()}));
+    QVERIFY(!folder.state.Store.DatabaseIsOpen);
+    QVERIFY(folder.prompts.asked.isEmpty());
+}
+
+void FrmMainTest::startupWithPasswordKeepsFileClosed() {
+    const QString path = newDatabase("clave.qbx");
+    {
+        DBase db;
+        db.CurrentDatabasePath = path;
+        db.OpenCurrentDatabase();
+        QVERIFY(db.DatabaseIsOpen);
+        QVERIFY(db.SetPassword(QStringLiteral("secreto")).ok);
+        db.CloseCurrentDatabase();
+    }
+    Harness h(lockFolder());
+    QVERIFY(h.window->Load({path}));
+    QVERIFY(!h.state.StoredPassword.isEmpty());
+    QVERIFY(!h.state.Store.DatabaseIsOpen);
+    QVERIFY(!h.window->toolbarButton("ADD_GROUP")->isEnabled());
+    QVERIFY(!h.window->menuEntry("mnuBackup")->isEnabled());
+}
+
+void FrmMainTest::secondInstanceOnlyShowsMessage() {
+    const QString folder = lockFolder();
+    InstanceLock running(QStringLiteral("/usr/bin/folia"), folder);
+    QVERIFY(!running.IsPrevInstance());
+    storeSetting(QStringLiteral("Toolbar"), QStringLiteral("1"));
+    const QString path = newDatabase("segunda.qbx");
+    Harness h(folder);
+    QVERIFY(!h.window->Load({path}));
+    QCOMPARE(h.prompts.asked.size(), 1);
+    QCOMPARE(h.prompts.asked[0].text, QStringLiteral("Una instancia de Folia ya está abierta."));
+    QCOMPARE(h.prompts.asked[0].title, QStringLiteral("Folia"));
+    QCOMPARE(h.prompts.asked[0].icon, MsgIcon::Information);
+    QCOMPARE(h.prompts.asked[0].buttons, MsgButtons::Ok);
+    // Nothing was read or opened.
+    QVERIFY(h.state.Store.CurrentDatabasePath.isEmpty());
+    QVERIFY(!h.state.Store.DatabaseIsOpen);
+    QCOMPARE(h.state.AppSettings.Toolbar, qint16(0));
+}
+
+void FrmMainTest::viewTogglesFollowSettings() {
+    storeSetting(QStringLiteral("Toolbar"), QStringLiteral("1"));
+    storeSetting(QStringLiteral("NotesBar"), QStringLiteral("7"));
+    Harness h(lockFolder());
+    QVERIFY(h.window->Load({dir_.filePath("ninguna.qbx")}));
+    h.window->show();
+    QVERIFY(!h.window->Toolbar1->isVisible());
+    QVERIFY(!h.window->menuEntry("mnuToolbar")->isChecked());
+    QVERIFY(!h.window->groupPane->isVisible());
+    QVERIFY(!h.window->menuEntry("mnuMyNotes")->isChecked());
+    QVERIFY(h.window->statusBar()->isVisible());
+    QVERIFY(h.window->menuEntry("mnuStatusbar")->isChecked());
+    QVERIFY(h.window->txtNote->isVisible());
+    QVERIFY(h.window->menuEntry("mnuNoteInfo")->isChecked());
+    // Hidden stays stored as hidden ("1"); shown is stored as "0".
+    QCOMPARE(storedSetting("Toolbar"), QStringLiteral("1"));
+    QCOMPARE(storedSetting("NotesBar"), QStringLiteral("1"));
+    QCOMPARE(storedSetting("StatusBar"), QStringLiteral("0"));
+
+    // A click on the entry shows the toolbar again and stores it at once.
+    h.window->menuEntry("mnuToolbar")->trigger();
+    QVERIFY(h.window->Toolbar1->isVisible());
+    QCOMPARE(storedSetting("Toolbar"), QStringLiteral("0"));
+}
+
+void FrmMainTest::readOnlyFileRestoredAtExit() {
+    const QString path = newDatabase("solo lectura.qbx");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    {
+        Harness h(lockFolder());
+        QVERIFY(h.window->Load({path}));
+        QVERIFY(h.state.Store.DatabaseIsOpen);
+        QVERIFY(fileMode(path) & S_IWUSR);  // writable for the run
+        h.window->close();
+        QVERIFY(!h.state.Store.DatabaseIsOpen);
+    }
+    QCOMPARE(fileMode(path), mode_t(0444));
+
+    // A writable file keeps its exact mode.
+    const QString other = newDatabase("normal.qbx");
+    QVERIFY(::chmod(QFile::encodeName(other).constData(), 0640) == 0);
+    {
+        Harness h(lockFolder());
+        QVERIFY(h.window->Load({other}));
+        h.window->close();
+    }
+    QCOMPARE(fileMode(other), mode_t(0640));
+}
+
+void FrmMainTest::fileDeletedMeanwhileIsNotTouched() {
+    const QString path = newDatabase("borrada.qbx");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    Harness h(lockFolder());
+    QVERIFY(h.window->Load({path}));
+    h.state.Store.CloseCurrentDatabase();
+    QVERIFY(QFile::remove(path));
+    h.window->close();
+    QVERIFY(!QFile::exists(path));
+}
+
+void FrmMainTest::quickExit_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("1 closes") << "1" << true;
+    QTest::newRow("0 does nothing") << "0" << false;
+    QTest::newRow("2 does nothing") << "2" << false;
+}
+
+void FrmMainTest::quickExit() {
+    QFETCH(QString, setting);
+    QFETCH(bool, closes);
+    storeSetting(QStringLiteral("QuickExit"), setting);
+    const QString path = newDatabase("rapida.qbx");
+    Harness h(lockFolder());
+    QVERIFY(h.window->Load({path}));
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    h.window->tv1->setFocus();
+    QTest::keyClick(h.window->tv1, Qt::Key_Escape);
+    QTest::qWait(20);
+    QCOMPARE(!h.window->isVisible(), closes);
+    QCOMPARE(!h.state.Store.DatabaseIsOpen, closes);
+}
+
+void FrmMainTest::escInModalDialogDoesNotExit() {
+    storeSetting(QStringLiteral("QuickExit"), QStringLiteral("1"));
+    Harness h(lockFolder());
+    QVERIFY(h.window->Load({dir_.filePath("ninguna.qbx")}));
+    h.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+    QDialog dialog(h.window.get());
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal) QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    dialog.exec();
+    QTest::qWait(20);
+    QVERIFY(h.window->isVisible());
+}
+
+void FrmMainTest::initialSelectionRunsOnceOnActivation() {
+    storeSetting(QStringLiteral("GroupFont"), QStringLiteral("Tahoma,10,1,0,0,0,255"));
+    const QString path = newDatabase("activa.qbx");
+    Harness h(lockFolder());
+    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.window->initialSelectionPending());
+    int runs = 0;
+    connect(h.window.get(), &frmmain::initialSelectionDone, [&] { ++runs; });
+    h.window->show();
+    QApplication::setActiveWindow(h.window.get());
+    QTRY_VERIFY(!h.window->initialSelectionPending());
+    QCOMPARE(h.window->tv1->font().family(), QStringLiteral("Tahoma"));
+    QVERIFY(h.window->tv1->font().bold());
+    // Later activations do nothing.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(h.window.get());
+    QTest::qWait(20);
+    QCOMPARE(runs, 1);
+}
+
+QTEST_MAIN(FrmMainTest)
+#include "tst_frmmain.moc"
