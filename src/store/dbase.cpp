@@ -370,6 +370,12 @@ std::optional<ParsedHash> parseHashForm(const QString& stored) {
     if (!salt || !digest || salt.decoded.size() != kSaltBytes ||
         digest.decoded.size() != kDigestBytes)
         return std::nullopt;
+    // One spelling per value: unused low bits of the last character must be zero.
+    if (base64url(reinterpret_cast<const unsigned char*>(salt.decoded.constData()), kSaltBytes) !=
+            stored.mid(6, 22).toLatin1() ||
+        base64url(reinterpret_cast<const unsigned char*>(digest.decoded.constData()),
+                  kDigestBytes) != stored.mid(28, 22).toLatin1())
+        return std::nullopt;
     return ParsedHash{thousands * 1000, salt.decoded, digest.decoded};
 }
 

@@ -18,10 +18,14 @@ namespace {
 const char kCreate[] =
     "CREATE TABLE admin (\n  " FOLIA_TEXT50("vPassword", 0) "\n);\n"
     "CREATE TABLE Groups (\n  " FOLIA_ID ",\n  " FOLIA_TEXT50("vGroupName", 1) "\n);\n"
-    "CREATE TABLE Notes (\n  " FOLIA_ID ",\n  " FOLIA_TEXT50("nNoteTitle", 1) ",\n  " FOLIA_TEXT50(
-        "nAddDate", 1) ",\n  " FOLIA_TEXT50("nLastUpdate", 1) ",\n  " FOLIA_TEXT50("nPriority",
-                                                                                  1) ",\n  " FOLIA_INTEGER("nIcon") ",\n  " FOLIA_LONG("nGroupID") ",\n  " FOLIA_TEXT50("nColor",
-                                                                                                                                                                                      1) ",\n  "
+    "CREATE TABLE Notes (\n  " FOLIA_ID ",\n  "
+    FOLIA_TEXT50("nNoteTitle", 1) ",\n  "
+    FOLIA_TEXT50("nAddDate", 1) ",\n  "
+    FOLIA_TEXT50("nLastUpdate", 1) ",\n  "
+    FOLIA_TEXT50("nPriority", 1) ",\n  "
+    FOLIA_INTEGER("nIcon") ",\n  "
+    FOLIA_LONG("nGroupID") ",\n  "
+    FOLIA_TEXT50("nColor", 1) ",\n  "
     "nNote TEXT CHECK (nNote IS NULL OR typeof(nNote) = 'text')\n);\n"
     // The list columns live in two covering indexes, away from the pages that hold the
     // bodies: one in group order for a group's list, one in ID order for the whole list and
