@@ -32,7 +32,8 @@ MsgResult QtPrompts::message(const QString& text, const QString& title, MsgIcon 
                              MsgButtons buttons) {
     QMessageBox box(owner());
     box.setWindowTitle(title);
-    box.setText(text);
+    // Texts are written with CR LF line breaks; Qt wants plain line feeds.
+    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
         case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
