@@ -269,5 +269,5 @@ void PasswordTest::failedWriteKeepsPasswordAndTells() {
     QVERIFY(prompts_.messages()[0].startsWith(QStringLiteral("Se ha producido un error al guardar la contraseña.")));
 }
 
-QTEST_MAIN(PasswordTest)
+QObject* makePasswordTest() { return new PasswordTest; }
 #include "tst_frmpws.moc"

@@ -1,0 +1,18 @@
+#include <QApplication>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+// The file commands and the password dialogs share one test program.
+QObject* makePasswordTest();
+QObject* makeFileCommandsTest();
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    int failures = 0;
+    for (auto make : {makePasswordTest, makeFileCommandsTest}) {
+        std::unique_ptr<QObject> test(make());
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures;
+}

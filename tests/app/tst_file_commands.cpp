@@ -1,0 +1,342 @@
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <SQLiteCpp/Database.h>
+#include <sys/stat.h>
+
+#include "app/file_commands.h"
+#include "ui/scripted_prompts.h"
+#include "ui/shared_state.h"
+
+using namespace folia;
+
+namespace {
+
+// Stands in for the main window: the tree is the list of group names, the list
+// the documents of the first group, and the enabled states a map.
+class FakeHost : public FileCommandsHost {
+public:
+    explicit FakeHost(SharedState& state) : state_(state) {}
+    void clearOrganizer() override {
+        groups.clear();
+        rows = 0;
+        ++clears;
+    }
+    void LoadGroups() override {
+        groups = {QStringLiteral("(raíz)")};
+        for (const GroupRecord& g : state_.Store.loadGroupRecords()) groups << g.vGroupName;
+    }
+    int treeNodeCount() const override { return int(groups.size()); }
+    void SelectGroupNode(int index) override {
+        if (index < 1 || index > groups.size()) return;
+        selectedNode = index;
+        rows = index == 1 ? int(state_.Store.loadNoteRecords(-1).size()) : 0;
+    }
+    int listRowCount() const override { return rows; }
+    void SelectDocumentItem(int index) override { selectedRow = index; }
+    void setCommandEnabled(const QString& name, bool on) override { enabled[name] = on; }
+
+    SharedState& state_;
+    QStringList groups;
+    int rows = 0, clears = 0, selectedNode = 0, selectedRow = 0;
+    QHash<QString, bool> enabled;
+};
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+}  // namespace
+
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void newRefusesExistingFileAndKeepsCurrent();
+    void newCreatesWithoutOpening();
+    void openShowsGroupsAndSelectsFirst();
+    void openForeignFileBringsPreviousBack_data();
+    void openForeignFileBringsPreviousBack();
+    void cancelledDialogOnlyRefreshesStates();
+    void protectedFileCancelledStaysLocked();
+    void refusedFileStaysLockedAfterFailedOpen();
+    void backupReplacesTargetAndRefusesItself();
+    void repairKeepsIdsAndMakesFileWritable();
+    void repairFailureKeepsOriginal();
+
+private:
+    QString makeFile(const char* name, const QStringList& groups, int documents = 0,
+                     const QString& password = {});
+    void openAsCurrent(const QString& path);
+    QTemporaryDir dir_;
+    std::unique_ptr<SharedState> state_;
+    std::unique_ptr<FakeHost> host_;
+    std::unique_ptr<ScriptedPrompts> prompts_;
+    std::unique_ptr<FileCommands> commands_;
+};
+
+void FileCommandsTest::init() {
+    state_ = std::make_unique<SharedState>();
+    host_ = std::make_unique<FakeHost>(*state_);
+    prompts_ = std::make_unique<ScriptedPrompts>();
+    commands_ = std::make_unique<FileCommands>(*state_, *prompts_, *host_, nullptr);
+}
+
+QString FileCommandsTest::makeFile(const char* name, const QStringList& groups, int documents,
+                                   const QString& password) {
+    const QString path = dir_.filePath(QString::fromUtf8(name));
+    QFile::remove(path);
+    if (DBase::CreateDatabaseFile(path) != 1) return {};
+    DBase db;
+    db.CurrentDatabasePath = path;
+    db.OpenCurrentDatabase();
+    for (const QString& g : groups) db.AddGroup(g);
+    for (int i = 0; i < documents; ++i) {
+        DocumentValues v;
+        v.Title = QStringLiteral("Documento %1").arg(i + 1);
+        v.AddDate = v.LastUpdate = QStringLiteral("14/12/2026 09:05");
+        v.Priority = QStringLiteral("Normal");
+        v.Body = QStringLiteral("{\\rtf1 hola}");
+        db.AddDocument(db.loadGroupRecords().constFirst().ID, v);
+    }
+    if (!password.isEmpty()) db.SetPassword(password);
+    db.CloseCurrentDatabase();
+    return path;
+}
+
+void FileCommandsTest::openAsCurrent(const QString& path) {
+    state_->Store.CurrentDatabasePath = path;
+    state_->Store.OpenCurrentDatabase();
+    QVERIFY(state_->Store.DatabaseIsOpen);
+    QVERIFY(commands_->unlockAndLoad());
+}
+
+void FileCommandsTest::newRefusesExistingFileAndKeepsCurrent() {
+    const QString current = makeFile("actual.qbx", {"Casa"});
+    const QString existing = makeFile("existe.qbx", {"Trabajo"});
+    openAsCurrent(current);
+    const QByteArray before = fileHash(existing);
+    prompts_->fileAnswers << existing;
+    commands_->mnuNew_Click();
+    QCOMPARE(prompts_->asked[0].kind, QStringLiteral("saveFile"));
+    QCOMPARE(prompts_->asked[0].title, QStringLiteral("Nueva Base de Datos"));
+    QCOMPARE(prompts_->asked[0].filter, QStringLiteral("Quillbox Files(*.qbx)|*.qbx|"));
+    QCOMPARE(prompts_->asked[1].text,
+             QStringLiteral("Se ha producido un error al crear la Base de Datos.\r\nPosible causa:\r\n"
+                            "La Base de Datos ya existe."));
+    QCOMPARE(prompts_->asked[1].title, QStringLiteral("Crear Base de Datos"));
+    QCOMPARE(prompts_->asked[1].icon, MsgIcon::Exclamation);
+    QCOMPARE(fileHash(existing), before);
+    QCOMPARE(state_->Store.CurrentDatabasePath, current);
+    QVERIFY(state_->Store.DatabaseIsOpen);
+}
+
+void FileCommandsTest::newCreatesWithoutOpening() {
+    const QString current = makeFile("sigue.qbx", {"Casa"});
+    openAsCurrent(current);
+    const QString fresh = dir_.filePath(QStringLiteral("nueva sin extensión"));
+    prompts_->fileAnswers << fresh;
+    commands_->mnuNew_Click();
+    QVERIFY(prompts_->messages().isEmpty());
+    QVERIFY(QFile::exists(fresh));  // used as typed, no extension added
+    QCOMPARE(state_->Store.CurrentDatabasePath, current);
+    DBase check;
+    check.CurrentDatabasePath = fresh;
+    check.OpenCurrentDatabase();
+    QVERIFY(check.DatabaseIsOpen);
+    QVERIFY(check.loadGroupRecords().isEmpty());
+    QCOMPARE(check.GetPassword(), QString());
+}
+
+void FileCommandsTest::openShowsGroupsAndSelectsFirst() {
+    const QString other = makeFile("otra.qbx", {"Recetas", "Viajes"});
+    openAsCurrent(makeFile("primera.qbx", {"Casa"}));
+    prompts_->fileAnswers << other;
+    commands_->mnuOpen_Click();
+    QCOMPARE(prompts_->asked[0].kind, QStringLiteral("openFile"));
+    QCOMPARE(prompts_->asked[0].title, QStringLiteral("Abrir Base de Datos"));
+    QCOMPARE(state_->Store.CurrentDatabasePath, other);
+    QVERIFY(state_->Store.DatabaseIsOpen);
+    QCOMPARE(host_->groups, (QStringList{"(raíz)", "Recetas", "Viajes"}));
+    QCOMPARE(host_->selectedNode, 2);
+    for (const char* name : {"ADD_GROUP", "BACKUP", "mnuBackup", "mnuNew1", "mnuPws", "mnuCompact"})
+        QVERIFY2(host_->enabled.value(name), name);
+    QVERIFY(!host_->enabled.value("DELETE_GROUP", true));
+
+    // A file without groups: the root is selected, and its documents listed.
+    const QString empty = makeFile("vacía.qbx", {});
+    prompts_->fileAnswers << empty;
+    commands_->mnuOpen_Click();
+    QCOMPARE(host_->selectedNode, 1);
+}
+
+void FileCommandsTest::openForeignFileBringsPreviousBack_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("text file") << QByteArray("hola, no soy una base de datos\n");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("other SQLite database") << QByteArray("sqlite");
+}
+
+void FileCommandsTest::openForeignFileBringsPreviousBack() {
+    QFETCH(QByteArray, content);
+    const QString foreign = dir_.filePath(QStringLiteral("ajena.qbx"));
+    QFile::remove(foreign);
+    if (content == "sqlite") {
+        SQLite::Database other(foreign.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec("CREATE TABLE clientes (id INTEGER, nombre TEXT)");
+    } else {
+        QFile f(foreign);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const QByteArray before = fileHash(foreign);
+    const QString current = makeFile("anterior.qbx", {"Casa", "Trabajo"});
+    openAsCurrent(current);
+    host_->SelectGroupNode(2);
+    prompts_->fileAnswers << foreign;
+    commands_->mnuOpen_Click();
+    QCOMPARE(prompts_->messages(), QStringList{"Se ha producido un error al abrir la Base de Datos."});
+    QCOMPARE(prompts_->asked.last().title, QStringLiteral("Error"));
+    QCOMPARE(state_->Store.CurrentDatabasePath, current);
+    QVERIFY(state_->Store.DatabaseIsOpen);
+    QCOMPARE(host_->clears, 0);  // the tree and the list keep what they showed
+    QCOMPARE(host_->groups.size(), 3);
+    QVERIFY(host_->enabled.value("BACKUP"));
+    QCOMPARE(fileHash(foreign), before);
+    QCOMPARE(state_->Store.AddGroup(QStringLiteral("Nuevo")), 1);
+}
+
+void FileCommandsTest::cancelledDialogOnlyRefreshesStates() {
+    openAsCurrent(makeFile("cancelado.qbx", {"Casa"}));
+    commands_->mnuOpen_Click();  // the dialog answers with the empty text
+    QVERIFY(state_->Store.DatabaseIsOpen);
+    QVERIFY(prompts_->messages().isEmpty());
+    QCOMPARE(host_->clears, 0);
+    QVERIFY(host_->enabled.value("ADD_GROUP"));
+    QVERIFY(host_->enabled.value("mnuCompact"));
+}
+
+void FileCommandsTest::protectedFileCancelledStaysLocked() {
+    const QString locked = makeFile("protegida.qbx", {"Secretos"}, 0, QStringLiteral("clave"));
+    openAsCurrent(makeFile("libre.qbx", {"Casa"}));
+    prompts_->fileAnswers << locked;
+    QTimer::singleShot(0, [] {
+        if (QWidget* d = QApplication::activeModalWidget()) d->close();
+    });
+    commands_->mnuOpen_Click();
+    QCOMPARE(state_->Store.CurrentDatabasePath, locked);
+    QVERIFY(!state_->Store.DatabaseIsOpen);
+    QVERIFY(host_->groups.isEmpty());
+    QVERIFY(!host_->enabled.value("ADD_GROUP", true));
+    QVERIFY(!host_->enabled.value("BACKUP", true));
+    QVERIFY(!host_->enabled.value("mnuPws", true));
+}
+
+void FileCommandsTest::refusedFileStaysLockedAfterFailedOpen() {
+    const QString locked = makeFile("cerrada.qbx", {"Secretos"}, 0, QStringLiteral("clave"));
+    state_->Store.CurrentDatabasePath = locked;
+    state_->Store.OpenCurrentDatabase();
+    QTimer::singleShot(0, [] {
+        if (QWidget* d = QApplication::activeModalWidget()) d->close();
+    });
+    QVERIFY(commands_->unlockAndLoad());
+    QVERIFY(!state_->Store.DatabaseIsOpen);
+
+    prompts_->fileAnswers << dir_.filePath(QStringLiteral("no existe.qbx"));
+    commands_->mnuOpen_Click();
+    QCOMPARE(state_->Store.CurrentDatabasePath, locked);
+    QVERIFY(!state_->Store.DatabaseIsOpen);
+    QVERIFY(!host_->enabled.value("BACKUP", true));
+}
+
+void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
+    const QString current = makeFile("origen.qbx", {"Casa", "Trabajo"}, 3);
+    const QString target = makeFile("copia.qbx", {"Vieja"});
+    openAsCurrent(current);
+    prompts_->fileAnswers << target;
+    commands_->mnuBackup_Click();
+    QCOMPARE(prompts_->asked[0].title, QStringLiteral("Copia de Seguridad"));
+    QVERIFY(prompts_->messages().isEmpty());
+    QVERIFY(state_->Store.DatabaseIsOpen);
+    DBase copy;
+    copy.CurrentDatabasePath = target;
+    copy.OpenCurrentDatabase();
+    QCOMPARE(copy.loadGroupRecords().size(), 2);
+    QCOMPARE(copy.loadNoteRecords(-1).size(), 3);
+    copy.CloseCurrentDatabase();
+
+    // The file itself is no backup target; it stays as it was.
+    const QByteArray before = fileHash(current);
+    prompts_->fileAnswers << current;
+    commands_->mnuBackup_Click();
+    QCOMPARE(prompts_->messages().size(), 1);
+    QVERIFY(prompts_->messages()[0].startsWith(
+        QStringLiteral("Se ha producido un error al crear la copia de seguridad.\r\n")));
+    QCOMPARE(fileHash(current), before);
+    QVERIFY(state_->Store.DatabaseIsOpen);
+}
+
+void FileCommandsTest::repairKeepsIdsAndMakesFileWritable() {
+    const QString path = makeFile("reparar.qbx", {"A", "B", "C"}, 4);
+    {
+        DBase db;
+        db.CurrentDatabasePath = path;
+        db.OpenCurrentDatabase();
+        db.DeleteGroup(db.loadGroupRecords()[1].ID);
+        db.CloseCurrentDatabase();
+    }
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    openAsCurrent(path);
+    const QList<GroupRecord> groupsBefore = state_->Store.loadGroupRecords();
+    const QList<NoteRecord> notesBefore = state_->Store.loadNoteRecords(-1);
+    commands_->mnuCompact_Click();
+    QCOMPARE(prompts_->messages(), QStringList{"La base de datos ha sido reparada."});
+    QCOMPARE(prompts_->asked[0].title, QStringLiteral("Reparación de la Base de Datos"));
+    QCOMPARE(prompts_->asked[0].icon, MsgIcon::Information);
+    QVERIFY(state_->Store.DatabaseIsOpen);
+    const QList<GroupRecord> groupsAfter = state_->Store.loadGroupRecords();
+    QCOMPARE(groupsAfter.size(), groupsBefore.size());
+    for (int i = 0; i < groupsAfter.size(); ++i) QCOMPARE(groupsAfter[i].ID, groupsBefore[i].ID);
+    const QList<NoteRecord> notesAfter = state_->Store.loadNoteRecords(-1);
+    QCOMPARE(notesAfter.size(), notesBefore.size());
+    for (int i = 0; i < notesAfter.size(); ++i) QCOMPARE(notesAfter[i].ID, notesBefore[i].ID);
+    QVERIFY(QFileInfo(path).isWritable());
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("tmp.mdb"))));
+    // A new group does not reuse the deleted group's number.
+    QCOMPARE(state_->Store.AddGroup(QStringLiteral("D")), 1);
+    QVERIFY(state_->Store.lastInsertedID() > groupsBefore.last().ID);
+}
+
+void FileCommandsTest::repairFailureKeepsOriginal() {
+    QTemporaryDir own;
+    const QString path = own.filePath(QStringLiteral("dañada.qbx"));
+    QVERIFY(QFile::copy(makeFile("fuente.qbx", {"A"}, 2), path));
+    openAsCurrent(path);
+    // A folder where the temporary file must go makes the repair fail.
+    QVERIFY(QDir(own.path()).mkdir(QStringLiteral("tmp.mdb")));
+    state_->Store.CloseCurrentDatabase();
+    const QByteArray before = fileHash(path);
+    state_->Store.OpenCurrentDatabase();
+    commands_->mnuCompact_Click();
+    QCOMPARE(prompts_->messages().size(), 1);
+    QVERIFY(prompts_->messages()[0].startsWith(
+        QStringLiteral("Se ha producido un error al reparar la Base de Datos.\r\n")));
+    QCOMPARE(prompts_->asked[0].icon, MsgIcon::Exclamation);
+    QVERIFY(state_->Store.DatabaseIsOpen);
+    state_->Store.CloseCurrentDatabase();
+    QCOMPARE(fileHash(path), before);
+}
+
+QObject* makeFileCommandsTest() { return new FileCommandsTest; }
+
+#include "tst_file_commands.moc"
