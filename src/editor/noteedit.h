@@ -1,0 +1,26 @@
+// The editor's body: a rich-text box whose clipboard carries RTF and pictures.
+#pragma once
+
+#include <QTextEdit>
+
+namespace folia {
+
+// Copy puts the selection on the clipboard as RTF besides the usual HTML and plain text, so
+// that formatting and pictures survive a paste into another document or program. Paste takes,
+// in this order: RTF, a picture, then whatever QTextEdit itself takes (HTML, plain text).
+class NoteEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit NoteEdit(QWidget* parent = nullptr);
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    bool insertRtf(const QByteArray& rtf);
+    bool insertPictureData(const QMimeData* source);
+};
+
+}  // namespace folia
