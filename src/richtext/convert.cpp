@@ -1,42 +1,293 @@
 #include "richtext/convert.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+#include <algorithm>
+#include <vector>
+
+#include "richtext/codepages.h"
+#include "richtext/pictures.h"
 
 namespace folia::rtf {
 
-std::optional<Format> formatForPath(const QString&) {
+namespace {
+
+// Bytes as text: a byte-order mark decides, else UTF-8 when the bytes are valid UTF-8, else
+// code page 1252.
+QString decodeText(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder d(QStringConverter::Utf16LE);
+        return d.decode(QByteArrayView(bytes).sliced(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(QStringConverter::Utf16BE);
+        return d.decode(QByteArrayView(bytes).sliced(2));
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    const char16_t* table = detail::singleByteTable(1252);
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *o++ = QChar(u < 0x80 ? char16_t(u) : table[u - 0x80]);
+    }
+    return out;
+}
+
+// Decodes a data: URL ("data:image/png;base64,...").
+QByteArray dataUrlPayload(const QString& url) {
+    if (!url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) return {};
+    const qsizetype comma = url.indexOf(u',');
+    if (comma < 0) return {};
+    const QString meta = url.mid(5, comma - 5);
+    const QByteArray payload = url.mid(comma + 1).toLatin1();
+    if (meta.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive))
+        return QByteArray::fromBase64(payload);
+    return QByteArray::fromPercentEncoding(payload);
+}
+
+// Pictures of an HTML document (data: URLs, files) become pictures of the document's own, so
+// that writing it keeps their bytes.
+void adoptPictures(QTextDocument* doc) {
+    struct Item {
+        int start;
+        int length;
+        QTextImageFormat format;
+    };
+    std::vector<Item> items;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.isValid() && f.charFormat().isImageFormat())
+                items.push_back({f.position(), f.length(), f.charFormat().toImageFormat()});
+        }
+    }
+    // Blocks inside tables are visited by doc->begin()..next() too.
+    QHash<QString, QString> renamed;
+    for (const Item& item : items) {
+        const QString name = item.format.name();
+        if (name.startsWith(QLatin1String("folia-pic:"))) continue;
+        QString newName = renamed.value(name);
+        if (newName.isEmpty()) {
+            Picture picture;
+            QByteArray bytes = dataUrlPayload(name);
+            if (bytes.isEmpty()) {
+                const QUrl url = doc->baseUrl().resolved(QUrl(name));
+                if (url.isLocalFile()) {
+                    QFile file(url.toLocalFile());
+                    if (file.size() < (256 << 20) && file.open(QIODevice::ReadOnly))
+                        bytes = file.readAll();
+                }
+            }
+            if (const auto fromBytes = pictureFromFileData(bytes)) {
+                picture = *fromBytes;
+            } else {
+                picture.image =
+                    qvariant_cast<QImage>(doc->resource(QTextDocument::ImageResource, QUrl(name)));
+            }
+            if (picture.image.isNull()) continue;
+            QSizeF shown(item.format.width(), item.format.height());
+            if (shown.width() <= 0 && shown.height() <= 0)
+                shown = picture.image.size();
+            else if (shown.width() <= 0)
+                shown.setWidth(shown.height() * picture.image.width() /
+                               std::max(1, picture.image.height()));
+            else if (shown.height() <= 0)
+                shown.setHeight(shown.width() * picture.image.height() /
+                                std::max(1, picture.image.width()));
+            newName = addPicture(doc, picture, shown).name();
+            renamed.insert(name, newName);
+        }
+        QTextImageFormat format = item.format;
+        format.setName(newName);
+        if (format.width() <= 0 || format.height() <= 0) {
+            const QImage image =
+                qvariant_cast<QImage>(doc->resource(QTextDocument::ImageResource, QUrl(newName)));
+            if (format.width() <= 0) format.setWidth(image.width());
+            if (format.height() <= 0) format.setHeight(image.height());
+        }
+        QTextCursor c(doc);
+        c.setPosition(item.start);
+        c.setPosition(item.start + item.length, QTextCursor::KeepAnchor);
+        c.setCharFormat(format);
+    }
+}
+
+}  // namespace
+
+std::optional<Format> formatForName(const QString& name) {
+    const QString n = name.toLower();
+    if (n == QLatin1String("rtf")) return Format::Rtf;
+    if (n == QLatin1String("html") || n == QLatin1String("htm")) return Format::Html;
+    if (n == QLatin1String("txt") || n == QLatin1String("text")) return Format::Text;
     return std::nullopt;
 }
-std::optional<Format> formatForName(const QString&) {
-    return std::nullopt;
+
+std::optional<Format> formatForPath(const QString& path) {
+    return formatForName(QFileInfo(path).suffix());
 }
+
 QString toHtml(const QTextDocument& doc) {
-    return doc.toHtml();
+    QString html = doc.toHtml();
+    // Picture names become data: URLs holding the pictures themselves.
+    static const QRegularExpression img(QStringLiteral("<img src=\"([^\"]*)\""));
+    QHash<QString, QString> uris;
+    QString out;
+    out.reserve(html.size());
+    qsizetype last = 0;
+    auto it = img.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString escaped = m.captured(1);
+        QString uri = uris.value(escaped);
+        if (uri.isEmpty()) {
+            QString name = escaped;
+            name.replace(QLatin1String("&quot;"), QLatin1String("\""))
+                .replace(QLatin1String("&lt;"), QLatin1String("<"))
+                .replace(QLatin1String("&gt;"), QLatin1String(">"))
+                .replace(QLatin1String("&amp;"), QLatin1String("&"));
+            QTextImageFormat format;
+            format.setName(name);
+            const Picture picture = pictureFor(doc, format);
+            QByteArray bytes;
+            QByteArray mime;
+            if (picture.kind == QLatin1String("jpg") && !picture.bytes.isEmpty()) {
+                bytes = picture.bytes;
+                mime = "image/jpeg";
+            } else if (picture.kind == QLatin1String("png") && !picture.bytes.isEmpty()) {
+                bytes = picture.bytes;
+                mime = "image/png";
+            } else if (!picture.image.isNull()) {
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                picture.image.save(&buffer, "PNG");
+                mime = "image/png";
+            }
+            uri = bytes.isEmpty()
+                      ? escaped
+                      : QStringLiteral("data:") + QLatin1String(mime) + QStringLiteral(";base64,") +
+                            QLatin1String(bytes.toBase64());
+            uris.insert(escaped, uri);
+        }
+        out.append(QStringView(html).mid(last, m.capturedStart(1) - last));
+        out.append(uri);
+        last = m.capturedEnd(1);
+    }
+    out.append(QStringView(html).mid(last));
+    return out;
 }
+
 QString toPlainText(const QTextDocument& doc) {
-    return doc.toPlainText();
+    QString text = doc.toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text;
 }
+
 void readHtml(const QByteArray& html, QTextDocument* doc) {
-    doc->setHtml(QString::fromUtf8(html));
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+    QString text;
+    if (decoder.isValid()) {
+        text = decoder.decode(html);
+    } else {
+        text = decodeText(html);  // a charset Qt does not know: windows-1252 and the like
+    }
+    doc->setHtml(text);
+    adoptPictures(doc);
 }
-void readPlainText(const QByteArray& text, QTextDocument* doc) {
-    doc->setPlainText(QString::fromUtf8(text));
+
+void readPlainText(const QByteArray& bytes, QTextDocument* doc) {
+    QString text = decodeText(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    if (text.endsWith(u'\n')) text.chop(1);
+    doc->setPlainText(text);
 }
+
 ReadResult readDocument(const QByteArray& data, Format format, QTextDocument* doc) {
-    if (format == Format::Rtf) return readRtf(data, doc);
-    if (format == Format::Html)
-        readHtml(data, doc);
-    else
-        readPlainText(data, doc);
+    switch (format) {
+        case Format::Rtf:
+            return readRtf(data, doc);
+        case Format::Html:
+            readHtml(data, doc);
+            break;
+        case Format::Text:
+            readPlainText(data, doc);
+            break;
+    }
     return {true, {}};
 }
+
 QByteArray writeDocument(const QTextDocument& doc, Format format) {
-    if (format == Format::Rtf) return writeRtf(doc);
-    if (format == Format::Html) return toHtml(doc).toUtf8();
-    return toPlainText(doc).toUtf8();
+    switch (format) {
+        case Format::Rtf:
+            return writeRtf(doc);
+        case Format::Html:
+            return toHtml(doc).toUtf8();
+        case Format::Text: {
+            const QString text = toPlainText(doc);
+            if (text.isEmpty() && doc.blockCount() <= 1) return {};
+            return (text + u'\n').toUtf8();
+        }
+    }
+    return {};
 }
-ConvertResult convertFile(const QString&, const QString&) {
-    return {false, QStringLiteral("not yet"), {}};
+
+ConvertResult convertFile(const QString& inPath, const QString& outPath) {
+    ConvertResult result;
+    const auto inFormat = formatForPath(inPath);
+    const auto outFormat = formatForPath(outPath);
+    if (!inFormat) {
+        result.error =
+            QStringLiteral("Formato no reconocido (se espera .rtf, .html o .txt): %1").arg(inPath);
+        return result;
+    }
+    if (!outFormat) {
+        result.error =
+            QStringLiteral("Formato no reconocido (se espera .rtf, .html o .txt): %1").arg(outPath);
+        return result;
+    }
+    QFile in(inPath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("No se puede leer %1: %2").arg(inPath, in.errorString());
+        return result;
+    }
+    const QByteArray data = in.readAll();
+    in.close();
+    QTextDocument doc;
+    doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(inPath).absoluteFilePath()));
+    const ReadResult read = readDocument(data, *inFormat, &doc);
+    result.warnings = read.warnings;
+    if (!read.ok) {
+        result.error = QStringLiteral("%1 no es un documento RTF.").arg(inPath);
+        return result;
+    }
+    QSaveFile out(outPath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        result.error =
+            QStringLiteral("No se puede escribir %1: %2").arg(outPath, out.errorString());
+        return result;
+    }
+    out.write(writeDocument(doc, *outFormat));
+    if (!out.commit()) {
+        result.error =
+            QStringLiteral("No se puede escribir %1: %2").arg(outPath, out.errorString());
+        return result;
+    }
+    result.ok = true;
+    return result;
 }
 
 }  // namespace folia::rtf
