@@ -1,0 +1,86 @@
+#include "desktop/frmsplash.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "desktop/desktop_settings.h"
+#include "settings/tools.h"
+
+namespace folia {
+
+namespace {
+
+const QString kProductLine = QStringLiteral("Folia 1.0");
+const QString kMaker = QStringLiteral("Tallerix");
+const QString kDescription = QStringLiteral("Software para crear y organizar documentos.");
+const QString kOk = QStringLiteral("Aceptar");
+const QString kAddressGap = QStringLiteral("     ");  // five spaces between the two addresses
+
+QRect twipsRect(int left, int top, int width, int height) {
+    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, bool black) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAccessibleName(text);
+    label->setAutoFillBackground(false);  // transparent over the white box
+    if (black) label->setStyleSheet(QStringLiteral("color: #000000;"));
+    return label;
+}
+
+}  // namespace
+
+frmSplash::frmSplash(const DesktopSettings& settings, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowTitle(kCaption);
+    setModal(true);
+    setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xFF));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    // No caption icon: an empty picture in place of the program's icon.
+    QPixmap none(16, 16);
+    none.fill(Qt::transparent);
+    setWindowIcon(QIcon(none));
+
+    lblAcercaDe[0] = makeLabel(this, QStringLiteral("lblAcercaDe_0"), kProductLine, true);
+    lblAcercaDe[0]->move(TwipsToPixels(240), TwipsToPixels(165));
+    lblAcercaDe[0]->adjustSize();  // sizes itself to its text
+
+    Label1 = makeLabel(this, QStringLiteral("Label1"), kMaker, false);
+    Label1->setGeometry(twipsRect(240, 330, 2175, 255));
+
+    lblAcercaDe[1] = makeLabel(this, QStringLiteral("lblAcercaDe_1"), kDescription, true);
+    lblAcercaDe[1]->setGeometry(twipsRect(240, 570, 2265, 405));
+    lblAcercaDe[1]->setWordWrap(true);
+    lblAcercaDe[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Label2 = makeLabel(this, QStringLiteral("Label2"),
+                       settings.AboutAddress1 + kAddressGap + settings.AboutAddress2, false);
+    Label2->setGeometry(twipsRect(240, 1080, 2895, 495));
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setTextFormat(Qt::PlainText);
+
+    cmdOK = new QPushButton(kOk, this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setAccessibleName(kOk);
+    cmdOK->setGeometry(twipsRect(3450, 120, 1425, 345));
+    // Enter presses the default button; Esc closes the box as well.
+    cmdOK->setDefault(true);
+    cmdOK->setAutoDefault(true);
+    cmdOK->setFocus();
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void frmSplash::showAbout(const DesktopSettings& settings, QWidget* owner) {
+    frmSplash box(settings, owner);
+    box.exec();
+}
+
+}  // namespace folia

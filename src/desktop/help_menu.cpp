@@ -1,0 +1,62 @@
+#include "desktop/help_menu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QWidget>
+
+#include "desktop/frmsplash.h"
+#include "settings/tools.h"
+#include "ui/prompts.h"
+
+#ifndef FOLIA_README_RELDIR
+#define FOLIA_README_RELDIR "../share/folia"
+#endif
+
+namespace folia {
+
+HelpMenu::HelpMenu(Prompts& prompts, const DesktopSettings& settings, QWidget* mainWindow,
+                   QObject* parent)
+    : QObject(parent),
+      prompts_(prompts),
+      settings_(settings),
+      mainWindow_(mainWindow),
+      shellOpen_(&ShellOpen) {}
+
+QString HelpMenu::ReadmePath() const {
+    const QString folder =
+        programFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder_;
+    const QString beside = AddBackslash(folder) + kReadmeName;
+    const QString installed = QDir::cleanPath(
+        AddBackslash(folder) + QStringLiteral(FOLIA_README_RELDIR "/") + kReadmeName);
+    if (FileExists(beside)) return beside;
+    if (FileExists(installed)) return installed;
+    // An installed program lives in a "bin" folder and keeps its data apart.
+    return QDir(folder).dirName() == u"bin" ? installed : beside;
+}
+
+QString HelpMenu::VisitCaption(const DesktopSettings& settings) {
+    return QStringLiteral("Visita ") + settings.WebSiteName;
+}
+
+void HelpMenu::mnuReadme_Click() {
+    const QString path = ReadmePath();
+    if (FileExists(path)) {
+        shellOpen_(path);
+        return;
+    }
+    prompts_.message(kNotFoundText + u'\n' + path, kNotFoundTitle, MsgIcon::Stop, MsgButtons::Ok);
+}
+
+void HelpMenu::mnuVisit_Click() {
+    shellOpen_(settings_.HomePage);
+}
+
+void HelpMenu::mnuContact_Click() {
+    shellOpen_(settings_.ContactUrl());
+}
+
+void HelpMenu::mnuAbout_Click() {
+    frmSplash::showAbout(settings_, mainWindow_);
+}
+
+}  // namespace folia
