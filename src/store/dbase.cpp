@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringList>
@@ -121,20 +122,25 @@ inline QString columnText(sqlite3_stmt* s, int i) {
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
 }
 
-// Values that repeat across a list (priority labels, colours) are converted once and shared.
+// Values that repeat across a list (priority labels, common colours) are converted once and
+// shared. The first few distinct values are kept; the rest are converted each time.
 class Interner {
 public:
     QString get(const char* p, int n) {
         if (!p) return {};
+        if (hit_ < used_ && matches(entries_[size_t(hit_)], p, n))
+            return entries_[size_t(hit_)].text;
         for (int i = 0; i < used_; ++i) {
-            const auto& e = entries_[size_t(i)];
-            if (e.bytes.size() == n && std::memcmp(e.bytes.constData(), p, size_t(n)) == 0)
-                return e.text;
+            if (matches(entries_[size_t(i)], p, n)) {
+                hit_ = i;
+                return entries_[size_t(i)].text;
+            }
         }
         QString text = QString::fromUtf8(p, n);
-        auto& slot = entries_[size_t(used_ < int(entries_.size()) ? used_++ : next_++ % 8)];
-        slot.bytes = QByteArray(p, n);
-        slot.text = text;
+        if (used_ < int(entries_.size())) {
+            entries_[size_t(used_)] = {QByteArray(p, n), text};
+            hit_ = used_++;
+        }
         return text;
     }
 
@@ -143,13 +149,17 @@ private:
         QByteArray bytes;
         QString text;
     };
+    static bool matches(const Entry& e, const char* p, int n) {
+        return e.bytes.size() == n && std::memcmp(e.bytes.constData(), p, size_t(n)) == 0;
+    }
     std::array<Entry, 8> entries_;
     int used_ = 0;
-    int next_ = 0;
+    int hit_ = 0;
 };
 
-QList<NoteRecord> readNoteRows(sqlite3* db, Use& use) {
+QList<NoteRecord> readNoteRows(Use& use, qsizetype expected = 0) {
     QList<NoteRecord> out;
+    out.reserve(expected);
     Interner priorities, colours;
     sqlite3_stmt* s = use.get();
     while (use.row()) {
@@ -174,7 +184,6 @@ QList<NoteRecord> readNoteRows(sqlite3* db, Use& use) {
                                sqlite3_column_bytes(s, 6));
         r.nGroupID = sqlite3_column_int(s, 7);
     }
-    (void)db;
     return out;
 }
 
@@ -386,6 +395,8 @@ struct DBase::Private {
     std::unique_ptr<SQLite::Database> db;
     std::unordered_map<const char*, StmtPtr> statements;
     std::function<bool(const char*)> faultHook;
+    // The length of the last list read per group (-1 all, -2 search), to size the next one.
+    QHash<qint32, qsizetype> listSizes;
 
     sqlite3* handle() const { return db ? db->getHandle() : nullptr; }
 
@@ -403,6 +414,7 @@ struct DBase::Private {
     }
 
     void release() {
+        listSizes.clear();
         statements.clear();  // statements go before their connection
         db.reset();
     }
@@ -472,8 +484,10 @@ StoreResult DBase::createDatabaseFile(const QString& path) {
 
     try {
         SQLite::Database db(temp.constData(), SQLite::OPEN_READWRITE);
+        // 16 KB pages: bodies of a few KB fill them well (with 4 KB pages a 2 KB body takes a
+        // page of its own) and scans of the list indexes touch fewer pages.
         execOrThrow(db.getHandle(),
-                    "PRAGMA page_size = 4096; PRAGMA journal_mode = DELETE; "
+                    "PRAGMA page_size = 16384; PRAGMA journal_mode = DELETE; "
                     "PRAGMA synchronous = FULL;");
         const QByteArray script =
             "BEGIN; PRAGMA application_id = " + QByteArray::number(kApplicationId) +
@@ -527,8 +541,9 @@ void DBase::OpenCurrentDatabase(const QString& enginePassword) {
         return;
     }
     try {
+        // One thread uses the connection: SQLite need not lock it on every call.
         auto db = std::make_unique<SQLite::Database>(QFile::encodeName(path).constData(),
-                                                     SQLite::OPEN_READWRITE);
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
         prepareConnection(db->getHandle());
         verifyTables(db->getHandle());
         // Our files keep the rollback journal, so the closed file is the whole database.
@@ -712,14 +727,16 @@ QList<NoteRecord> DBase::loadNoteRecords(qint32 groupID, bool* ok) {
     }
     try {
         QList<NoteRecord> out;
+        const qsizetype expected = d->listSizes.value(groupID);
         if (groupID == -1) {
             Use q = d->use(sql::kSelectAllNotes);
-            out = readNoteRows(d->handle(), q);
+            out = readNoteRows(q, expected);
         } else {
             Use q = d->use(sql::kSelectNotesOfGroup);
             q.integer(1, groupID);
-            out = readNoteRows(d->handle(), q);
+            out = readNoteRows(q, expected);
         }
+        d->listSizes.insert(groupID, out.size());
         if (ok) *ok = true;
         return out;
     } catch (const StoreError& e) {
@@ -737,7 +754,8 @@ QList<NoteRecord> DBase::searchNoteRecords(const QString& text, bool* ok) {
     try {
         Use q = d->use(sql::kSearchNotes);
         q.text(1, text);
-        QList<NoteRecord> out = readNoteRows(d->handle(), q);
+        QList<NoteRecord> out = readNoteRows(q, d->listSizes.value(-2));
+        d->listSizes.insert(-2, out.size());
         if (ok) *ok = true;
         return out;
     } catch (const StoreError& e) {
@@ -754,7 +772,7 @@ std::optional<NoteRecord> DBase::loadNoteRecord(qint32 documentID) {
     try {
         Use q = d->use(sql::kSelectNote);
         q.integer(1, documentID);
-        QList<NoteRecord> rows = readNoteRows(d->handle(), q);
+        QList<NoteRecord> rows = readNoteRows(q, 1);
         if (rows.isEmpty()) {
             lastError_ = QStringLiteral("El documento no existe.");
             return std::nullopt;

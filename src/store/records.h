@@ -50,3 +50,7 @@ struct PasswordWrite {
 };
 
 }  // namespace folia
+
+// Lists of records grow by moving bytes, not element by element.
+Q_DECLARE_TYPEINFO(folia::GroupRecord, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(folia::NoteRecord, Q_RELOCATABLE_TYPE);

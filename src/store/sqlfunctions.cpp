@@ -3,10 +3,11 @@
 #include <sqlite3.h>
 
 #include <QChar>
+#include <QList>
 #include <QString>
-#include <QStringView>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace folia {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 struct Needle {
     bool ascii = true;
     std::string asciiLower;  // when ascii: the part in lower case
-    QString text;            // the part composed (NFC), for titles with other letters
+    std::u32string folded;   // the part composed (NFC) and case-folded
 };
 
 inline unsigned char lowerAscii(unsigned char c) {
@@ -41,9 +42,29 @@ bool asciiContains(const unsigned char* h, int n, const std::string& needle) {
     return false;
 }
 
-// UTF-8 to UTF-16 into a reused buffer; malformed bytes become U+FFFD. Reports whether a
-// combining mark was seen (the text then needs composing before it is compared).
-bool decodeUtf8(const unsigned char* s, int n, std::u16string& out) {
+// Whether an ASCII part can be looked for in the UTF-8 bytes directly. Other letters never
+// equal ASCII ones once folded, except KELVIN SIGN and LONG S (folding to "k" and "s"); and
+// combining marks (lead bytes 0xCC, 0xCD) must first be composed with their letter.
+bool bytewiseSafe(const unsigned char* h, int n) {
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = h[i];
+        if (c < 0x80) continue;
+        if (c == 0xCC || c == 0xCD) return false;
+        if (c == 0xC5 && i + 1 < n && h[i + 1] == 0xBF) return false;
+        if (c == 0xE2 && i + 2 < n && h[i + 1] == 0x84 && h[i + 2] == 0xAA) return false;
+    }
+    return true;
+}
+
+bool isCombiningMark(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+           (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+           (cp >= 0xFE20 && cp <= 0xFE2F);
+}
+
+// UTF-8 to case-folded code points in a reused buffer; malformed bytes become U+FFFD.
+// Reports whether a combining mark was seen (the text then needs composing first).
+bool decodeFolded(const unsigned char* s, int n, std::u32string& out) {
     out.clear();
     bool marks = false;
     int i = 0;
@@ -55,8 +76,8 @@ bool decodeUtf8(const unsigned char* s, int n, std::u16string& out) {
             cp = c;
         } else if ((c & 0xE0) == 0xC0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
             cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
-            len = cp >= 0x80 ? 2 : 1;
-            if (len == 1) cp = 0xFFFD;
+            len = 2;
+            if (cp < 0x80) cp = 0xFFFD;
         } else if ((c & 0xF0) == 0xE0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
                    (s[i + 2] & 0xC0) == 0x80) {
             cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
@@ -70,44 +91,35 @@ bool decodeUtf8(const unsigned char* s, int n, std::u16string& out) {
             if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
         }
         i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            // Combining marks of the common blocks; a title typed on another system may carry
-            // "a" + U+0301 where the search has "á".
-            if ((cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
-                (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
-                (cp >= 0xFE20 && cp <= 0xFE2F))
-                marks = true;
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        marks = marks || isCombiningMark(cp);
+        out.push_back(cp < 0x80 ? lowerAscii(static_cast<unsigned char>(cp))
+                                : QChar::toCaseFolded(cp));
     }
     return marks;
 }
 
-void destroyNeedle(void* p) {
-    delete static_cast<Needle*>(p);
+void foldString(const QString& text, std::u32string& out) {
+    out.clear();
+    for (const char32_t cp : text.toUcs4()) out.push_back(QChar::toCaseFolded(cp));
 }
 
-const Needle* needleFor(sqlite3_context* ctx, sqlite3_value* arg) {
-    if (auto* cached = static_cast<Needle*>(sqlite3_get_auxdata(ctx, 1))) return cached;
+std::unique_ptr<Needle> makeNeedle(sqlite3_value* arg) {
     const auto* bytes = sqlite3_value_text(arg);
     const int n = sqlite3_value_bytes(arg);
     auto needle = std::make_unique<Needle>();
-    needle->text = QString::fromUtf8(reinterpret_cast<const char*>(bytes), n)
-                       .normalized(QString::NormalizationForm_C);
+    const QString composed = QString::fromUtf8(reinterpret_cast<const char*>(bytes), n)
+                                 .normalized(QString::NormalizationForm_C);
+    foldString(composed, needle->folded);
     needle->ascii = isAscii(bytes, n);
     if (needle->ascii) {
         needle->asciiLower.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) needle->asciiLower.push_back(char(lowerAscii(bytes[i])));
     }
-    Needle* raw = needle.release();
-    sqlite3_set_auxdata(ctx, 1, raw, destroyNeedle);
-    // SQLite may have freed it at once when it cannot keep it; ask again.
-    if (auto* kept = static_cast<Needle*>(sqlite3_get_auxdata(ctx, 1))) return kept;
-    return nullptr;
+    return needle;
+}
+
+void destroyNeedle(void* p) {
+    delete static_cast<Needle*>(p);
 }
 
 void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -123,19 +135,16 @@ void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_int(ctx, 0);
         return;
     }
-    const Needle* needle = needleFor(ctx, argv[1]);
+    auto* needle = static_cast<const Needle*>(sqlite3_get_auxdata(ctx, 1));
     std::unique_ptr<Needle> uncached;
     if (!needle) {
-        // Auxiliary data could not be kept (a part that is not a constant): build it per row.
-        uncached = std::make_unique<Needle>();
-        const auto* b = sqlite3_value_text(argv[1]);
-        const int n = sqlite3_value_bytes(argv[1]);
-        uncached->text = QString::fromUtf8(reinterpret_cast<const char*>(b), n)
-                             .normalized(QString::NormalizationForm_C);
-        uncached->ascii = isAscii(b, n);
-        for (int i = 0; uncached->ascii && i < n; ++i)
-            uncached->asciiLower.push_back(char(lowerAscii(b[i])));
-        needle = uncached.get();
+        sqlite3_set_auxdata(ctx, 1, makeNeedle(argv[1]).release(), destroyNeedle);
+        // SQLite frees it at once when it cannot keep it (a part that is not a constant).
+        needle = static_cast<const Needle*>(sqlite3_get_auxdata(ctx, 1));
+        if (!needle) {
+            uncached = makeNeedle(argv[1]);
+            needle = uncached.get();
+        }
     }
     const auto* hay = sqlite3_value_text(argv[0]);
     const int n = sqlite3_value_bytes(argv[0]);
@@ -143,20 +152,18 @@ void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
-    if (needle->ascii && isAscii(hay, n)) {
+    if (needle->ascii && bytewiseSafe(hay, n)) {
         sqlite3_result_int(ctx, asciiContains(hay, n, needle->asciiLower) ? 1 : 0);
         return;
     }
-    thread_local std::u16string buffer;
-    const bool marks = decodeUtf8(hay, n, buffer);
-    QStringView view(buffer.data(), static_cast<qsizetype>(buffer.size()));
-    bool found;
-    if (marks) {
-        const QString composed = view.toString().normalized(QString::NormalizationForm_C);
-        found = composed.contains(needle->text, Qt::CaseInsensitive);
-    } else {
-        found = view.contains(QStringView(needle->text), Qt::CaseInsensitive);
+    thread_local std::u32string folded;
+    if (decodeFolded(hay, n, folded)) {
+        const QString composed = QString::fromUtf8(reinterpret_cast<const char*>(hay), n)
+                                     .normalized(QString::NormalizationForm_C);
+        foldString(composed, folded);
     }
+    const bool found =
+        std::u32string_view(folded).find(needle->folded) != std::u32string_view::npos;
     sqlite3_result_int(ctx, found ? 1 : 0);
 }
 

@@ -1,0 +1,440 @@
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "cli/foliactl.h"
+#include "store/dbase.h"
+
+using namespace folia;
+
+namespace {
+
+const char kBody1[] = "{\\rtf1\\ansi\\deff0 Hola \\b mundo\\b0\\par}";
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+struct Result {
+    int code = -1;
+    QString out, err;
+};
+
+}  // namespace
+
+class FoliactlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void escaping_data();
+    void escaping();
+    void commands_data();
+    void commands();
+    void helpNamesEveryCommand();
+    void addFromStandardInputAndFiles();
+    void passwordLifecycle();
+    void clearPasswordIsHashedOnFirstUse();
+    void backupRepairCheck();
+    void convertByExtension();
+
+private:
+    Result run(const QStringList& args, const QMap<QString, QString>& env = {},
+               const QByteArray& input = {});
+    QString expand(QString s) const;
+
+    QTemporaryDir tmp_;
+    QString dir_;           // the folder of one test's files, with a non-ASCII name
+    QByteArray base_;       // the sample database
+    QByteArray protected_;  // the sample database with the password "abc ñ"
+    QMap<QString, QString> files_;
+};
+
+// ---- set-up ---------------------------------------------------------------------------------
+
+void FoliactlTest::initTestCase() {
+    QVERIFY(QFile::exists(QStringLiteral(FOLIACTL_PATH)));
+    const QString path = tmp_.filePath(QStringLiteral("base.qbx"));
+    QCOMPARE(DBase::CreateDatabaseFile(path), 1);
+    DBase db;
+    db.CurrentDatabasePath = path;
+    db.OpenCurrentDatabase();
+    QVERIFY(db.DatabaseIsOpen);
+    QCOMPARE(db.AddGroup(QStringLiteral("Trabajo")), 1);
+    QCOMPARE(db.AddGroup(QStringLiteral("Casa")), 1);
+    DocumentValues v;
+    v.AddDate = v.LastUpdate = QStringLiteral("14/12/2026 09:05");
+    v.Priority = QStringLiteral("Normal");
+    v.Title = QStringLiteral("Informe 2026");
+    v.Body = QString::fromLatin1(kBody1);
+    QCOMPARE(db.AddDocument(1, v), 1);
+    v.Title = QStringLiteral("Datos de INFORMÁTICA");
+    v.Priority = QStringLiteral("Alta");
+    v.Icon = 7;
+    v.Color = 255;
+    v.LastUpdate = QStringLiteral("15/12/2026 10:30");
+    QCOMPARE(db.AddDocument(2, v), 1);
+    v.Title = QStringLiteral("Carta a O'Neil\tcon \\ y tab");
+    QCOMPARE(db.AddDocument(2, v), 1);
+    db.CloseCurrentDatabase();
+    base_ = bytesOf(path);
+
+    db.OpenCurrentDatabase();
+    QVERIFY(db.SetPassword(QStringLiteral("abc ñ")).ok);
+    db.CloseCurrentDatabase();
+    protected_ = bytesOf(path);
+}
+
+// Every test starts from fresh copies in a folder with a non-ASCII name.
+void FoliactlTest::init() {
+    static int n = 0;
+    dir_ = tmp_.filePath(QStringLiteral("prueba ñ %1").arg(++n));
+    QVERIFY(QDir().mkpath(dir_));
+    files_.clear();
+    files_[QStringLiteral("{db}")] = dir_ + QStringLiteral("/notas ñ.qbx");
+    files_[QStringLiteral("{prot}")] = dir_ + QStringLiteral("/clave.qbx");
+    files_[QStringLiteral("{text}")] = dir_ + QStringLiteral("/texto.qbx");
+    files_[QStringLiteral("{foreign}")] = dir_ + QStringLiteral("/ajeno.qbx");
+    QVERIFY(writeBytes(files_[QStringLiteral("{db}")], base_));
+    QVERIFY(writeBytes(files_[QStringLiteral("{prot}")], protected_));
+    QVERIFY(writeBytes(files_[QStringLiteral("{text}")], "Esto es texto, no una base de datos.\n"));
+    sqlite3* raw = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(files_[QStringLiteral("{foreign}")]).constData(), &raw),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(
+                 raw, "CREATE TABLE Groups (ID, vGroupName); INSERT INTO Groups VALUES (1, 'x')",
+                 nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(raw);
+}
+
+QString FoliactlTest::expand(QString s) const {
+    for (auto it = files_.cbegin(); it != files_.cend(); ++it) s.replace(it.key(), it.value());
+    s.replace(QStringLiteral("{dir}"), dir_);
+    return s;
+}
+
+Result FoliactlTest::run(const QStringList& args, const QMap<QString, QString>& env,
+                         const QByteArray& input) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.remove(QStringLiteral("FOLIA_PASSWORD"));
+    e.remove(QStringLiteral("FOLIA_NEW_PASSWORD"));
+    for (auto it = env.cbegin(); it != env.cend(); ++it) e.insert(it.key(), it.value());
+    p.setProcessEnvironment(e);
+    QStringList expanded;
+    for (const QString& a : args) expanded << expand(a);
+    p.start(QStringLiteral(FOLIACTL_PATH), expanded);
+    if (!p.waitForStarted()) return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// ---- output escaping -------------------------------------------------------------------------
+
+void FoliactlTest::escaping_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("plain") << "Informe ñ"
+                           << "Informe ñ";
+    QTest::newRow("tab") << "a\tb"
+                         << "a\\tb";
+    QTest::newRow("newline and return") << "a\r\nb"
+                                        << "a\\r\\nb";
+    // The backslash goes first, or "\t" typed literally would read back as a tab.
+    QTest::newRow("backslash before t") << "a\\tb"
+                                        << "a\\\\tb";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void FoliactlTest::escaping() {
+    QFETCH(QString, value);
+    QFETCH(QString, escaped);
+    QCOMPARE(cli::escapeField(value), escaped);
+}
+
+// ---- one command, good and bad input ---------------------------------------------------------
+
+void FoliactlTest::commands_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("password");  // FOLIA_PASSWORD, or "-" for unset
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");   // exact standard output, or "~regex"
+    QTest::addColumn<QString>("err");   // a part of the error line ("" = no error output)
+    QTest::addColumn<bool>("changes");  // the command may change {db}
+
+    const QString rows =
+        "1\tInforme 2026\t14/12/2026 09:05\t14/12/2026 09:05\tNormal\t1\t0\t1\n"
+        "2\tDatos de INFORMÁTICA\t14/12/2026 09:05\t15/12/2026 10:30\tAlta\t7\t255\t2\n"
+        "3\tCarta a O'Neil\\tcon \\\\ y tab\t14/12/2026 09:05\t15/12/2026 10:30\tAlta\t7\t255\t2\n";
+    const QStringList lines = rows.split('\n');
+    const auto row = [](const char* name, QStringList args, int code, QString out, QString err,
+                        bool changes = false, QString password = "-") {
+        QTest::newRow(name) << args << password << code << out << err << changes;
+    };
+    row("no command", {}, 2, "", "Uso: foliactl");
+    row("unknown command", {"frobnicar", "{db}"}, 2, "", "orden desconocida");
+    row("missing argument", {"groups"}, 2, "", "uso: foliactl groups");
+    row("unknown option", {"list", "{db}", "--grupo", "1"}, 2, "", "opción desconocida");
+    row("option without value", {"add", "{db}", "--group"}, 2, "", "falta el valor");
+    row("groups", {"groups", "{db}"}, 0, "1\tTrabajo\n2\tCasa\n", "");
+    row("list all, escaped", {"list", "{db}"}, 0, rows, "");
+    row("list one group", {"list", "{db}", "--group", "2"}, 0, lines[1] + '\n' + lines[2] + '\n',
+        "");
+    row("list a group that does not exist", {"list", "{db}", "--group", "9"}, 1, "", "no existe");
+    row("search ignores case and accents", {"search", "{db}", "informá"}, 0, lines[1] + '\n', "");
+    row("search with an apostrophe", {"search", "{db}", "o'neil"}, 0, lines[2] + '\n', "");
+    row("search with a percent sign", {"search", "{db}", "%"}, 0, "", "");
+    row("show as stored", {"show", "{db}", "1"}, 0, QString::fromLatin1(kBody1), "");
+    row("show a missing document", {"show", "{db}", "99"}, 1, "", "no existe");
+    row("show in an unknown format", {"show", "{db}", "1", "--format", "pdf"}, 2, "", "formato");
+    row("add-group prints the new ID", {"add-group", "{db}", "Viajes ñ"}, 0, "3\n", "", true);
+    row("add-group empty name", {"add-group", "{db}", ""}, 1, "", "vacío");
+    row("add-group 51 characters", {"add-group", "{db}", QString(51, 'g')}, 1, "", "50");
+    row("add-group name taken in another case", {"add-group", "{db}", "CASA"}, 1, "", "ya existe");
+    row("add prints the new ID", {"add", "{db}", "--group", "2", "--title", "  Nueva  "}, 0, "4\n",
+        "", true);
+    row("add 51-character title", {"add", "{db}", "--group", "1", "--title", QString(51, 't')}, 1,
+        "", "50");
+    row("add empty title", {"add", "{db}", "--group", "1", "--title", "   "}, 1, "", "vacío");
+    row("add to a missing group", {"add", "{db}", "--group", "9", "--title", "t"}, 1, "",
+        "no existe");
+    row("add unknown priority",
+        {"add", "{db}", "--group", "1", "--title", "t", "--priority", "Urgente"}, 1, "",
+        "prioridad");
+    row("add icon out of range", {"add", "{db}", "--group", "1", "--title", "t", "--icon", "25"}, 1,
+        "", "icono");
+    row("add bad colour", {"add", "{db}", "--group", "1", "--title", "t", "--color", "rojo"}, 1, "",
+        "color");
+    row("add body file missing",
+        {"add", "{db}", "--group", "1", "--title", "t", "--body", "{dir}/no.rtf"}, 1, "", "no.rtf");
+    row("add body of unknown type",
+        {"add", "{db}", "--group", "1", "--title", "t", "--body", "{dir}/x.doc"}, 1, "", "formato");
+    row("rename-group", {"rename-group", "{db}", "2", "Hogar"}, 0, "", "", true);
+    row("rename-group missing", {"rename-group", "{db}", "9", "Hogar"}, 1, "", "no existe");
+    row("rename-group to a taken name", {"rename-group", "{db}", "2", "trabajo"}, 1, "",
+        "ya existe");
+    row("delete-group missing", {"delete-group", "{db}", "9"}, 1, "", "no existe");
+    row("delete-group", {"delete-group", "{db}", "2"}, 0, "", "", true);
+    row("move", {"move", "{db}", "1", "2"}, 0, "", "", true);
+    row("move to a missing group", {"move", "{db}", "1", "9"}, 1, "", "no existe");
+    row("move a missing document", {"move", "{db}", "99", "1"}, 1, "", "no existe");
+    row("delete", {"delete", "{db}", "1"}, 0, "", "", true);
+    row("delete a missing document", {"delete", "{db}", "99"}, 1, "", "no existe");
+    row("ID that is not a number", {"delete", "{db}", "uno"}, 2, "", "no válido");
+    row("create on an existing file", {"create", "{db}"}, 1, "", "ya existe");
+    row("check", {"check", "{db}"}, 0, "ok\n", "");
+    row("backup onto itself", {"backup", "{db}", "{db}"}, 1, "", "propia base de datos");
+    row("missing file", {"groups", "{dir}/nada.qbx"}, 3, "", "no existe");
+    row("text file named .qbx", {"groups", "{text}"}, 3, "", "no es una base de datos de Folia");
+    row("text file, a change refused", {"add-group", "{text}", "x"}, 3, "",
+        "no es una base de datos de Folia");
+    row("another program's SQLite file", {"add-group", "{foreign}", "x"}, 3, "", "otro programa");
+    row("another program's file, repair", {"repair", "{foreign}"}, 3, "", "otro programa");
+    row("password needed", {"groups", "{prot}"}, 4, "", "FOLIA_PASSWORD");
+    row("wrong password", {"groups", "{prot}"}, 4, "", "contraseña incorrecta", false, "ABC ñ");
+    row("password with spaces around", {"groups", "{prot}"}, 0, "1\tTrabajo\n2\tCasa\n", "", false,
+        "  abc ñ ");
+    row("wrong password, a change refused", {"delete-group", "{prot}", "1"}, 4, "", "incorrecta",
+        false, "x");
+}
+
+void FoliactlTest::commands() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, password);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(bool, changes);
+    QMap<QString, QString> before;
+    for (const QString& f : files_) before[f] = QString::fromLatin1(bytesOf(f).toHex());
+    QMap<QString, QString> env;
+    if (password != QLatin1String("-")) env[QStringLiteral("FOLIA_PASSWORD")] = password;
+
+    const Result r = run(args, env);
+    QCOMPARE(r.code, code);
+    if (out.startsWith('~'))
+        QVERIFY2(QRegularExpression(out.mid(1)).match(r.out).hasMatch(), qPrintable(r.out));
+    else
+        QCOMPARE(r.out, out);
+    if (err.isEmpty()) {
+        QCOMPARE(r.err, QString());
+    } else {
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        if (code != 2 || !err.startsWith("Uso")) {
+            QVERIFY2(r.err.endsWith('\n') && r.err.count('\n') == 1,
+                     qPrintable(r.err));  // one line
+        }
+    }
+    // A command that failed changed nothing; one that succeeded touched only its own file.
+    for (const QString& f : files_) {
+        if (changes && f == files_[QStringLiteral("{db}")]) continue;
+        QVERIFY2(before[f] == QString::fromLatin1(bytesOf(f).toHex()), qPrintable(f));
+    }
+    QCOMPARE(QDir(dir_).entryList(QDir::Files | QDir::Hidden).size(), files_.size());
+}
+
+void FoliactlTest::helpNamesEveryCommand() {
+    const Result r = run({QStringLiteral("--help")});
+    QCOMPARE(r.code, 0);
+    for (const char* c : {"create", "groups", "list", "search", "show", "add-group", "add ",
+                          "rename-group", "delete-group", "move", "delete ", "password", "check",
+                          "backup", "repair", "convert", "FOLIA_PASSWORD", "FOLIA_NEW_PASSWORD"})
+        QVERIFY2(r.out.contains(QLatin1String(c)), c);
+    const Result sub = run({QStringLiteral("add"), QStringLiteral("--help")});
+    QCOMPARE(sub.code, 0);
+    QVERIFY(sub.out.contains(QStringLiteral("--title")));
+}
+
+// ---- flows -------------------------------------------------------------------------------------
+
+void FoliactlTest::addFromStandardInputAndFiles() {
+    const QString db = files_[QStringLiteral("{db}")];
+    // RTF from standard input, kept as it is.
+    const QByteArray rtf = "{\\rtf1\\ansi Lista de la compra\\par}";
+    Result r =
+        run({"add", db, "--group", "1", "--title", "Lista", "--body", "-", "--color", "#0000FF"},
+            {}, rtf);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("4\n"));
+    QCOMPARE(run({"show", db, "4"}).out.toLatin1(), rtf);
+    // The row: both stamps the same, in the program's form; #0000FF is 0x00FF0000.
+    r = run({"list", db, "--group", "1"});
+    const QStringList last = r.out.split('\n', Qt::SkipEmptyParts).last().split('\t');
+    QCOMPARE(last.size(), 8);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))
+                .match(last[2])
+                .hasMatch());
+    QCOMPARE(last[3], last[2]);
+    QCOMPARE(last[6], QStringLiteral("16711680"));
+
+    // Plain text and HTML bodies are turned into RTF.
+    const QString txt = dir_ + QStringLiteral("/cuerpo ñ.txt");
+    QVERIFY(writeBytes(txt, "Primera línea\nSegunda línea\n"));
+    r = run({"add", db, "--group", "1", "--title", "Texto", "--body", txt});
+    QCOMPARE(r.code, 0);
+    const QString id = r.out.trimmed();
+    QVERIFY(run({"show", db, id}).out.startsWith(QStringLiteral("{\\rtf")));
+    QCOMPARE(run({"show", db, id, "--format", "txt"}).out,
+             QStringLiteral("Primera línea\nSegunda línea\n"));
+
+    const QString html = dir_ + QStringLiteral("/cuerpo.html");
+    QVERIFY(writeBytes(html, "<html><body><p>Hola <b>mundo</b></p></body></html>"));
+    r = run({"add", db, "--group", "1", "--title", "Web", "--body", html});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(run({"show", db, r.out.trimmed(), "--format", "txt"}).out,
+             QStringLiteral("Hola mundo\n"));
+    QVERIFY(run({"show", db, r.out.trimmed(), "--format", "html"})
+                .out.contains(QStringLiteral("mundo")));
+
+    // Something that claims to be RTF but is not.
+    const QString bad = dir_ + QStringLiteral("/malo.rtf");
+    QVERIFY(writeBytes(bad, "no soy rtf"));
+    r = run({"add", db, "--group", "1", "--title", "Malo", "--body", bad});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("no es RTF")));
+}
+
+void FoliactlTest::passwordLifecycle() {
+    const QString db = files_[QStringLiteral("{db}")];
+    // Without a terminal and without the variable, nothing is asked and nothing changes.
+    const QByteArray before = bytesOf(db);
+    Result r = run({"password", db});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(bytesOf(db), before);
+
+    QCOMPARE(run({"password", db}, {{"FOLIA_NEW_PASSWORD", " secreta "}}).code, 0);
+    QCOMPARE(run({"groups", db}).code, 4);
+    QCOMPARE(run({"groups", db}, {{"FOLIA_PASSWORD", "Secreta"}}).code, 4);
+    QCOMPARE(run({"groups", db}, {{"FOLIA_PASSWORD", "secreta"}}).code, 0);
+    // The stored value is the hashed form, never the password.
+    QVERIFY(!bytesOf(db).contains("secreta"));
+    // Changing wants the current one; an empty new one removes it.
+    QCOMPARE(run({"password", db}, {{"FOLIA_NEW_PASSWORD", "otra"}}).code, 4);
+    QCOMPARE(
+        run({"password", db}, {{"FOLIA_PASSWORD", "secreta"}, {"FOLIA_NEW_PASSWORD", ""}}).code, 0);
+    r = run({"groups", db});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QStringLiteral("1\tTrabajo\n2\tCasa\n"));
+}
+
+void FoliactlTest::clearPasswordIsHashedOnFirstUse() {
+    const QString db = files_[QStringLiteral("{db}")];
+    {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &raw), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw, "INSERT INTO admin VALUES ('viejo')", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    QCOMPARE(run({"groups", db}, {{"FOLIA_PASSWORD", "viejo"}}).code, 0);
+    DBase store;
+    store.CurrentDatabasePath = db;
+    store.OpenCurrentDatabase();
+    QVERIFY(store.DatabaseIsOpen);
+    QVERIFY(DBase::isPasswordHashForm(store.GetPassword()));
+    QVERIFY(DBase::PasswordMatches(QStringLiteral("viejo"), store.GetPassword()));
+}
+
+void FoliactlTest::backupRepairCheck() {
+    const QString db = files_[QStringLiteral("{prot}")];
+    const QMap<QString, QString> pw{{"FOLIA_PASSWORD", "abc ñ"}};
+    const QString copy = dir_ + QStringLiteral("/copia ñ.qbx");
+    QVERIFY(writeBytes(copy, "una copia antigua"));
+    QCOMPARE(run({"backup", db, copy}, pw).code, 0);
+    QCOMPARE(run({"repair", db}, pw).code, 0);
+    QCOMPARE(run({"check", db}, pw).out, QStringLiteral("ok\n"));
+    Result r = run({"list", copy}, pw);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, run({"list", db}, pw).out);
+    QVERIFY(!QFile::exists(dir_ + QStringLiteral("/tmp.mdb")));
+
+    // A damaged file: check says so with exit 1 (or it cannot even be opened).
+    QByteArray bytes = bytesOf(copy);
+    for (qsizetype i = 16384; i < bytes.size(); i += 7) bytes[i] = char(0xA5);
+    QVERIFY(writeBytes(copy, bytes));
+    r = run({"check", copy}, pw);
+    QVERIFY2(r.code == 1 || r.code == 3, qPrintable(r.err));
+    QVERIFY(!r.err.isEmpty());
+}
+
+void FoliactlTest::convertByExtension() {
+    const QString rtf = dir_ + QStringLiteral("/entrada ñ.rtf");
+    QVERIFY(writeBytes(rtf, kBody1));
+    const QString txt = dir_ + QStringLiteral("/salida.txt");
+    Result r = run({"convert", rtf, txt});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(bytesOf(txt), QByteArray("Hola mundo\n"));
+    const QString back = dir_ + QStringLiteral("/vuelta.rtf");
+    QCOMPARE(run({"convert", txt, back}).code, 0);
+    QVERIFY(bytesOf(back).startsWith("{\\rtf"));
+    r = run({"convert", rtf, dir_ + QStringLiteral("/salida.pdf")});
+    QCOMPARE(r.code, 2);
+    r = run({"convert", dir_ + QStringLiteral("/no.rtf"), txt});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(bytesOf(txt), QByteArray("Hola mundo\n"));  // the output stays as it was
+}
+
+QTEST_GUILESS_MAIN(FoliactlTest)
+#include "tst_foliactl.moc"
