@@ -3,25 +3,26 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSplitter>
-#include <QStatusBar>
+#include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
-#include <QTreeView>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
+#include "organizer/documentlist.h"
+#include "organizer/grouptree.h"
 #include "settings/font_spec.h"
 #include "settings/tools.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
+
+#if defined(FOLIA_HAVE_EDITOR) && __has_include("editor/frmaddnote.h")
+#include "editor/frmaddnote.h"
+#define FOLIA_EDITOR_AVAILABLE 1
+#endif
 
 namespace folia {
 
@@ -38,8 +39,25 @@ frmmain::frmmain(SharedState& state, Prompts& prompts, InstanceLock& instance, Q
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(kCaption);
     buildMenus();
-    buildToolbar();
     buildPanes();
+
+    OrganizerWidgets widgets;
+    widgets.window = this;
+    widgets.tv1 = tv1;
+    widgets.LstV = LstV;
+    widgets.txtNote = txtNote;
+    widgets.lblGroup = lblGroup;
+    widgets.lblNoteTitle = lblNoteTitle;
+    widgets.imgInfo = imgInfo;
+    widgets.lblItems = lblItems;
+    organizer_ = new Organizer(state_, prompts_, *this, widgets, selection, this);
+    connect(organizer_, &Organizer::fileCommand, this, &frmmain::fileCommand);
+#ifdef FOLIA_EDITOR_AVAILABLE
+    organizer_->setEditor([this](QWidget* owner) {
+        frmAddNote editor(state_, prompts_, LstIcons, owner);
+        editor.exec();
+    });
+#endif
     resize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
@@ -87,9 +105,11 @@ void frmmain::buildMenus() {
     };
 
     QMenu* file = top(QStringLiteral("mnuFile"), QStringLiteral("&Archivo"));
-    addEntry(file, QStringLiteral("mnuNew"), QStringLiteral("Nuevo..."), QKeySequence(Qt::CTRL | Qt::Key_N));
+    addEntry(file, QStringLiteral("mnuNew"), QStringLiteral("Nuevo..."),
+             QKeySequence(Qt::CTRL | Qt::Key_N));
     addEntry(file, QStringLiteral("mnuOpen"), QStringLiteral("&Abrir..."));
-    addEntry(file, QStringLiteral("mnuBackup"), QStringLiteral("Copia de Seguridad"))->setEnabled(false);
+    addEntry(file, QStringLiteral("mnuBackup"), QStringLiteral("Copia de Seguridad"))
+        ->setEnabled(false);
     file->addSeparator();
     connect(addEntry(file, QStringLiteral("mnuExit"), QStringLiteral("Salir")), &QAction::triggered,
             this, &frmmain::mnuExit_Click);
@@ -99,13 +119,17 @@ void frmmain::buildMenus() {
     addEntry(group, QStringLiteral("mnuNewNote3"), QStringLiteral("Nuevo Documento"));
     group->addSeparator();
     addEntry(group, QStringLiteral("mnuNewGroup"), QStringLiteral("Nuevo Grupo"));
-    addEntry(group, QStringLiteral("mnuRename"), QStringLiteral("Renombrar"), QKeySequence(Qt::Key_F2));
-    addEntry(group, QStringLiteral("mnuDelete"), QStringLiteral("Eliminar"), QKeySequence(Qt::Key_Delete));
+    addEntry(group, QStringLiteral("mnuRename"), QStringLiteral("Renombrar"),
+             QKeySequence(Qt::Key_F2));
+    addEntry(group, QStringLiteral("mnuDelete"), QStringLiteral("Eliminar"),
+             QKeySequence(Qt::Key_Delete));
 
     QMenu* note = addMenu(nullptr, QStringLiteral("mnuNote"), QStringLiteral("Nota de Grupo"));
-    addEntry(note, QStringLiteral("mnuEditNote"), QStringLiteral("Editar"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    addEntry(note, QStringLiteral("mnuEditNote"), QStringLiteral("Editar"),
+             QKeySequence(Qt::CTRL | Qt::Key_O));
     addEntry(note, QStringLiteral("mnuNewNote"), QStringLiteral("Nuevo Documento"));
-    addEntry(note, QStringLiteral("mnuDel"), QStringLiteral("Eliminar"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    addEntry(note, QStringLiteral("mnuDel"), QStringLiteral("Eliminar"),
+             QKeySequence(Qt::CTRL | Qt::Key_D));
     note->addSeparator();
     addEntry(note, QStringLiteral("mnuMove"), QStringLiteral("Mover"));
 
@@ -113,7 +137,8 @@ void frmmain::buildMenus() {
     addEntry(action, QStringLiteral("buscardoc"), QStringLiteral("Buscar Documentos..."));
     QMenu* notes = addMenu(action, QStringLiteral("mnuNotes"), QStringLiteral("&Documentos"));
     addEntry(notes, QStringLiteral("mnuEdit1"), QStringLiteral("Editar"))->setEnabled(false);
-    addEntry(notes, QStringLiteral("mnuNewNote1"), QStringLiteral("Nuevo Documento"))->setEnabled(false);
+    addEntry(notes, QStringLiteral("mnuNewNote1"), QStringLiteral("Nuevo Documento"))
+        ->setEnabled(false);
     addEntry(notes, QStringLiteral("mnuDelete2"), QStringLiteral("Eliminar"))->setEnabled(false);
     notes->addSeparator();
     addEntry(notes, QStringLiteral("mnuMove1"), QStringLiteral("Mover"))->setEnabled(false);
@@ -152,7 +177,8 @@ void frmmain::buildMenus() {
     QMenu* help = top(QStringLiteral("mnuHelp"), QStringLiteral("Ayuda"));
     addEntry(help, QStringLiteral("mnuReadme"), QStringLiteral("Leeme"))->setVisible(false);
     help->addSeparator()->setVisible(false);
-    addEntry(help, QStringLiteral("mnuUpdate"), QStringLiteral("Revisar Actualizaciones"))->setVisible(false);
+    addEntry(help, QStringLiteral("mnuUpdate"), QStringLiteral("Revisar Actualizaciones"))
+        ->setVisible(false);
     help->addSeparator()->setVisible(false);
     addEntry(help, QStringLiteral("mnuVisit"), QStringLiteral("Visita ") + kWebSiteName);
     addEntry(help, QStringLiteral("mnuContact"), QStringLiteral("Contacto"));
@@ -163,32 +189,37 @@ void frmmain::buildMenus() {
     addEntry(tray, QStringLiteral("mnuRestore"), QStringLiteral("Restaurar"));
     addEntry(tray, QStringLiteral("mnuAbout1"), QStringLiteral("Sobre"));
     tray->addSeparator();
-    connect(addEntry(tray, QStringLiteral("mnuExit1"), QStringLiteral("Salir")), &QAction::triggered,
-            this, &frmmain::mnuExit_Click);
+    connect(addEntry(tray, QStringLiteral("mnuExit1"), QStringLiteral("Salir")),
+            &QAction::triggered, this, &frmmain::mnuExit_Click);
 }
 
 void frmmain::buildToolbar() {
-    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1 = new QToolBar(QStringLiteral("Toolbar1"), client);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
     Toolbar1->setFloatable(false);
     Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
     Toolbar1->setIconSize(QSize(16, 16));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Until the toolbar's own pictures are loaded the buttons show standard ones.
     const struct {
         const char* key;
         const char* tip;
-    } buttons[] = {{"NEW", "Nueva Base de Datos"},
-                   {"OPEN", "Abrir Base de Datos"},
-                   {"BACKUP", "Copia de Seguridad de la Base de Datos"},
-                   {nullptr, nullptr},
-                   {"ADD_GROUP", "Añadir Grupo"},
-                   {"DELETE_GROUP", "Eliminar Grupo"},
-                   {nullptr, nullptr},
-                   {"ADD_NOTE", "Nuevo Documento"},
-                   {"EDIT_NOTE", "Editar Documento"},
-                   {"DEL_NOTE", "Eliminar Documento"}};
+        QStyle::StandardPixmap picture;
+    } buttons[] = {{"NEW", "Nueva Base de Datos", QStyle::SP_FileIcon},
+                   {"OPEN", "Abrir Base de Datos", QStyle::SP_DirOpenIcon},
+                   {"BACKUP", "Copia de Seguridad de la Base de Datos", QStyle::SP_DriveHDIcon},
+                   {nullptr, nullptr, QStyle::SP_CustomBase},
+                   {"ADD_GROUP", "Añadir Grupo", QStyle::SP_FileDialogNewFolder},
+                   {"DELETE_GROUP", "Eliminar Grupo", QStyle::SP_DialogDiscardButton},
+                   {nullptr, nullptr, QStyle::SP_CustomBase},
+                   {"ADD_NOTE", "Nuevo Documento", QStyle::SP_FileDialogContentsView},
+                   {"EDIT_NOTE", "Editar Documento", QStyle::SP_FileDialogDetailedView},
+                   {"DEL_NOTE", "Eliminar Documento", QStyle::SP_TrashIcon}};
     for (const auto& b : buttons) {
-        QAction* a = b.key ? Toolbar1->addAction(QString::fromUtf8(b.tip)) : Toolbar1->addSeparator();
+        QAction* a =
+            b.key ? Toolbar1->addAction(style()->standardIcon(b.picture), QString::fromUtf8(b.tip))
+                  : Toolbar1->addSeparator();
         if (b.key) {
             a->setObjectName(QString::fromLatin1(b.key));
             a->setToolTip(QString::fromUtf8(b.tip));
@@ -203,88 +234,179 @@ QAction* frmmain::toolbarButton(int index) const {
     return index >= 1 && index <= buttonOrder_.size() ? buttonOrder_[index - 1] : nullptr;
 }
 
-void frmmain::buildPanes() {
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("splitter"));
-    split->setChildrenCollapsible(false);
-
-    groupPane = new QWidget(split);
-    groupPane->setObjectName(QStringLiteral("groupPane"));
-    auto* left = new QVBoxLayout(groupPane);
-    left->setContentsMargins(0, 0, 0, 0);
-    left->setSpacing(0);
-    lblGroup = new QLabel(groupPane);
-    lblGroup->setObjectName(QStringLiteral("lblGroup"));
-    tv1 = new QTreeWidget(groupPane);
-    tv1->setObjectName(QStringLiteral("tv1"));
-    tv1->setHeaderHidden(true);
-    tv1->setAccessibleName(QStringLiteral("Mis Grupos"));
-    left->addWidget(lblGroup);
-    left->addWidget(tv1);
-
-    auto* right = new QSplitter(Qt::Vertical, split);
-    LstV = new QTreeView(right);
-    LstV->setObjectName(QStringLiteral("LstV"));
-    LstV->setAccessibleName(QStringLiteral("Documentos"));
-    LstV->setRootIsDecorated(false);
-
-    auto* info = new QWidget(right);
-    auto* infoLayout = new QVBoxLayout(info);
-    infoLayout->setContentsMargins(0, 0, 0, 0);
-    infoLayout->setSpacing(0);
-    infoBar = new QWidget(info);
-    infoBar->setObjectName(QStringLiteral("infoBar"));
-    auto* infoRow = new QHBoxLayout(infoBar);
-    infoRow->setContentsMargins(4, 2, 4, 2);
-    imgInfo = new QLabel(infoBar);
-    imgInfo->setObjectName(QStringLiteral("imgInfo"));
-    lblNoteTitle = new QLabel(infoBar);
-    lblNoteTitle->setObjectName(QStringLiteral("lblNoteTitle"));
-    infoRow->addWidget(imgInfo);
-    infoRow->addWidget(lblNoteTitle, 1);
-    txtNote = new QTextEdit(info);
-    txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setReadOnly(true);
-    txtNote->setAccessibleName(QStringLiteral("Vista previa"));
-    infoLayout->addWidget(infoBar);
-    infoLayout->addWidget(txtNote, 1);
-
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setSizes({TwipsToPixels(2700), TwipsToPixels(7800)});
-    setCentralWidget(split);
-
-    lblItems = new QLabel(this);
-    lblItems->setObjectName(QStringLiteral("lblItems"));
-    statusBar()->addWidget(lblItems, 1);
+namespace {
+QFont titleFont() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(11.25);
+    f.setBold(true);
+    return f;
 }
 
-void frmmain::SetNodeColor(qint32 color) {
-    nodeColor_ = color;
-    const QBrush brush(ColorFromBgr(color));
-    for (QTreeWidgetItemIterator it(tv1); *it; ++it) (*it)->setForeground(0, brush);
+QPoint twipsPoint(int left, int top) {
+    return QPoint(TwipsToPixels(left), TwipsToPixels(top));
+}
+
+// A bar of the window: a plain surface that the themes paint.
+QWidget* newBar(QWidget* parent, const char* name) {
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::Button);
+    return bar;
+}
+
+QLabel* newTitleLabel(QWidget* bar, const char* name, const QString& text, QPoint at) {
+    auto* label = new QLabel(text, bar);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(titleFont());
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+}  // namespace
+
+void frmmain::buildPanes() {
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    client->installEventFilter(this);
+
+    buildToolbar();
+
+    pTitle1 = newBar(client, "pTitle1");
+    lblTitle = newTitleLabel(pTitle1, "lblTitle", QStringLiteral("Grupos"), twipsPoint(75, 60));
+    tv1 = new GroupTree(client);
+
+    pTitle2 = newBar(client, "pTitle2");
+    lblGroup = newTitleLabel(pTitle2, "lblGroup", QString(), twipsPoint(60, 60));
+    LstV = new DocumentList(client);
+
+    pTitle3 = newBar(client, "pTitle3");
+    imgInfo = new QLabel(pTitle3);
+    imgInfo->setObjectName(QStringLiteral("imgInfo"));
+    imgInfo->setGeometry(QRect(twipsPoint(60, 75), QSize(TwipsToPixels(240), TwipsToPixels(240))));
+    imgInfo->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(16, 16));
+    imgInfo->hide();
+    lblNoteTitle = newTitleLabel(pTitle3, "lblNoteTitle", QString(), twipsPoint(345, 60));
+
+    txtNote = new QTextEdit(client);
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->setReadOnly(true);
+    txtNote->setUndoRedoEnabled(false);
+    txtNote->setAccessibleName(QStringLiteral("Vista previa"));
+
+    sBar1 = newBar(client, "sBar1");
+    lblItems = new QLabel(sBar1);
+    lblItems->setObjectName(QStringLiteral("lblItems"));
+    QFont verdana(QStringLiteral("Verdana"));
+    verdana.setPointSizeF(8.25);
+    lblItems->setFont(verdana);
+    lblItems->setAttribute(Qt::WA_TranslucentBackground);
+    lblItems->move(twipsPoint(90, 45));
+}
+
+// ---- Layout and view toggles ------------------------------------------------------------------
+
+void frmmain::Form_Resize() {
+    if (!client) return;
+    if (isMinimized()) {
+        if (state_.AppSettings.MinToTray != 0 && MinimizeToTray) MinimizeToTray();
+    } else {
+        RestoreState = windowState() & Qt::WindowMaximized;
+    }
+    layout_.Resize(client->width() * 15.0, client->height() * 15.0);
+    placePanes();
+    if (CurrentSkin == 0 && PaintTitleBars) PaintTitleBars();
+}
+
+void frmmain::placePanes() {
+    const int width = client->width();
+    const int height = client->height();
+    Toolbar1->setGeometry(0, 0, width, TwipsToPixels(int(MainLayout::kToolbarHeight)));
+    const int statusHeight = TwipsToPixels(int(layout_.statusBarHeight));
+    sBar1->setGeometry(0, height - statusHeight, width, statusHeight);
+    const std::pair<QWidget*, const MainLayout::Pane*> panes[] = {
+        {pTitle1, &layout_.pTitle1}, {tv1, &layout_.tv1},         {pTitle2, &layout_.pTitle2},
+        {LstV, &layout_.LstV},       {pTitle3, &layout_.pTitle3}, {txtNote, &layout_.txtNote}};
+    for (const auto& [widget, pane] : panes) widget->setGeometry(MainLayout::toPixels(*pane));
+}
+
+void frmmain::ShowToolbar(bool visible) {
+    Toolbar1->setVisible(visible);
+    layout_.ShowToolbar(visible);
+    Form_Resize();
+}
+
+void frmmain::ShowStatusBar(bool visible) {
+    sBar1->setVisible(visible);
+    layout_.ShowStatusBar(visible);
+    Form_Resize();
+}
+
+void frmmain::ShowGroupPane(bool visible) {
+    pTitle1->setVisible(visible);
+    tv1->setVisible(visible);
+    layout_.ShowGroupPane(visible);
+    Form_Resize();
+}
+
+void frmmain::ShowNoteInfo(bool visible) {
+    pTitle3->setVisible(visible);
+    txtNote->setVisible(visible);
+    layout_.ShowNoteInfo(visible);
+    Form_Resize();
 }
 
 void frmmain::toggleView(const QString& entry, const QString& key) {
-    QAction* a = entries_.value(entry);
-    const bool shown = a->isChecked();
-    if (key == QLatin1String("Toolbar")) Toolbar1->setVisible(shown);
-    else if (key == QLatin1String("StatusBar")) statusBar()->setVisible(shown);
-    else if (key == QLatin1String("NotesBar")) groupPane->setVisible(shown);
-    else if (key == QLatin1String("NoteInfo")) {
-        infoBar->setVisible(shown);
-        txtNote->setVisible(shown);
-    }
+    // The click has inverted the check mark already: a mark means shown.
+    const bool shown = entries_.value(entry)->isChecked();
+    if (key == QLatin1String("Toolbar"))
+        ShowToolbar(shown);
+    else if (key == QLatin1String("StatusBar"))
+        ShowStatusBar(shown);
+    else if (key == QLatin1String("NotesBar"))
+        ShowGroupPane(shown);
+    else if (key == QLatin1String("NoteInfo"))
+        ShowNoteInfo(shown);
     SaveSetting(key, shown ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
-void frmmain::setViewToggle(const QString& entry, const QString& key, qint16 value) {
-    Q_UNUSED(key);
+void frmmain::setViewToggle(const QString& entry, qint16 value) {
     QAction* a = entries_.value(entry);
     // The mark says "hidden"; the click inverts it and shows or hides the element.
     a->setChecked(value != 0);
     a->trigger();
 }
+
+// ---- The organizer's procedures ---------------------------------------------------------------
+
+void frmmain::LoadGroups() {
+    organizer_->LoadGroups(tv1);
+}
+void frmmain::SelectGroupNode(int index) {
+    organizer_->SelectGroupNode(index);
+}
+void frmmain::SelectDocumentItem(int index) {
+    organizer_->SelectDocumentItem(index);
+}
+void frmmain::clearOrganizer() {
+    organizer_->clearOrganizer();
+}
+int frmmain::treeNodeCount() const {
+    return organizer_->treeNodeCount();
+}
+int frmmain::listRowCount() const {
+    return organizer_->listRowCount();
+}
+void frmmain::setCommandEnabled(const QString& name, bool enabled) {
+    organizer_->setCommandEnabled(name, enabled);
+}
+void frmmain::SetNodeColor(qint32 color) {
+    organizer_->SetNodeColor(color);
+}
+
+// ---- Start-up and shutdown --------------------------------------------------------------------
 
 bool frmmain::Load(const QStringList& commandLine) {
     // One instance per user and program.
@@ -293,13 +415,20 @@ bool frmmain::Load(const QStringList& commandLine) {
         return false;
     }
 
-    for (const char* key : {"BACKUP", "ADD_GROUP", "DELETE_GROUP", "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE"})
+    for (const char* key :
+         {"BACKUP", "ADD_GROUP", "DELETE_GROUP", "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE"})
         buttons_.value(QString::fromLatin1(key))->setEnabled(false);
     for (const char* name : {"mnuNew1", "mnuRename1", "mnuDelete1", "mnuPws", "mnuCompact"})
         entries_.value(QString::fromLatin1(name))->setEnabled(false);
 
     state_.AppSettings = LoadSettings();
     const Settings& s = state_.AppSettings;
+    organizer_->setDocumentIcons(LstIcons);
+
+    // The list starts sorted by its title column, as after one click on that header: the
+    // arrow points up and the first click of the user sorts ascending.
+    organizer_->ColumnClick(1);
+    organizer_->SetListLayout(s.ListView);
 
     if (s.Maxsized != 0) setWindowState(windowState() | Qt::WindowMaximized);
     ApplyFontSpec(s.RecordFont, LstV);
@@ -312,10 +441,10 @@ bool frmmain::Load(const QStringList& commandLine) {
     store.CurrentDatabasePath =
         commandLine.isEmpty() ? s.Database : DatabasePathFromCommandLine(commandLine);
 
-    setViewToggle(QStringLiteral("mnuToolbar"), QStringLiteral("Toolbar"), s.Toolbar);
-    setViewToggle(QStringLiteral("mnuStatusbar"), QStringLiteral("StatusBar"), s.StatusBar);
-    setViewToggle(QStringLiteral("mnuMyNotes"), QStringLiteral("NotesBar"), s.NotesBar);
-    setViewToggle(QStringLiteral("mnuNoteInfo"), QStringLiteral("NoteInfo"), s.NoteInfo);
+    setViewToggle(QStringLiteral("mnuToolbar"), s.Toolbar);
+    setViewToggle(QStringLiteral("mnuStatusbar"), s.StatusBar);
+    setViewToggle(QStringLiteral("mnuMyNotes"), s.NotesBar);
+    setViewToggle(QStringLiteral("mnuNoteInfo"), s.NoteInfo);
 
     // A missing file is no error: the window runs without a database.
     if (!FileExists(store.CurrentDatabasePath)) return true;
@@ -324,7 +453,9 @@ bool frmmain::Load(const QStringList& commandLine) {
     store.OpenCurrentDatabase();
     if (store.DatabaseIsOpen) {
         state_.StoredPassword = store.GetPassword();
-        if (!state_.StoredPassword.isEmpty()) {
+        if (state_.StoredPassword.isEmpty()) {
+            organizer_->LoadGroups(tv1);
+        } else {
             // Without the access password prompt the file stays closed to this run.
             store.DatabaseIsOpen = false;
         }
@@ -343,6 +474,8 @@ bool frmmain::Load(const QStringList& commandLine) {
 void frmmain::InitialSelection() {
     if (!InitialSelectionPending) return;
     ApplyFontSpec(state_.AppSettings.GroupFont, tv1, [this](qint32 c) { SetNodeColor(c); });
+    organizer_->SelectGroupNode(tv1->nodeCount() == 1 ? 1 : 2);
+    if (LstV->count() >= 1) organizer_->SelectDocumentItem(1);
     InitialSelectionPending = false;
     emit initialSelectionDone();
 }
@@ -356,6 +489,10 @@ bool frmmain::event(QEvent* e) {
 }
 
 bool frmmain::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == client && e->type() == QEvent::Resize) {
+        Form_Resize();
+        return false;
+    }
     if (e->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(e);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -367,6 +504,12 @@ bool frmmain::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+void frmmain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    // Minimising does not resize the client area, yet the layout decides about the tray.
+    if (e->type() == QEvent::WindowStateChange) Form_Resize();
 }
 
 void frmmain::mnuExit_Click() {

@@ -1,36 +1,42 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
+#include <QList>
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 
 #include "app/startup.h"
+#include "organizer/mainlayout.h"
+#include "organizer/organizer.h"
 
 class QAction;
 class QLabel;
 class QMenu;
-class QSplitter;
 class QTextEdit;
 class QToolBar;
-class QTreeView;
-class QTreeWidget;
 
 namespace folia {
 
+class DocumentList;
+class GroupTree;
 class InstanceLock;
 class Prompts;
 struct SharedState;
 
-// The main window: the database file as a tree of groups, the documents of the
-// selected group and a preview. It owns the widgets and the selection state;
-// start-up, the initial selection, quick exit and shutdown live here.
-class frmmain : public QMainWindow {
+// The main window: the database file as a tree of groups, the documents of the selected
+// group and a preview. It owns the widgets and the selection state; start-up, the initial
+// selection, quick exit, shutdown, the pane layout and the view toggles live here, the
+// behaviour of the tree, the list and the commands in the organizer.
+class frmmain : public QMainWindow, public CommandSurface {
     Q_OBJECT
 
 public:
     static inline const QString kCaption = QStringLiteral("Folia beta - Base de Datos");
 
-    frmmain(SharedState& state, Prompts& prompts, InstanceLock& instance, QWidget* parent = nullptr);
+    frmmain(SharedState& state, Prompts& prompts, InstanceLock& instance,
+            QWidget* parent = nullptr);
     ~frmmain() override;
 
     // Start-up. False when another instance runs: the caller then ends the
@@ -38,40 +44,70 @@ public:
     bool Load(const QStringList& commandLine);
 
     // A menu entry, submenu or pop-up menu by its name ("mnuBackup", "mnuGroup").
-    QAction* menuEntry(const QString& name) const { return entries_.value(name); }
-    QMenu* menu(const QString& name) const { return menus_.value(name); }
+    QAction* menuEntry(const QString& name) const override { return entries_.value(name); }
+    QMenu* menu(const QString& name) const override { return menus_.value(name); }
     // A toolbar button by its key ("ADD_NOTE") or by its 1-based position.
-    QAction* toolbarButton(const QString& key) const { return buttons_.value(key); }
-    QAction* toolbarButton(int index) const;
+    QAction* toolbarButton(const QString& key) const override { return buttons_.value(key); }
+    QAction* toolbarButton(int index) const override;
 
     bool initialSelectionPending() const { return InitialSelectionPending; }
     const StartupAttributes& startupAttributes() const { return startupAttributes_; }
 
-    // The widgets the other parts of the window work on.
-    QToolBar* Toolbar1 = nullptr;
-    QTreeWidget* tv1 = nullptr;
-    QTreeView* LstV = nullptr;
-    QTextEdit* txtNote = nullptr;
-    QLabel* lblGroup = nullptr;
-    QLabel* lblNoteTitle = nullptr;
-    QLabel* lblItems = nullptr;
-    QLabel* imgInfo = nullptr;
-    QWidget* groupPane = nullptr;
-    QWidget* infoBar = nullptr;
+    Organizer* organizer() const { return organizer_; }
+    // The panes' placement in twips, as the layout last computed it.
+    const MainLayout& paneLayout() const { return layout_; }
 
-    // Window state the commands act on.
-    qint32 CurrentGroupID = 0;
-    QString CurrentGroupName;
-    int SelectedNodeIndex = 0;
-    qint32 CurrentDocumentID = 0;
-    int SelectedItemIndex = 0;
+    // The widgets, by their names. The client area holds the toolbar at its top, the status
+    // bar at its bottom and the panes between them.
+    QWidget* client = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QWidget* pTitle1 = nullptr;  // title bar of the group pane
+    QLabel* lblTitle = nullptr;
+    GroupTree* tv1 = nullptr;
+    QWidget* pTitle2 = nullptr;  // title bar of the list
+    QLabel* lblGroup = nullptr;
+    DocumentList* LstV = nullptr;
+    QWidget* pTitle3 = nullptr;  // information bar over the preview
+    QLabel* imgInfo = nullptr;
+    QLabel* lblNoteTitle = nullptr;
+    QTextEdit* txtNote = nullptr;
+    QWidget* sBar1 = nullptr;  // status bar
+    QLabel* lblItems = nullptr;
+
+    // The selection the commands act on (CurrentGroupID, SelectedItemIndex, ...).
+    SelectionState selection;
+
+    // The 24 document icons (image n is icon number n); empty until pictures are loaded.
+    QList<QIcon> LstIcons;
+    // The theme in use; 0 repaints the title bars after every layout.
+    qint16 CurrentSkin = 0;
+    // The window state to return to from the notification area.
+    Qt::WindowStates RestoreState = Qt::WindowNoState;
+    // Filled in by the parts that exist later: hide to the notification area when minimised
+    // (and MinToTray is set), and repaint the title bars.
+    std::function<void()> MinimizeToTray;
+    std::function<void()> PaintTitleBars;
+
+    // The organizer's procedures, for the file commands.
+    void LoadGroups();
+    void SelectGroupNode(int index);
+    void SelectDocumentItem(int index);
+    void clearOrganizer();
+    int treeNodeCount() const;
+    int listRowCount() const;
+    void setCommandEnabled(const QString& name, bool enabled);
 
     // Gives the tree's nodes a text colour (0x00BBGGRR), now and for nodes added later.
     void SetNodeColor(qint32 color);
 
+    // The layout: places the panes for the client area's size.
+    void Form_Resize();
+
 signals:
     // Raised once, when the initial selection ran.
     void initialSelectionDone();
+    // A file button of the toolbar ("NEW", "OPEN", "BACKUP") was clicked.
+    void fileCommand(const QString& key);
 
 public slots:
     void mnuExit_Click();
@@ -80,6 +116,7 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void buildMenus();
@@ -88,8 +125,13 @@ private:
     QAction* addEntry(QMenu* menu, const QString& name, const QString& caption,
                       const QKeySequence& shortcut = {});
     QMenu* addMenu(QMenu* parentMenu, const QString& name, const QString& caption);
-    void setViewToggle(const QString& entry, const QString& key, qint16 value);
+    void setViewToggle(const QString& entry, qint16 value);
+    void ShowToolbar(bool visible);
+    void ShowStatusBar(bool visible);
+    void ShowGroupPane(bool visible);
+    void ShowNoteInfo(bool visible);
     void toggleView(const QString& entry, const QString& key);
+    void placePanes();
     void InitialSelection();
     void Unload();
 
@@ -101,9 +143,10 @@ private:
     QHash<QString, QAction*> buttons_;
     QList<QAction*> buttonOrder_;
     StartupAttributes startupAttributes_;
+    MainLayout layout_;
+    Organizer* organizer_ = nullptr;
     bool InitialSelectionPending = false;
     bool unloaded_ = false;
-    qint32 nodeColor_ = 0;
 };
 
 }  // namespace folia

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -5,18 +7,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <memory>
-#include <sys/stat.h>
 
 #include "app/frmmain.h"
+#include "organizer/documentlist.h"
+#include "organizer/grouptree.h"
 #include "settings/app_settings.h"
 #include "settings/tools.h"
 #include "ui/scripted_prompts.h"
@@ -116,23 +117,25 @@ void FrmMainTest::windowAndMenus_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("Archivo") << "mnuFile"
                              << QStringList{"mnuNew", "mnuOpen", "mnuBackup", "-", "mnuExit"};
-    QTest::newRow("Menú de Grupo") << "mnuGroup"
-                                   << QStringList{"mnuNewNote3", "-", "mnuNewGroup", "mnuRename", "mnuDelete"};
-    QTest::newRow("Nota de Grupo") << "mnuNote"
-                                   << QStringList{"mnuEditNote", "mnuNewNote", "mnuDel", "-", "mnuMove"};
+    QTest::newRow("Menú de Grupo")
+        << "mnuGroup" << QStringList{"mnuNewNote3", "-", "mnuNewGroup", "mnuRename", "mnuDelete"};
+    QTest::newRow("Nota de Grupo")
+        << "mnuNote" << QStringList{"mnuEditNote", "mnuNewNote", "mnuDel", "-", "mnuMove"};
     QTest::newRow("Acción") << "mnuAction" << QStringList{"buscardoc", "mnuNotes", "mnuGroups"};
     QTest::newRow("Documentos") << "mnuNotes"
-                                << QStringList{"mnuEdit1", "mnuNewNote1", "mnuDelete2", "-", "mnuMove1"};
+                                << QStringList{"mnuEdit1", "mnuNewNote1", "mnuDelete2", "-",
+                                               "mnuMove1"};
     QTest::newRow("Groupos") << "mnuGroups" << QStringList{"mnuNew1", "mnuRename1", "mnuDelete1"};
-    QTest::newRow("Ver") << "mnuView"
-                         << QStringList{"mnuMyNotes", "mnuToolbar", "mnuStatusbar", "mnuNoteInfo", "-",
-                                        "mnuLayout"};
+    QTest::newRow("Ver") << "mnuView" << QStringList{"mnuMyNotes",  "mnuToolbar", "mnuStatusbar",
+                                                     "mnuNoteInfo", "-",          "mnuLayout"};
     QTest::newRow("Diseño") << "mnuLayout" << QStringList{"mnuReport", "mnuIcons"};
     QTest::newRow("Herramientas") << "mnuTools"
                                   << QStringList{"mnuPws", "mnuCompact", "-", "mnuOptions"};
-    QTest::newRow("Ayuda") << "mnuHelp"
-                           << QStringList{"mnuReadme(hidden)", "-(hidden)", "mnuUpdate(hidden)",
-                                          "-(hidden)", "mnuVisit", "mnuContact", "-", "mnuAbout"};
+    QTest::newRow("Ayuda")
+        << "mnuHelp"
+        << QStringList{
+               "mnuReadme(hidden)", "-(hidden)", "mnuUpdate(hidden)", "-(hidden)", "mnuVisit",
+               "mnuContact",        "-",         "mnuAbout"};
     QTest::newRow("Tray") << "mnuTray" << QStringList{"mnuRestore", "mnuAbout1", "-", "mnuExit1"};
 }
 
@@ -157,23 +160,57 @@ void FrmMainTest::entryCaptionsAndShortcuts_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("shortcut");
     QTest::addColumn<bool>("enabledAtCreation");
-    QTest::newRow("mnuNew") << "mnuNew" << "Nuevo..." << "Ctrl+N" << true;
-    QTest::newRow("mnuOpen") << "mnuOpen" << "&Abrir..." << "" << true;
-    QTest::newRow("mnuBackup") << "mnuBackup" << "Copia de Seguridad" << "" << false;
-    QTest::newRow("mnuExit") << "mnuExit" << "Salir" << "" << true;
-    QTest::newRow("mnuRename") << "mnuRename" << "Renombrar" << "F2" << true;
-    QTest::newRow("mnuDelete") << "mnuDelete" << "Eliminar" << "Del" << true;
-    QTest::newRow("mnuEditNote") << "mnuEditNote" << "Editar" << "Ctrl+O" << true;
-    QTest::newRow("mnuDel") << "mnuDel" << "Eliminar" << "Ctrl+D" << true;
-    QTest::newRow("buscardoc") << "buscardoc" << "Buscar Documentos..." << "" << true;
-    QTest::newRow("mnuEdit1") << "mnuEdit1" << "Editar" << "" << false;
-    QTest::newRow("mnuMove1") << "mnuMove1" << "Mover" << "" << false;
-    QTest::newRow("mnuDelete1") << "mnuDelete1" << "&Eliminar" << "" << true;
-    QTest::newRow("mnuNoteInfo") << "mnuNoteInfo" << "Información de Documentos" << "" << true;
-    QTest::newRow("mnuPws") << "mnuPws" << "Crear Contraseña" << "" << true;
-    QTest::newRow("mnuOptions") << "mnuOptions" << "&Opciones..." << "" << true;
-    QTest::newRow("mnuAbout") << "mnuAbout" << "Sobre..." << "" << true;
-    QTest::newRow("mnuExit1") << "mnuExit1" << "Salir" << "" << true;
+    QTest::newRow("mnuNew") << "mnuNew"
+                            << "Nuevo..."
+                            << "Ctrl+N" << true;
+    QTest::newRow("mnuOpen") << "mnuOpen"
+                             << "&Abrir..."
+                             << "" << true;
+    QTest::newRow("mnuBackup") << "mnuBackup"
+                               << "Copia de Seguridad"
+                               << "" << false;
+    QTest::newRow("mnuExit") << "mnuExit"
+                             << "Salir"
+                             << "" << true;
+    QTest::newRow("mnuRename") << "mnuRename"
+                               << "Renombrar"
+                               << "F2" << true;
+    QTest::newRow("mnuDelete") << "mnuDelete"
+                               << "Eliminar"
+                               << "Del" << true;
+    QTest::newRow("mnuEditNote") << "mnuEditNote"
+                                 << "Editar"
+                                 << "Ctrl+O" << true;
+    QTest::newRow("mnuDel") << "mnuDel"
+                            << "Eliminar"
+                            << "Ctrl+D" << true;
+    QTest::newRow("buscardoc") << "buscardoc"
+                               << "Buscar Documentos..."
+                               << "" << true;
+    QTest::newRow("mnuEdit1") << "mnuEdit1"
+                              << "Editar"
+                              << "" << false;
+    QTest::newRow("mnuMove1") << "mnuMove1"
+                              << "Mover"
+                              << "" << false;
+    QTest::newRow("mnuDelete1") << "mnuDelete1"
+                                << "&Eliminar"
+                                << "" << true;
+    QTest::newRow("mnuNoteInfo") << "mnuNoteInfo"
+                                 << "Información de Documentos"
+                                 << "" << true;
+    QTest::newRow("mnuPws") << "mnuPws"
+                            << "Crear Contraseña"
+                            << "" << true;
+    QTest::newRow("mnuOptions") << "mnuOptions"
+                                << "&Opciones..."
+                                << "" << true;
+    QTest::newRow("mnuAbout") << "mnuAbout"
+                              << "Sobre..."
+                              << "" << true;
+    QTest::newRow("mnuExit1") << "mnuExit1"
+                              << "Salir"
+                              << "" << true;
 }
 
 void FrmMainTest::entryCaptionsAndShortcuts() {
@@ -187,17 +224,26 @@ void FrmMainTest::entryCaptionsAndShortcuts() {
     QCOMPARE(a->text(), caption);
     QCOMPARE(a->shortcut().toString(), shortcut);
     QCOMPARE(a->isEnabled(), enabledAtCreation);
-    QVERIFY(h.window->menuEntry(QStringLiteral("mnuVisit"))->text().startsWith(QStringLiteral("Visita ")));
+    QVERIFY(h.window->menuEntry(QStringLiteral("mnuVisit"))
+                ->text()
+                .startsWith(QStringLiteral("Visita ")));
     QCOMPARE(h.window->menu(QStringLiteral("mnuGroups"))->title(), QStringLiteral("Groupos"));
 }
 
 void FrmMainTest::toolbarButtons() {
     Harness h(lockFolder());
-    const QStringList keys{"NEW", "OPEN", "BACKUP", "", "ADD_GROUP", "DELETE_GROUP", "", "ADD_NOTE",
-                           "EDIT_NOTE", "DEL_NOTE"};
-    const QStringList tips{"Nueva Base de Datos", "Abrir Base de Datos",
-                           "Copia de Seguridad de la Base de Datos", "", "Añadir Grupo", "Eliminar Grupo",
-                           "", "Nuevo Documento", "Editar Documento", "Eliminar Documento"};
+    const QStringList keys{"NEW",          "OPEN", "BACKUP",   "",          "ADD_GROUP",
+                           "DELETE_GROUP", "",     "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE"};
+    const QStringList tips{"Nueva Base de Datos",
+                           "Abrir Base de Datos",
+                           "Copia de Seguridad de la Base de Datos",
+                           "",
+                           "Añadir Grupo",
+                           "Eliminar Grupo",
+                           "",
+                           "Nuevo Documento",
+                           "Editar Documento",
+                           "Eliminar Documento"};
     QCOMPARE(h.window->Toolbar1->actions().size(), 10);
     for (int i = 1; i <= 10; ++i) {
         QAction* a = h.window->toolbarButton(i);
@@ -213,13 +259,13 @@ void FrmMainTest::toolbarButtons() {
 void FrmMainTest::commandLinePath_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("path");
-    QTest::newRow("quoted path with spaces") << QStringList{"\"/home/ana/mis notas.qbx\""}
-                                             << "/home/ana/mis notas.qbx";
-    QTest::newRow("unquoted path split by the shell") << QStringList{"/home/ana/mis", "notas.qbx"}
-                                                      << "/home/ana/mis notas.qbx";
+    QTest::newRow("quoted path with spaces")
+        << QStringList{"\"/home/ana/mis notas.qbx\""} << "/home/ana/mis notas.qbx";
+    QTest::newRow("unquoted path split by the shell")
+        << QStringList{"/home/ana/mis", "notas.qbx"} << "/home/ana/mis notas.qbx";
     QTest::newRow("quote inside") << QStringList{"/tmp/a\"b.qbx"} << "/tmp/ab.qbx";
-    QTest::newRow("two paths stay one line") << QStringList{"\"/a.qbx\"", "\"/b.qbx\""}
-                                             << "/a.qbx /b.qbx";
+    QTest::newRow("two paths stay one line")
+        << QStringList{"\"/a.qbx\"", "\"/b.qbx\""} << "/a.qbx /b.qbx";
     QTest::newRow("not trimmed") << QStringList{" /tmp/x.qbx "} << " /tmp/x.qbx ";
 }
 
@@ -256,7 +302,8 @@ void FrmMainTest::startupOpensCreatedFile() {
     QVERIFY(h.window->Load({path}));
     QVERIFY(h.state.Store.DatabaseIsOpen);
     QVERIFY(h.window->initialSelectionPending());
-    for (const char* key : {"BACKUP", "ADD_GROUP"}) QVERIFY2(h.window->toolbarButton(key)->isEnabled(), key);
+    for (const char* key : {"BACKUP", "ADD_GROUP"})
+        QVERIFY2(h.window->toolbarButton(key)->isEnabled(), key);
     for (const char* key : {"DELETE_GROUP", "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE"})
         QVERIFY2(!h.window->toolbarButton(key)->isEnabled(), key);
     for (const char* name : {"mnuBackup", "mnuNew1", "mnuPws", "mnuCompact"})
@@ -334,9 +381,10 @@ void FrmMainTest::viewTogglesFollowSettings() {
     h.window->show();
     QVERIFY(!h.window->Toolbar1->isVisible());
     QVERIFY(!h.window->menuEntry("mnuToolbar")->isChecked());
-    QVERIFY(!h.window->groupPane->isVisible());
+    QVERIFY(!h.window->tv1->isVisible());
+    QVERIFY(!h.window->pTitle1->isVisible());
     QVERIFY(!h.window->menuEntry("mnuMyNotes")->isChecked());
-    QVERIFY(h.window->statusBar()->isVisible());
+    QVERIFY(h.window->sBar1->isVisible());
     QVERIFY(h.window->menuEntry("mnuStatusbar")->isChecked());
     QVERIFY(h.window->txtNote->isVisible());
     QVERIFY(h.window->menuEntry("mnuNoteInfo")->isChecked());

@@ -1,0 +1,74 @@
+#include "organizer/frmbuscar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "organizer/documentlist.h"
+#include "organizer/documentmodel.h"
+#include "organizer/preview.h"
+#include "settings/tools.h"
+#include "store/dbase.h"
+#include "ui/prompts.h"
+
+namespace folia {
+
+namespace {
+QRect twips(int left, int top, int width, int height) {
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                 TwipsToPixels(height));
+}
+const QString kSearchFailed = QStringLiteral("No se ha podido realizar la búsqueda.");
+}  // namespace
+
+frmbuscar::frmbuscar(DBase& store, Prompts& prompts, DocumentList* list, QLabel* countLabel,
+                     QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      store_(store),
+      prompts_(prompts),
+      list_(list),
+      countLabel_(countLabel) {
+    setObjectName(QStringLiteral("frmbuscar"));
+    setWindowTitle(QStringLiteral("Buscar"));
+    setFixedSize(TwipsToPixels(5670), TwipsToPixels(1380));
+
+    Label1 = new QLabel(QStringLiteral("Titulo:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(twips(120, 270, 495, 255));
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("Titulo:"));
+    Text1->setGeometry(twips(840, 240, 4695, 285));
+    Label1->setBuddy(Text1);
+
+    Command1 = new QPushButton(QStringLiteral("Buscar"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(twips(3480, 840, 975, 375));
+    Command1->setDefault(true);  // Enter in Text1 searches
+    Command2 = new QPushButton(QStringLiteral("Cerrar"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(twips(4560, 840, 975, 375));
+    connect(Command1, &QPushButton::clicked, this, [this] { LoadNotes(list_); });
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+    Text1->setFocus();
+}
+
+void frmbuscar::LoadNotes(DocumentList* list) {
+    const QString text = Text1->text();
+    if (list) {
+        list->model()->clear();
+        bool ok = true;
+        list->model()->setRecords(store_.searchNoteRecords(text, &ok));
+        ShowDocumentCount(countLabel_, list->count());
+        if (!ok) {
+            QString why = store_.lastError();
+            prompts_.message(
+                why.isEmpty() ? kSearchFailed : kSearchFailed + QStringLiteral("\r\n") + why,
+                QStringLiteral("Buscar"), MsgIcon::Exclamation, MsgButtons::Ok);
+        }
+    }
+    accept();
+}
+
+}  // namespace folia

@@ -1,0 +1,98 @@
+#include "organizer/frmmove.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+#include "organizer/grouptree.h"
+#include "settings/tools.h"
+#include "ui/shared_state.h"
+
+namespace folia {
+
+namespace {
+QRect twips(int left, int top, int width, int height) {
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                 TwipsToPixels(height));
+}
+
+QFont smallArial() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(8.25);
+    return f;
+}
+}  // namespace
+
+frmmove::frmmove(SharedState& state, const GroupTree* tree, const QString& currentGroupName,
+                 QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      state_(state) {
+    setObjectName(QStringLiteral("frmmove"));
+    setWindowTitle(QStringLiteral("Mover"));
+    setFixedSize(TwipsToPixels(4125), TwipsToPixels(1620));
+    if (parent) setWindowIcon(parent->windowIcon());
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(twips(135, 30, 480, 480));
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+
+    lblMove = new QLabel(QStringLiteral("Mover a:"), this);
+    lblMove->setObjectName(QStringLiteral("lblMove"));
+    lblMove->setFont(smallArial());
+    lblMove->move(twips(540, 420, 0, 0).topLeft());
+    lblMove->adjustSize();
+
+    cboMove = new QComboBox(this);
+    cboMove->setObjectName(QStringLiteral("cboMove"));
+    cboMove->setAccessibleName(QStringLiteral("Mover a:"));
+    cboMove->setEditable(false);
+    cboMove->setFont(smallArial());
+    cboMove->setGeometry(twips(540, 660, 2505, 330));
+    lblMove->setBuddy(cboMove);
+
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(twips(3150, 630, 870, 350));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(twips(3150, 1080, 870, 350));
+    connect(cmdOK, &QPushButton::clicked, this, &frmmove::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmmove::cmdCancel_Click);
+
+    // Every group in load order but the current one.
+    if (tree) {
+        for (int i = 1; i <= tree->nodeCount(); ++i) {
+            const QTreeWidgetItem* node = tree->node(i);
+            const QString key = GroupTree::key(node);
+            if (key == GroupTree::kRootKey) continue;
+            if (node->text(0).compare(currentGroupName, Qt::CaseInsensitive) == 0) continue;
+            cboMove->addItem(node->text(0), GroupTree::groupId(key));
+        }
+    }
+    cmdOK->setEnabled(cboMove->count() > 0);
+    connect(cboMove, &QComboBox::currentIndexChanged, this, &frmmove::cboMove_Click);
+    if (cboMove->count() > 0) {
+        cboMove->setCurrentIndex(0);
+        cboMove_Click();
+    }
+}
+
+void frmmove::cboMove_Click() {
+    if (cboMove->currentIndex() >= 0) state_.MoveTargetGroupID = cboMove->currentData().toInt();
+}
+
+void frmmove::cmdOK_Click() {
+    state_.DialogResult = 1;
+    accept();
+}
+
+void frmmove::cmdCancel_Click() {
+    state_.DialogResult = 2;
+    reject();
+}
+
+}  // namespace folia

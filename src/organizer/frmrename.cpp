@@ -1,0 +1,116 @@
+#include "organizer/frmrename.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "settings/tools.h"
+#include "ui/prompts.h"
+#include "ui/shared_state.h"
+
+namespace folia {
+
+namespace {
+QRect twips(int left, int top, int width, int height) {
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                 TwipsToPixels(height));
+}
+
+QFont smallArial() {
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(8.25);
+    return f;
+}
+}  // namespace
+
+frmrename::frmrename(SharedState& state, Prompts& prompts, const QString& currentGroupName,
+                     QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      state_(state),
+      prompts_(prompts) {
+    setObjectName(QStringLiteral("frmrename"));
+    setFixedSize(TwipsToPixels(4470), TwipsToPixels(1395));
+    // The window carries no icon of its own.
+    QPixmap none(16, 16);
+    none.fill(Qt::transparent);
+    setWindowIcon(QIcon(none));
+
+    Label1 = new QLabel(QStringLiteral("Nuevo Nombre:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(smallArial());
+    Label1->move(twips(225, 270, 0, 0).topLeft());
+    Label1->adjustSize();
+
+    txtname = new QLineEdit(this);
+    txtname->setObjectName(QStringLiteral("txtname"));
+    txtname->setAccessibleName(QStringLiteral("Nuevo Nombre:"));
+    txtname->setMaxLength(kMaxNameLength);
+    txtname->setGeometry(twips(1320, 240, 2805, 285));
+    txtname->installEventFilter(this);
+    Label1->setBuddy(txtname);
+
+    cmdok = new QPushButton(QStringLiteral("&OK"), this);
+    cmdok->setObjectName(QStringLiteral("cmdok"));
+    cmdok->setGeometry(twips(1395, 825, 1215, 350));
+    cmdok->setDefault(true);
+    cmdcancel = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cmdcancel->setObjectName(QStringLiteral("cmdcancel"));
+    cmdcancel->setGeometry(twips(2760, 825, 1215, 350));
+    connect(cmdok, &QPushButton::clicked, this, &frmrename::cmdok_Click);
+    connect(cmdcancel, &QPushButton::clicked, this, &frmrename::cmdcancel_Click);
+
+    if (state_.AddingGroup) {
+        setWindowTitle(QStringLiteral("Nuevo Grupo"));
+    } else {
+        txtname->setText(currentGroupName);
+        setWindowTitle(QStringLiteral("Renombrar Grupo"));
+    }
+    setNameBackground(Qt::white);
+    txtname->setFocus();
+}
+
+void frmrename::setNameBackground(const QColor& color) {
+    QPalette pal = txtname->palette();
+    pal.setColor(QPalette::Base, color);
+    txtname->setPalette(pal);
+    highlighted_ = color != QColor(Qt::white);
+}
+
+void frmrename::cmdok_Click() {
+    const QString name = txtname->text().trimmed();
+    if (name.isEmpty()) {
+        prompts_.beep();
+        setNameBackground(kEmptyNameColor);
+        txtname->setFocus();
+        return;
+    }
+    state_.EnteredGroupName = name;
+    state_.DialogResult = 1;
+    accept();
+}
+
+void frmrename::cmdcancel_Click() {
+    state_.DialogResult = 2;
+    reject();
+}
+
+bool frmrename::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == txtname) {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            // Enter in the name box is OK, and inserts nothing.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                cmdok_Click();
+                return true;
+            }
+        } else if (e->type() == QEvent::MouseButtonPress && highlighted_) {
+            setNameBackground(Qt::white);
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace folia
