@@ -45,6 +45,7 @@ QStringList toolbarKeys();
 // toolbar, 6 to 15 the format toolbar.
 QIcon editorIcon(const QString& key);
 QIcon editorImage(int n);
+QList<QIcon> editorImages();  // all fifteen, in image list order
 QStringList editorKeys();
 
 // The column header arrows, 7 x 4: order 0 points down, 1 points up.

@@ -187,8 +187,10 @@ void Skin::setTitleBars(QWidget* pTitle1, QWidget* pTitle2, QWidget* pTitle3) {
     for (QWidget* bar : {pTitle1, pTitle2, pTitle3}) {
         titleBars_.append(bar);
         if (!bar) continue;
+        // Whatever role the bar fills its background with, it is plain grey.
         QPalette pal = bar->palette();
         pal.setColor(QPalette::Window, QColor::fromRgb(kPlainTitleBar));
+        pal.setColor(bar->backgroundRole(), QColor::fromRgb(kPlainTitleBar));
         bar->setPalette(pal);
         bar->setAutoFillBackground(true);
         watchBar(bar);

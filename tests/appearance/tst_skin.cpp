@@ -72,6 +72,9 @@ struct Window {
         bar(pTitle1, lblTitle, QRect(1, 2, 164, 24));
         bar(pTitle2, lblGroup, QRect(167, 2, 300, 24));
         bar(pTitle3, lblNoteTitle, QRect(167, 200, 300, 24));
+        // A bar may fill its background with another role than Window.
+        pTitle2->setBackgroundRole(QPalette::Button);
+        pTitle2->setAutoFillBackground(true);
         sBar1 = main.statusBar();
         main.resize(640, 400);
         skin = new Skin(&main);

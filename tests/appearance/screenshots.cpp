@@ -1,0 +1,176 @@
+// Starts the real main window on a database and writes PNG pictures of it in
+// both themes, of its menus, of the editor and of each dialog. Driven through
+// the window's menu entries and toolbar buttons, as a user would.
+//
+//     folia_screenshots DATABASE OUTPUT_FOLDER
+//
+// scripts/screenshots runs it under Xvfb on the sample database.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <functional>
+
+#include "app/frmmain.h"
+#include "settings/app_settings.h"
+#include "settings/tools.h"
+#include "ui/prompts.h"
+#include "ui/shared_state.h"
+
+namespace {
+
+QString outDir;
+int written = 0;
+
+void save(QWidget* w, const QString& name) {
+    if (!w) return;
+    const QString path = QDir(outDir).filePath(name + QStringLiteral(".png"));
+    if (w->grab().save(path)) {
+        ++written;
+        qInfo("%s", qPrintable(path));
+    } else {
+        qWarning("could not write %s", qPrintable(path));
+    }
+}
+
+void settle(int ms = 150) {
+    QTest::qWait(ms);
+    QApplication::processEvents();
+}
+
+// Runs `open` (which shows a modal dialog) and, once the dialog is up, lets
+// `act` picture it and close it.
+bool withModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act) {
+    bool seen = false;
+    QTimer::singleShot(400, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        seen = true;
+        act(modal);
+        if (modal->isVisible()) modal->close();
+    });
+    open();
+    settle(50);
+    return seen;
+}
+
+void closeModalLater(int ms = 600) {
+    QTimer::singleShot(ms, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+}
+
+QPushButton* buttonOf(QWidget* dialog, const char* name) {
+    return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Folia"));
+    QApplication::setOrganizationName(QStringLiteral("Quillbox"));
+    if (argc != 3) {
+        qWarning("usage: folia_screenshots DATABASE OUTPUT_FOLDER");
+        return 2;
+    }
+    QTranslator qtSpanish;
+    if (qtSpanish.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtSpanish);
+    outDir = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(outDir);
+
+    // The stored theme is Cool Blue for the first pictures, whatever the user has.
+    folia::Settings stored = folia::LoadSettings();
+    stored.Skin = 0;
+    stored.Database = QString::fromLocal8Bit(argv[1]);
+    folia::SaveSettings(stored);
+
+    QTemporaryDir lockDir;
+    folia::SharedState state;
+    folia::QtPrompts prompts;
+    folia::InstanceLock instance(QApplication::applicationFilePath(), lockDir.path());
+    folia::frmmain window(state, prompts, instance);
+    if (!window.Load({QString::fromLocal8Bit(argv[1])})) return 1;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    window.activateWindow();
+    settle(600);
+    save(&window, QStringLiteral("main-cool-blue"));
+
+    auto entry = [&](const char* name) { return window.menuEntry(QString::fromLatin1(name)); };
+    auto menuShot = [&](const char* name, const QString& file) {
+        QMenu* menu = window.menu(QString::fromLatin1(name));
+        if (!menu) return;
+        menu->popup(window.mapToGlobal(QPoint(40, 40)));
+        settle();
+        save(menu, file);
+        menu->hide();
+    };
+    menuShot("mnuFile", QStringLiteral("menu-archivo-cool-blue"));
+    menuShot("mnuView", QStringLiteral("menu-ver-cool-blue"));
+    menuShot("mnuNote", QStringLiteral("popup-documento-cool-blue"));
+
+    // The options dialog, and through it the other theme (previewed, then cancelled).
+    if (QAction* options = entry("mnuOptions")) {
+        withModal([&] { options->trigger(); },
+                  [&](QWidget* dialog) {
+                      save(dialog, QStringLiteral("dialog-opciones"));
+                      auto* cbo = dialog->findChild<QComboBox*>(QStringLiteral("cboSkin"));
+                      if (!cbo) return;
+                      cbo->setCurrentIndex(1);
+                      emit cbo->activated(1);
+                      settle();
+                      save(&window, QStringLiteral("main-windows-2000"));
+                      if (QPushButton* cancel = buttonOf(dialog, "cmdCancel")) cancel->click();
+                  });
+        settle();
+        menuShot("mnuFile", QStringLiteral("menu-archivo-windows-2000"));
+        menuShot("mnuNote", QStringLiteral("popup-documento-windows-2000"));
+    }
+
+    // The editor, on the selected document and on a new one, and the small dialogs.
+    const struct {
+        const char* action;
+        bool toolbar;
+        const char* file;
+    } dialogs[] = {
+        {"EDIT_NOTE", true, "editor-editar"},      {"ADD_NOTE", true, "editor-nuevo"},
+        {"ADD_GROUP", true, "dialog-nuevo-grupo"}, {"mnuRename", false, "dialog-renombrar"},
+        {"mnuMove", false, "dialog-mover"},        {"buscardoc", false, "dialog-buscar"},
+        {"mnuPws", false, "dialog-contrasena"},    {"mnuAbout", false, "dialog-sobre"},
+    };
+    for (const auto& d : dialogs) {
+        QAction* a =
+            d.toolbar ? window.toolbarButton(QString::fromLatin1(d.action)) : entry(d.action);
+        if (!a || !a->isEnabled()) {
+            qWarning("skipped %s: not available", d.action);
+            continue;
+        }
+        const QString file = QString::fromLatin1(d.file);
+        const bool seen = withModal([&] { a->trigger(); },
+                                    [&](QWidget* dialog) {
+                                        save(dialog, file);
+                                        // The editor answers its close with a question.
+                                        closeModalLater();
+                                    });
+        if (!seen) qWarning("skipped %s: no dialog came up", d.action);
+        settle();
+    }
+
+    // Back in the stored theme after all this, as the next start would be.
+    save(&window, QStringLiteral("main-after"));
+    qInfo("%d pictures", written);
+    window.close();
+    return written > 0 ? 0 : 1;
+}
