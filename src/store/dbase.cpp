@@ -228,6 +228,10 @@ bool headerLooksOurs(const QString& path, QString* why) {
         *why = QStringLiteral("La ruta indicada es una carpeta.");
         return false;
     }
+    if (!fi.isFile()) {  // a pipe or a device would block or never end
+        *why = kNotOurs;
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *why = QStringLiteral("No se puede leer el archivo: %1").arg(file.errorString());
@@ -969,9 +973,13 @@ void compareRows(sqlite3* a, sqlite3* b, const char* query) {
 
 StoreResult DBase::repairDatabase() {
     if (!DatabaseIsOpen || !d->db) return StoreResult::failure(kNotOpen);
-    const QString original = absolutePath(CurrentDatabasePath);
+    // Through a link, the file itself is repaired and the link stays.
+    QString original = QFileInfo(CurrentDatabasePath).canonicalFilePath();
+    if (original.isEmpty()) original = absolutePath(CurrentDatabasePath);
     const QString folder = QFileInfo(original).absolutePath();
-    const QString temp = folder + QStringLiteral("/tmp.mdb");
+    QString temp = folder + QStringLiteral("/tmp.mdb");
+    if (temp == original || sameFile(temp, original))  // the database is called tmp.mdb itself
+        temp = folder + QStringLiteral("/tmp~.mdb");
     const QByteArray tempNative = QFile::encodeName(temp);
     auto removeTemp = [&] {
         ::unlink(tempNative.constData());

@@ -85,6 +85,8 @@ private slots:
     void failedBackupKeepsExistingTarget();
     void repairKeepsEverything();
     void repairReplacesLeftoverTemp();
+    void repairOfFileCalledTmpMdb();
+    void repairThroughLink();
     void failedRepairLeavesOriginal_data();
     void failedRepairLeavesOriginal();
     void checkFindsDamage();
@@ -251,6 +253,7 @@ void StoreTest::openRefusesWithoutChanging_data() {
     QTest::newRow("damaged header") << "badpage";
     QTest::newRow("missing file") << "missing";
     QTest::newRow("folder") << "folder";
+    QTest::newRow("named pipe") << "fifo";
 }
 
 void StoreTest::openRefusesWithoutChanging() {
@@ -284,8 +287,10 @@ void StoreTest::openRefusesWithoutChanging() {
         QVERIFY(writeBytes(path, bytes));
     } else if (kind == "folder") {
         QVERIFY(QDir(dir.path).mkdir(QStringLiteral("ajeno ñ.qbx")));
+    } else if (kind == "fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);  // must not block
     }
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = kind == "fifo" ? QByteArray() : bytesOf(path);
     const QStringList entries = dir.entries();
 
     DBase db;
@@ -293,7 +298,7 @@ void StoreTest::openRefusesWithoutChanging() {
     db.OpenCurrentDatabase();
     QVERIFY(!db.DatabaseIsOpen);
     QVERIFY(!db.lastOpenError().isEmpty());
-    QCOMPARE(bytesOf(path), before);
+    if (kind != "fifo") QCOMPARE(bytesOf(path), before);
     QCOMPARE(dir.entries(), entries);  // no journal, no -wal, no -shm left beside it
     QCOMPARE(db.AddGroup(QStringLiteral("x")), 0);
 }
@@ -861,6 +866,41 @@ void StoreTest::repairReplacesLeftoverTemp() {
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(dir.entries(), QStringList{"f.qbx"});
     QCOMPARE(db->loadGroupRecords().size(), 1);
+}
+
+void StoreTest::repairOfFileCalledTmpMdb() {
+    // The temporary file must never be the database itself.
+    Folder dir;
+    auto db = createOpen(dir.file(QStringLiteral("tmp.mdb")));
+    QVERIFY(db);
+    QCOMPARE(db->AddGroup(QStringLiteral("a")), 1);
+    const StoreResult r = db->repairDatabase();
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QCOMPARE(dir.entries(), QStringList{"tmp.mdb"});
+    QCOMPARE(db->loadGroupRecords().size(), 1);
+}
+
+void StoreTest::repairThroughLink() {
+    Folder dir;
+    QVERIFY(QDir(dir.path).mkdir(QStringLiteral("real")));
+    const QString real = dir.file(QStringLiteral("real/datos.qbx"));
+    QVERIFY(DBase::CreateDatabaseFile(real));
+    const QString link = dir.file(QStringLiteral("enlace.qbx"));
+    QVERIFY(QFile::link(real, link));
+    DBase db;
+    db.CurrentDatabasePath = link;
+    db.OpenCurrentDatabase();
+    QVERIFY(db.DatabaseIsOpen);
+    QCOMPARE(db.AddGroup(QStringLiteral("a")), 1);
+    const StoreResult r = db.repairDatabase();
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(db.loadGroupRecords().size(), 1);
+    QCOMPARE(db.AddGroup(QStringLiteral("b")), 1);
+    DBase direct;
+    direct.CurrentDatabasePath = real;
+    direct.OpenCurrentDatabase();
+    QCOMPARE(direct.loadGroupRecords().size(), 2);  // the file behind the link was repaired
 }
 
 void StoreTest::failedRepairLeavesOriginal_data() {
