@@ -134,6 +134,27 @@ qint64 drain(sqlite3_stmt* s) {
     return sum;
 }
 
+// The floor for any list that hands out Qt strings: the plain statement, each text copied
+// into a QString (what the store adds is only this copying).
+struct CopiedRow {
+    qint32 id, group;
+    qint16 icon;
+    QString title, added, updated, priority, colour;
+};
+size_t drainCopy(sqlite3_stmt* s, std::vector<CopiedRow>& rows) {
+    rows.clear();
+    auto text = [s](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                 sqlite3_column_bytes(s, c));
+    };
+    while (sqlite3_step(s) == SQLITE_ROW)
+        rows.push_back({sqlite3_column_int(s, 0), sqlite3_column_int(s, 7),
+                        qint16(sqlite3_column_int(s, 5)), text(1), text(2), text(3), text(4),
+                        text(6)});
+    sqlite3_reset(s);
+    return rows.size();
+}
+
 // ---- list one group -------------------------------------------------------------------------
 void Store_ListGroup(benchmark::State& state) {
     Fixture& f = fixture();
@@ -155,6 +176,17 @@ void Raw_ListGroup(benchmark::State& state) {
     sqlite3_finalize(s);
 }
 
+void RawCopy_ListGroup(benchmark::State& state) {
+    Fixture& f = fixture();
+    sqlite3_stmt* s = prepare(f.raw, folia::sql::kSelectNotesOfGroup);
+    std::vector<CopiedRow> rows;
+    for (auto _ : state) {
+        sqlite3_bind_int(s, 1, f.largeGroup);
+        benchmark::DoNotOptimize(drainCopy(s, rows));
+    }
+    sqlite3_finalize(s);
+}
+
 // ---- list all ---------------------------------------------------------------------------------
 void Store_ListAll(benchmark::State& state) {
     Fixture& f = fixture();
@@ -170,6 +202,14 @@ void Raw_ListAll(benchmark::State& state) {
     Fixture& f = fixture();
     sqlite3_stmt* s = prepare(f.raw, folia::sql::kSelectAllNotes);
     for (auto _ : state) benchmark::DoNotOptimize(drain(s));
+    sqlite3_finalize(s);
+}
+
+void RawCopy_ListAll(benchmark::State& state) {
+    Fixture& f = fixture();
+    sqlite3_stmt* s = prepare(f.raw, folia::sql::kSelectAllNotes);
+    std::vector<CopiedRow> rows;
+    for (auto _ : state) benchmark::DoNotOptimize(drainCopy(s, rows));
     sqlite3_finalize(s);
 }
 
@@ -268,8 +308,10 @@ void Raw_AddDocument(benchmark::State& state) {
 
 BENCHMARK(Store_ListGroup)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_ListGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawCopy_ListGroup)->Unit(benchmark::kMillisecond);
 BENCHMARK(Store_ListAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_ListAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawCopy_ListAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(Store_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_SearchLike)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
