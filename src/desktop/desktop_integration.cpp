@@ -55,22 +55,22 @@ void DesktopIntegration::SetTrayIdentity(const QString& caption, const QIcon& ic
     Tray1->setIcon(icon);
 }
 
-bool DesktopIntegration::MinimiseToTray() {
+bool DesktopIntegration::MinimizeToTray() {
     if (!window_ || !Tray::canHideToTray() || Tray1->Icon().isNull()) return false;
     window_->hide();
     Tray1->setVisible(true);
     return true;
 }
 
-void DesktopIntegration::setRestoreState(Qt::WindowStates state) {
-    restoreState_ = state & kKeptStates;
+Qt::WindowStates DesktopIntegration::RestoreState() const {
+    return (restoreSource_ ? restoreSource_() : restoreState_) & kKeptStates;
 }
 
 void DesktopIntegration::Tray1_MouseDown(int Button) {
     if (Button == 1) {
         Tray1->setVisible(false);
         if (!window_) return;
-        window_->setWindowState(restoreState_);
+        window_->setWindowState(RestoreState());
         window_->show();
         window_->raise();
         window_->activateWindow();

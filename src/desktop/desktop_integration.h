@@ -25,8 +25,9 @@ class UpdateCheck;
 //
 // The main window calls:
 //   attachMenus(...)         once its menus exist (connects the help and tray entries)
+//   useRestoreState(...)     when it keeps RestoreState itself
 //   SetTrayIdentity(...)     at start-up: tool-tip = caption, icon = the window's icon
-//   MinimiseToTray()         from the layout, when the window was minimised and
+//   MinimizeToTray()         from the layout, when the window was minimised and
 //                            MinToTray is set
 class DesktopIntegration : public QObject {
     Q_OBJECT
@@ -54,12 +55,15 @@ public:
     // icon. Returns false, and leaves the window minimised as usual, when the
     // desktop has no notification area or there is no icon picture, since
     // the hidden window could not be brought back.
-    bool MinimiseToTray();
+    bool MinimizeToTray();
 
     // The window's state before it was minimised (normal or maximised); kept
-    // from the window's own state changes. The layout may set it as well.
-    Qt::WindowStates RestoreState() const { return restoreState_; }
-    void setRestoreState(Qt::WindowStates state);
+    // from the window's own state changes, unless the window keeps it itself
+    // and hands it over with useRestoreState().
+    Qt::WindowStates RestoreState() const;
+    void useRestoreState(std::function<Qt::WindowStates()> source) {
+        restoreSource_ = std::move(source);
+    }
 
     // Button 1 restores the window to RestoreState and removes the icon;
     // button 2 shows the tray menu at the pointer.
@@ -74,6 +78,7 @@ private:
     DesktopSettings settings_;
     QMenu* mnuTray_ = nullptr;
     Qt::WindowStates restoreState_ = Qt::WindowNoState;
+    std::function<Qt::WindowStates()> restoreSource_;
 };
 
 }  // namespace folia

@@ -21,12 +21,12 @@ QRect twipsRect(int left, int top, int width, int height) {
     return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, bool black) {
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setAccessibleName(text);
+    label->setTextFormat(Qt::PlainText);
     label->setAutoFillBackground(false);  // transparent over the white box
-    if (black) label->setStyleSheet(QStringLiteral("color: #000000;"));
     return label;
 }
 
@@ -41,6 +41,8 @@ frmSplash::frmSplash(const DesktopSettings& settings, QWidget* parent)
     setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xFF));
+    // Black text on the white box, whatever the desktop's colour scheme.
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 0));
     setPalette(pal);
     setAutoFillBackground(true);
     // No caption icon: an empty picture in place of the program's icon.
@@ -48,24 +50,23 @@ frmSplash::frmSplash(const DesktopSettings& settings, QWidget* parent)
     none.fill(Qt::transparent);
     setWindowIcon(QIcon(none));
 
-    lblAcercaDe[0] = makeLabel(this, QStringLiteral("lblAcercaDe_0"), kProductLine, true);
+    lblAcercaDe[0] = makeLabel(this, QStringLiteral("lblAcercaDe_0"), kProductLine);
     lblAcercaDe[0]->move(TwipsToPixels(240), TwipsToPixels(165));
     lblAcercaDe[0]->adjustSize();  // sizes itself to its text
 
-    Label1 = makeLabel(this, QStringLiteral("Label1"), kMaker, false);
+    Label1 = makeLabel(this, QStringLiteral("Label1"), kMaker);
     Label1->setGeometry(twipsRect(240, 330, 2175, 255));
 
-    lblAcercaDe[1] = makeLabel(this, QStringLiteral("lblAcercaDe_1"), kDescription, true);
+    lblAcercaDe[1] = makeLabel(this, QStringLiteral("lblAcercaDe_1"), kDescription);
     lblAcercaDe[1]->setGeometry(twipsRect(240, 570, 2265, 405));
     lblAcercaDe[1]->setWordWrap(true);
     lblAcercaDe[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Label2 = makeLabel(this, QStringLiteral("Label2"),
-                       settings.AboutAddress1 + kAddressGap + settings.AboutAddress2, false);
+                       settings.AboutAddress1 + kAddressGap + settings.AboutAddress2);
     Label2->setGeometry(twipsRect(240, 1080, 2895, 495));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setTextFormat(Qt::PlainText);
 
     cmdOK = new QPushButton(kOk, this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

@@ -101,6 +101,8 @@ private slots:
         QVERIFY(!(box.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(box.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(box.palette().color(QPalette::Window), QColor(Qt::white));
+        // Readable on the white box even under a dark colour scheme.
+        QCOMPARE(box.Label1->palette().color(QPalette::WindowText), QColor(Qt::black));
 
         QCOMPARE(box.lblAcercaDe[0]->text(), QStringLiteral("Folia 1.0"));
         QCOMPARE(box.lblAcercaDe[0]->pos(), QPoint(16, 11));

@@ -173,7 +173,7 @@ private slots:
         maximised ? host.window.showMaximized() : host.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         host.window.setWindowState(Qt::WindowMinimized);
-        QVERIFY(host.desktop->MinimiseToTray());
+        QVERIFY(host.desktop->MinimizeToTray());
         QVERIFY(!host.window.isVisible());
         QVERIFY(host.desktop->Tray1->Visible());
         QVERIFY(host.desktop->Tray1->iconShown());
@@ -209,10 +209,22 @@ private slots:
         Host host(withIcon);
         host.window.show();
         host.window.setWindowState(Qt::WindowMinimized);
-        QVERIFY(!host.desktop->MinimiseToTray());
+        QVERIFY(!host.desktop->MinimizeToTray());
         QVERIFY(host.window.isVisible());
         QVERIFY(host.window.isMinimized());
         QVERIFY(!host.desktop->Tray1->Visible());
+    }
+
+    // The main window may keep RestoreState itself; restoring then follows it.
+    void restoreStateFromTheWindow() {
+        Tray::overrideTrayAvailable(true);
+        Host host;
+        host.desktop->useRestoreState([] { return Qt::WindowStates(Qt::WindowMaximized); });
+        host.window.show();
+        host.window.setWindowState(Qt::WindowMinimized);
+        QVERIFY(host.desktop->MinimizeToTray());
+        host.desktop->Tray1_MouseDown(1);
+        QVERIFY(host.window.isMaximized());
     }
 
     void rightPressShowsTheTrayMenu() {
@@ -229,7 +241,7 @@ private slots:
         Host host;
         host.window.show();
         host.window.setWindowState(Qt::WindowMinimized);
-        QVERIFY(host.desktop->MinimiseToTray());
+        QVERIFY(host.desktop->MinimizeToTray());
         QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
         bool opened = false;
         whenModal([&](QWidget* box) {
@@ -259,7 +271,7 @@ private slots:
         Tray::overrideTrayAvailable(true);
         auto host = std::make_unique<Host>();
         host->window.show();
-        QVERIFY(host->desktop->MinimiseToTray());
+        QVERIFY(host->desktop->MinimizeToTray());
         QPointer<QSystemTrayIcon> icon = host->desktop->Tray1->trayIcon();
         QVERIFY(icon->isVisible());
         host.reset();
