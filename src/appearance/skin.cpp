@@ -246,8 +246,12 @@ void Skin::SetSkin(qint16 stype) {
     const QColor text = stype == kSkinCoolBlue ? QColor(Qt::black) : QColor(Qt::white);
     for (const auto& label : titleLabels_) {
         if (!label) continue;
+        // A label draws with the role that goes with its background, which it
+        // takes from its bar: colour them all.
         QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, text);
+        for (auto role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, label->foregroundRole()})
+            pal.setColor(role, text);
         label->setPalette(pal);
     }
     PaintStatusBar();

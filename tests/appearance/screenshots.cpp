@@ -48,25 +48,29 @@ void settle(int ms = 150) {
 }
 
 // Runs `open` (which shows a modal dialog) and, once the dialog is up, lets
-// `act` picture it and close it.
+// `act` picture it; then closes it, and any question its closing raises.
 bool withModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act) {
+    static int round = 0;
+    const int mine = ++round;
     bool seen = false;
-    QTimer::singleShot(400, [&] {
+    QTimer::singleShot(400, [&, mine] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
+        if (!modal || mine != round) return;
         seen = true;
         act(modal);
+        // A question raised by the closing runs inside close(): answer it from a timer.
+        auto dismiss = [modal, mine] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (mine != round || !top || top == modal) return;
+            top->close();
+        };
+        QTimer::singleShot(300, dismiss);
         if (modal->isVisible()) modal->close();
     });
     open();
+    ++round;  // timers of this round do nothing from now on
     settle(50);
     return seen;
-}
-
-void closeModalLater(int ms = 600) {
-    QTimer::singleShot(ms, [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
 }
 
 QPushButton* buttonOf(QWidget* dialog, const char* name) {
@@ -158,12 +162,8 @@ int main(int argc, char* argv[]) {
             continue;
         }
         const QString file = QString::fromLatin1(d.file);
-        const bool seen = withModal([&] { a->trigger(); },
-                                    [&](QWidget* dialog) {
-                                        save(dialog, file);
-                                        // The editor answers its close with a question.
-                                        closeModalLater();
-                                    });
+        const bool seen =
+            withModal([&] { a->trigger(); }, [&](QWidget* dialog) { save(dialog, file); });
         if (!seen) qWarning("skipped %s: no dialog came up", d.action);
         settle();
     }

@@ -146,7 +146,7 @@ private slots:
         QVERIFY(w.layouts >= 1);
         QCOMPARE(at(w.pTitle1, 10, 5), textureRow(1, 5));
         QCOMPARE(at(w.pTitle3, 0, 0), kBlueBorder);
-        QCOMPARE(w.lblGroup->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(w.lblGroup->palette().color(w.lblGroup->foregroundRole()), QColor(Qt::black));
 
         w.skin->SetSkin(1);
         // Cleared to the bars' own plain grey, white texts; the layout does not paint them.
@@ -154,15 +154,17 @@ private slots:
             QCOMPARE(at(bar, 10, 5), kPlain);
             QCOMPARE(at(bar, 0, 0), kPlain);
         }
+        // The text colour is the one each label draws with (lblGroup sits on a bar
+        // that fills with the button role, so it draws with the button text role).
         for (QLabel* l : {w.lblTitle, w.lblGroup, w.lblNoteTitle})
-            QCOMPARE(l->palette().color(QPalette::WindowText), QColor(Qt::white));
+            QCOMPARE(l->palette().color(l->foregroundRole()), QColor(Qt::white));
         // A resize of the window runs the layout, and the bars stay plain.
         w.skin->RepaintTitleBars();
         QCOMPARE(at(w.pTitle2, 10, 5), kPlain);
 
         w.skin->SetSkin(0);
         QCOMPARE(at(w.pTitle2, 10, 5), textureRow(1, 5));
-        QCOMPARE(w.lblNoteTitle->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(w.lblGroup->palette().color(w.lblGroup->foregroundRole()), QColor(Qt::black));
     }
 
     void titleBarsKeepTheirPaintingUntilRepainted() {
