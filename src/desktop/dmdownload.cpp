@@ -76,7 +76,7 @@ void DmDownload::DownloadFile(const QString& URL, const QString& LocalFile, qint
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Folia/1.0"));
 
     QNetworkReply* reply = net_->get(request);
-    reads_.insert(reply, Read{LocalFile, {}, 0, false});
+    reads_.insert(reply, Read{LocalFile, {}, 0});
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (httpStatus(reply) >= 400) {
             fail(reply, refusal(reply));

@@ -60,7 +60,6 @@ private:
         QString localFile;
         QByteArray data;
         qint64 expected = 0;
-        bool tooLarge = false;
     };
 
     void onReadyRead(QNetworkReply* reply);
