@@ -165,7 +165,8 @@ void dTxtHelper::Convert(int Mode) {
         Editor->setTextCursor(cursor);
         SelectText(s, l);
     } else {
-        Editor->setPlainText(converted);
+        // Through the document, so that no format of the caret is carried over.
+        Editor->document()->setPlainText(converted);
     }
 }
 
@@ -320,7 +321,7 @@ HelperResult dTxtHelper::LoadFromFile(const QString& FileName) {
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    Editor->setPlainText(text);
+    Editor->document()->setPlainText(text);
     return {true, {}};
 }
 

@@ -155,9 +155,7 @@ void frmAddNote::insertPicture() {
     // Straight into the body: the clipboard keeps what the user put there.
     pImage->setPixmap(QPixmap::fromImage(picture->image));
     pImage->adjustSize();
-    QTextCursor cursor = txtNote->textCursor();
-    rtf::insertPicture(cursor, *picture);
-    txtNote->setTextCursor(cursor);
+    insertPictureAtCaret(txtNote, *picture);
 }
 
 void frmAddNote::applyFont(const QString& name) {

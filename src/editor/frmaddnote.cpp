@@ -117,6 +117,8 @@ QToolBar* makeToolbar(QWidget* parent, const char* name, const ButtonDef (&defs)
     bar->setFloatable(false);
     bar->setIconSize(QSize(16, 16));
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // No frame, padding or spacing around the buttons: they fill the toolbar's small place.
+    bar->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"));
     for (const ButtonDef& def : defs) {
         if (!def.key) {
             bar->addSeparator();
@@ -135,6 +137,12 @@ QToolBar* makeToolbar(QWidget* parent, const char* name, const ButtonDef (&defs)
         }
     }
     return bar;
+}
+
+// Puts a toolbar at its place; a style with larger buttons widens it rather than hiding
+// buttons behind an extension arrow.
+void placeToolbar(QToolBar* bar, int left, int top, int width, int height) {
+    bar->setGeometry(px(left), px(top), std::max(px(width), bar->sizeHint().width()), px(height));
 }
 
 }  // namespace
@@ -251,12 +259,12 @@ void frmAddNote::buildControls(const QList<QIcon>& documentIcons, const QList<QI
     Line3D2->setGeometry(px(45), px(1560), px(6885), 2);
 
     Toolbar1 = makeToolbar(this, "Toolbar1", kEditButtons, pictures);
-    Toolbar1->setGeometry(px(90), px(1650), px(1890), px(390));
+    placeToolbar(Toolbar1, 90, 1650, 1890, 390);
     connect(Toolbar1, &QToolBar::actionTriggered, this, &frmAddNote::Toolbar1_ButtonClick);
     cboFont = combo("cboFont", QStringLiteral("Fuente"), 2010, 1680, 1920, 330);
     cboSize = combo("cboSize", QStringLiteral("Tamaño"), 4050, 1680, 720, 330);
     Toolbar2 = makeToolbar(this, "Toolbar2", kFormatButtons, pictures);
-    Toolbar2->setGeometry(px(4830), px(1650), px(3840), px(390));
+    placeToolbar(Toolbar2, 4830, 1650, 3840, 390);
     connect(Toolbar2, &QToolBar::actionTriggered, this, &frmAddNote::Toolbar2_ButtonClick);
     connect(cboFont, &QComboBox::activated, this, &frmAddNote::cboFont_Click);
     connect(cboSize, &QComboBox::activated, this, &frmAddNote::cboSize_Click);

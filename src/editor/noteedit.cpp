@@ -119,11 +119,24 @@ bool NoteEdit::insertPictureData(const QMimeData* source) {
         }
     }
     if (!picture) return false;
-    QTextCursor cursor = textCursor();
-    rtf::insertPicture(cursor, *picture);
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    insertPictureAtCaret(this, *picture);
     return true;
+}
+
+void insertPictureAtCaret(QTextEdit* edit, const rtf::Picture& picture) {
+    const QTextImageFormat registered = rtf::addPicture(edit->document(), picture);
+    if (registered.name().isEmpty()) return;
+    // The picture carries the insertion point's font, so that text typed after it goes on in
+    // the same font, size and colour.
+    QTextImageFormat format;
+    format.merge(edit->currentCharFormat());
+    format.setName(registered.name());
+    format.setWidth(registered.width());
+    format.setHeight(registered.height());
+    QTextCursor cursor = edit->textCursor();
+    cursor.insertImage(format);
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
 }
 
 }  // namespace folia

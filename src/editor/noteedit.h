@@ -5,6 +5,13 @@
 
 namespace folia {
 
+namespace rtf {
+struct Picture;
+}
+
+// Inserts a picture at the caret of `edit`, replacing the selection, shown at its own size.
+void insertPictureAtCaret(QTextEdit* edit, const rtf::Picture& picture);
+
 // Copy puts the selection on the clipboard as RTF besides the usual HTML and plain text, so
 // that formatting and pictures survive a paste into another document or program. Paste takes,
 // in this order: RTF, a picture, then whatever QTextEdit itself takes (HTML, plain text).
