@@ -154,7 +154,10 @@ DocumentList::DocumentList(QWidget* parent) : QWidget(parent), model_(new Docume
     report_->setItemsExpandable(false);
     report_->setUniformRowHeights(true);
     report_->setAllColumnsShowFocus(true);
+    // The list sorts on the organizer's column click, not by itself; the headers stay
+    // clickable (turning the view's own sorting off would make them dead).
     report_->setSortingEnabled(false);
+    header_->setSectionsClickable(true);
     report_->setIconSize(QSize(16, 16));
     report_->setAccessibleName(QStringLiteral("Documentos"));
     const int widths[DocumentModel::kColumns] = {3500, 1440, 1440, 1440};

@@ -248,7 +248,9 @@ void Organizer::NodeClick(QTreeWidgetItem* node) {
         sel_.CurrentGroupID = GroupTree::groupId(key);
         LoadDocuments(w_.LstV, sel_.CurrentGroupID);
         if (sel_.TreeMouseButton == 2) {
-            // The command chosen here runs before the menu closes; it may reload the tree.
+            // The command chosen here runs before the menu closes; it may reload the tree and
+            // select a node again, which is then a selection of its own and shows no menu.
+            sel_.TreeMouseButton = 1;
             if (QMenu* m = surface_.menu(QStringLiteral("mnuGroup"))) m->exec(QCursor::pos());
         }
     } else {
