@@ -105,17 +105,21 @@ public:
                 }
                 break;
             }
-            case CE_MenuItem:
+            case CE_MenuItem: {
+                // The item's own drawing (text, check box, highlight) stays the
+                // style's; only the space behind it is the menu's brush.
+                const QBrush brush = menuBrushFor(w);
+                if (brush.style() != Qt::NoBrush) p->fillRect(opt->rect, brush);
+                break;
+            }
             case CE_MenuBarItem: {
                 const QBrush brush = menuBrushFor(w);
                 const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(opt);
                 if (brush.style() == Qt::NoBrush || !item) break;
-                if (item->menuItemType != QStyleOptionMenuItem::Separator || ce == CE_MenuItem)
-                    p->fillRect(opt->rect, brush);
-                // Whatever the base style fills an item with is the menu's brush too.
+                p->fillRect(opt->rect, brush);
+                // The base style fills a bar item with the window brush: make that ours.
                 QStyleOptionMenuItem copy(*item);
-                for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-                    copy.palette.setBrush(role, brush);
+                copy.palette.setBrush(QPalette::Window, brush);
                 QProxyStyle::drawControl(ce, &copy, p, w);
                 return;
             }
