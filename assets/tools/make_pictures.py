@@ -271,9 +271,9 @@ def ic_paw(c):
 
 def ic_star_burst(c):
     pts = []
-    n = 12
+    n = 10
     for k in range(2 * n):
-        r = 7.5 if k % 2 == 0 else 5.0
+        r = 7.6 if k % 2 == 0 else 4.3
         a = math.radians(-90 + 180 * k / n)
         pts.append((8 + r * math.cos(a), 8 + r * math.sin(a)))
     star = Path().poly(pts)
