@@ -52,12 +52,48 @@ bool isThemedBar(const QWidget* w) {
     return w && w->property(kBarProperty).toBool();
 }
 
+// Paints the toolbar background before a toolbar draws itself, so that the
+// texture shows also under a toolbar with a style sheet of its own (which
+// draws its border and padding but no background).
+class ToolbarPainter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && toolbarBrush().style() != Qt::NoBrush) {
+            auto* bar = static_cast<QWidget*>(watched);
+            QPainter painter(bar);
+            painter.fillRect(bar->rect(), toolbarBrush());
+        }
+        return false;
+    }
+};
+
+ToolbarPainter* toolbarPainter() {
+    static ToolbarPainter* painter = new ToolbarPainter(QCoreApplication::instance());
+    return painter;
+}
+
 // The application's style with the themed parts drawn our way: menu and menu
 // bar backgrounds, toolbar backgrounds, and nothing of the style's own on a
 // themed status bar. Everything else is the base style's.
 class SkinStyle : public QProxyStyle {
 public:
     explicit SkinStyle(QStyle* base) : QProxyStyle(base) {}
+
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+    void polish(QWidget* w) override {
+        QProxyStyle::polish(w);
+        if (qobject_cast<QToolBar*>(w)) w->installEventFilter(toolbarPainter());
+    }
+
+    void unpolish(QWidget* w) override {
+        if (qobject_cast<QToolBar*>(w)) w->removeEventFilter(toolbarPainter());
+        QProxyStyle::unpolish(w);
+    }
 
     void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
                        const QWidget* w) const override {
@@ -91,10 +127,10 @@ public:
                      const QWidget* w) const override {
         switch (ce) {
             case CE_ToolBar:
-                if (toolbarBrush().style() != Qt::NoBrush) {
-                    p->fillRect(opt->rect, toolbarBrush());
+                // The texture is already there (ToolbarPainter); the style's own
+                // lines and gradients are not drawn over it.
+                if (toolbarBrush().style() != Qt::NoBrush && qobject_cast<const QToolBar*>(w))
                     return;
-                }
                 break;
             case CE_MenuEmptyArea:
             case CE_MenuBarEmptyArea: {

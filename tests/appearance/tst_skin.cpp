@@ -288,6 +288,9 @@ private slots:
         // A toolbar of another window, like the editor's.
         QDialog editor;
         auto* Toolbar2 = new QToolBar(&editor);
+        // A style sheet of its own must not hide the texture.
+        Toolbar2->setStyleSheet(
+            QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"));
         Toolbar2->addAction(pictures::editorIcon(QStringLiteral("M_BOLD")),
                             QStringLiteral("M_BOLD"));
         Toolbar2->setGeometry(0, 0, 256, 26);
