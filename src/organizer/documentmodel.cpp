@@ -45,20 +45,35 @@ QString SortText(const QString& text) {
 }
 
 qint32 ColorFromText(const QString& text) {
+    // Stored colours are plain decimal numbers; anything else reads as the settings do.
+    if (!text.isEmpty() && text.size() <= 10) {
+        quint64 v = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            v = v * 10 + (c.unicode() - u'0');
+        }
+        if (digits) return v <= 0xFFFFFFFFu ? qint32(quint32(v)) : 0;
+    }
     const double n = std::nearbyint(LeadingNumber(text));
     if (!std::isfinite(n) || n < -2147483648.0 || n > 4294967295.0) return 0;
     return qint32(quint32(qint64(n)));
 }
 
 QColor PriorityColor(const QString& priority) {
-    const QString p = priority.toCaseFolded();
-    auto is = [&](const char* a, const char* b) {
-        return p == QString::fromUtf8(a).toCaseFolded() || p == QString::fromUtf8(b).toCaseFolded();
+    auto is = [&](QLatin1StringView a, QLatin1StringView b = {}) {
+        return priority.compare(a, Qt::CaseInsensitive) == 0 ||
+               (!b.isEmpty() && priority.compare(b, Qt::CaseInsensitive) == 0);
     };
-    if (is("high", "Alta")) return QColor(255, 0, 0);
-    if (is("above normal", "Sobre lo Normal")) return QColor(255, 128, 0);
-    if (p == QLatin1String("normal")) return QColor(0, 128, 0);
-    if (is("below normal", "Debajo de lo Normal")) return QColor(128, 128, 128);
+    if (is(QLatin1StringView("high"), QLatin1StringView("Alta"))) return QColor(255, 0, 0);
+    if (is(QLatin1StringView("above normal"), QLatin1StringView("Sobre lo Normal")))
+        return QColor(255, 128, 0);
+    if (is(QLatin1StringView("normal"))) return QColor(0, 128, 0);
+    if (is(QLatin1StringView("below normal"), QLatin1StringView("Debajo de lo Normal")))
+        return QColor(128, 128, 128);
     return QColor(0, 0, 0);
 }
 

@@ -1,6 +1,7 @@
 #include "organizer/preview.h"
 
 #include <QLabel>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "richtext/rtf.h"
@@ -24,8 +25,19 @@ QByteArray RtfBytes(const QString& body) {
 
 void ShowDocumentBody(QTextEdit* preview, const QString& body) {
     if (!preview) return;
-    const rtf::ReadResult r = rtf::readRtf(RtfBytes(body), preview->document());
-    if (!r.ok) preview->setPlainText(body);
+    // The body is read into a document of its own and then shown: reading straight into the
+    // shown document would lay it out again after every piece the reader adds.
+    auto* doc = new QTextDocument(preview);
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(preview->font());
+    const rtf::ReadResult r = rtf::readRtf(RtfBytes(body), doc);
+    if (!r.ok) doc->setPlainText(body);
+    // The first document belongs to the box and goes with setDocument; the ones made here
+    // go once they are replaced.
+    QTextDocument* old = preview->document();
+    const bool ours = old && old->parent() == preview;
+    preview->setDocument(doc);
+    if (ours) old->deleteLater();
 }
 
 void ShowDocumentCount(QLabel* label, int rows) {

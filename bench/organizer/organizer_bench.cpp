@@ -1,0 +1,382 @@
+// The main window at scale, driven offscreen on a file of 1,000 groups and 100,000 documents:
+// start-up until the first group is listed, listing the root (100,000 rows), a group of 10,000,
+// a title search matching about 20,000, sorting 100,000 rows, and selecting a row whose body
+// is 1 MB of RTF. Each window step is shown beside the store's own time for the same rows.
+//
+//   organizer_bench [--benchmark_filter=...]    (FOLIA_BENCH_DB=path uses another file)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTreeWidgetItem>
+#include <cstdio>
+#include <memory>
+
+#include "app/frmmain.h"
+#include "generator.h"
+#include "organizer/documentlist.h"
+#include "organizer/documentmodel.h"
+#include "organizer/frmbuscar.h"
+#include "organizer/grouptree.h"
+#include "organizer/preview.h"
+#include "richtext/rtf.h"
+#include "settings/tools.h"
+#include "store/dbase.h"
+#include "ui/scripted_prompts.h"
+#include "ui/shared_state.h"
+
+using namespace folia;
+
+namespace {
+
+const QString kBigTitle = QStringLiteral("Documento de un mega");
+
+QString databasePath() {
+    const QByteArray env = qgetenv("FOLIA_BENCH_DB");
+    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+    return QStringLiteral(FOLIA_BENCH_DIR "/organizer-100k.qbx");
+}
+
+// About 1 MB of RTF as the editor writes it: paragraphs with bold, colours and accents.
+QString megabyteBody() {
+    QString rtf = QStringLiteral(
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n"
+        "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+        "\\viewkind4\\uc1\\pard\\lang3082\\f0\\fs20 ");
+    int n = 0;
+    while (rtf.size() < 1000 * 1000) {
+        rtf += QStringLiteral(
+                   "\\b P\\'e1rrafo %1\\b0  de la reuni\\'f3n con el equipo: "
+                   "\\cf1 revisar\\cf0  el presupuesto, \\cf2 enviar\\cf0  el informe "
+                   "y llamar al cliente ma\\'f1ana por la ma\\'f1ana.\\par\r\n")
+                   .arg(++n);
+    }
+    return rtf + QStringLiteral("}\r\n");
+}
+
+// Makes the file once: the store's generator, then one 1 MB document in the second group.
+bool ensureDatabase(const QString& path) {
+    if (QFile::exists(path)) return true;
+    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
+    bench::GeneratorOptions o;
+    const QString error = bench::generateDatabase(path, o);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "generator: %s\n", qPrintable(error));
+        return false;
+    }
+    DBase db;
+    db.CurrentDatabasePath = path;
+    db.OpenCurrentDatabase();
+    const QList<GroupRecord> groups = db.loadGroupRecords();
+    if (!db.DatabaseIsOpen || groups.size() < 2) return false;
+    DocumentValues v;
+    v.Title = kBigTitle;
+    v.AddDate = v.LastUpdate = QStringLiteral("14/12/2026 09:05");
+    v.Priority = QStringLiteral("Normal");
+    v.Body = megabyteBody();
+    const bool ok = db.AddDocument(groups[1].ID, v) == 1;
+    db.CloseCurrentDatabase();
+    return ok;
+}
+
+double residentMegabytes() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// One started window, kept for the benchmarks that work on a running window.
+struct Running {
+    SharedState state;
+    ScriptedPrompts prompts;
+    std::unique_ptr<QTemporaryDir> locks = std::make_unique<QTemporaryDir>();
+    InstanceLock lock{QStringLiteral("/usr/bin/folia"), locks->path()};
+    std::unique_ptr<frmmain> w = std::make_unique<frmmain>(state, prompts, lock);
+
+    bool start() {
+        if (!w->Load({databasePath()})) return false;
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QElapsedTimer t;
+        t.start();
+        while (w->initialSelectionPending() && t.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        return !w->initialSelectionPending();
+    }
+    Organizer& org() { return *w->organizer(); }
+    int nodeOf(const QString& groupName) {
+        for (int i = 1; i <= w->tv1->nodeCount(); ++i)
+            if (w->tv1->node(i)->text(0) == groupName) return i;
+        return 0;
+    }
+};
+
+std::unique_ptr<Running> g_running;
+
+Running* running() {
+    if (!g_running) {
+        g_running = std::make_unique<Running>();
+        if (!g_running->start()) std::abort();
+    }
+    return g_running.get();
+}
+
+// A small group to go to between two measured selections.
+int smallGroupNode(Running* r) {
+    return r->w->tv1->nodeCount();
+}
+
+// ---- Start-up -------------------------------------------------------------------------------
+
+void BM_StartupUntilFirstGroupListed(benchmark::State& s) {
+    int rows = 0;
+    for (auto _ : s) {
+        Running r;
+        if (!r.start()) {
+            s.SkipWithError("start-up failed");
+            break;
+        }
+        rows = r.w->LstV->count();
+        s.PauseTiming();
+        r.w->close();
+        s.ResumeTiming();
+    }
+    s.counters["rows"] = rows;
+}
+
+// ---- Listing -------------------------------------------------------------------------------
+
+void BM_SelectRoot(benchmark::State& s) {
+    Running* r = running();
+    for (auto _ : s) {
+        s.PauseTiming();
+        r->org().SelectGroupNode(smallGroupNode(r));
+        s.ResumeTiming();
+        r->org().SelectGroupNode(1);
+        settle();
+    }
+    s.counters["rows"] = r->w->LstV->count();
+    s.counters["rss_MB"] = residentMegabytes();
+}
+
+void BM_StoreLoadAll(benchmark::State& s) {
+    DBase& db = running()->state.Store;
+    qsizetype rows = 0;
+    for (auto _ : s) rows = db.loadNoteRecords(-1).size();
+    s.counters["rows"] = double(rows);
+}
+
+void BM_SelectLargeGroup(benchmark::State& s) {
+    Running* r = running();
+    for (auto _ : s) {
+        s.PauseTiming();
+        r->org().SelectGroupNode(smallGroupNode(r));
+        s.ResumeTiming();
+        r->org().SelectGroupNode(2);
+        settle();
+    }
+    s.counters["rows"] = r->w->LstV->count();
+}
+
+void BM_StoreLoadLargeGroup(benchmark::State& s) {
+    Running* r = running();
+    const qint32 id = GroupTree::groupId(GroupTree::key(r->w->tv1->node(2)));
+    qsizetype rows = 0;
+    for (auto _ : s) rows = r->state.Store.loadNoteRecords(id).size();
+    s.counters["rows"] = double(rows);
+}
+
+// ---- Search ---------------------------------------------------------------------------------
+
+// The candidate text whose matches come nearest to 20,000.
+QString searchText() {
+    static QString text;
+    if (text.isEmpty()) {
+        DBase& db = running()->state.Store;
+        qsizetype best = -1;
+        for (const char* c : {"con", "ión", "de la", "ra", "ia", "ma", "ro", "ci", "es", "Re"}) {
+            const qsizetype n = db.searchNoteRecords(QString::fromUtf8(c)).size();
+            if (best < 0 || std::abs(n - 20000) < std::abs(best - 20000)) {
+                best = n;
+                text = QString::fromUtf8(c);
+            }
+        }
+    }
+    return text;
+}
+
+void BM_SearchTitles(benchmark::State& s) {
+    Running* r = running();
+    const QString text = searchText();
+    for (auto _ : s) {
+        s.PauseTiming();
+        r->org().SelectGroupNode(smallGroupNode(r));
+        frmbuscar dialog(r->state.Store, r->prompts, r->w->LstV, r->w->lblItems, r->w.get());
+        dialog.Text1->setText(text);
+        s.ResumeTiming();
+        dialog.LoadNotes(r->w->LstV);
+        settle();
+    }
+    s.SetLabel(("\"" + text + "\"").toStdString());
+    s.counters["rows"] = r->w->LstV->count();
+}
+
+void BM_StoreSearchTitles(benchmark::State& s) {
+    DBase& db = running()->state.Store;
+    const QString text = searchText();
+    qsizetype rows = 0;
+    for (auto _ : s) rows = db.searchNoteRecords(text).size();
+    s.counters["rows"] = double(rows);
+}
+
+// ---- Sorting ---------------------------------------------------------------------------------
+
+void BM_SortAllRows(benchmark::State& s) {
+    Running* r = running();
+    r->org().SelectGroupNode(1);
+    const int column = int(s.range(0));
+    for (auto _ : s) {
+        r->org().ColumnClick(column);  // every click flips the order
+        settle();
+    }
+    s.counters["rows"] = r->w->LstV->count();
+}
+
+// ---- The preview of a 1 MB document ----------------------------------------------------------
+
+void BM_SelectMegabyteDocument(benchmark::State& s) {
+    Running* r = running();
+    r->org().SelectGroupNode(3);  // the second group holds the big document
+    const QStringList titles = [&] {
+        QStringList t;
+        for (int i = 0; i < r->w->LstV->count(); ++i) t << r->w->LstV->model()->text(i, 0);
+        return t;
+    }();
+    const int big = titles.indexOf(kBigTitle) + 1;
+    const int other = big == 1 ? 2 : 1;
+    if (big < 1) {
+        s.SkipWithError("no 1 MB document in the second group");
+        return;
+    }
+    qsizetype chars = 0;
+    for (auto _ : s) {
+        s.PauseTiming();
+        r->org().SelectDocumentItem(other);
+        settle();
+        s.ResumeTiming();
+        r->org().SelectDocumentItem(big);
+        r->w->txtNote->viewport()->repaint();
+        chars = r->state.CurrentDocument.Body.size();
+    }
+    s.counters["body_chars"] = double(chars);
+    s.counters["preview_chars"] = double(r->w->txtNote->document()->characterCount());
+}
+
+void BM_StoreReadMegabyteDocument(benchmark::State& s) {
+    Running* r = running();
+    DBase& db = r->state.Store;
+    qint32 id = 0;
+    for (const NoteRecord& n : db.searchNoteRecords(kBigTitle)) id = n.ID;
+    qsizetype chars = 0;
+    for (auto _ : s) chars = db.GetDocumentText(id).size();
+    s.counters["body_chars"] = double(chars);
+}
+
+void BM_CodecReadMegabyteDocument(benchmark::State& s) {
+    const QByteArray rtf = RtfBytes(megabyteBody());
+    for (auto _ : s) {
+        QTextDocument doc;
+        benchmark::DoNotOptimize(rtf::readRtf(rtf, &doc).ok);
+    }
+}
+
+// ---- Memory with every row listed -----------------------------------------------------------
+
+void BM_MemoryAllRowsListed(benchmark::State& s) {
+    const double before = residentMegabytes();
+    Running* r = running();
+    r->org().SelectGroupNode(1);
+    settle();
+    for (auto _ : s) benchmark::DoNotOptimize(r->w->LstV->count());
+    s.counters["rss_before_window_MB"] = before;
+    s.counters["rss_all_rows_MB"] = residentMegabytes();
+}
+
+}  // namespace
+
+// The window is opened first, so that the memory figure shows what it costs on its own.
+BENCHMARK(BM_MemoryAllRowsListed)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupUntilFirstGroupListed)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectRoot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreLoadAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectLargeGroup)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreLoadLargeGroup)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchTitles)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreSearchTitles)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SortAllRows)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectMegabyteDocument)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CodecReadMegabyteDocument)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreReadMegabyteDocument)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    // Offscreen, with settings of its own: the run never touches the user's.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Folia"));
+    QApplication::setOrganizationName(QStringLiteral("Quillbox"));
+    if (!ensureDatabase(databasePath())) return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_running.reset();  // the window goes before the application
+    return 0;
+}
