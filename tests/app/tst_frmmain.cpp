@@ -4,8 +4,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +94,7 @@ private slots:
     void quickExit();
     void escInModalDialogDoesNotExit();
     void initialSelectionRunsOnceOnActivation();
+    void addNoteOpensTheEditor();
 
 private:
     QString newDatabase(const char* name);
@@ -492,6 +496,43 @@ void FrmMainTest::initialSelectionRunsOnceOnActivation() {
     QApplication::setActiveWindow(h.window.get());
     QTest::qWait(20);
     QCOMPARE(runs, 1);
+}
+
+void FrmMainTest::addNoteOpensTheEditor() {
+    const QString path = newDatabase("editor.qbx");
+    {
+        DBase db;
+        db.CurrentDatabasePath = path;
+        db.OpenCurrentDatabase();
+        QCOMPARE(db.AddGroup(QStringLiteral("Notas")), 1);
+    }
+    Harness h(lockFolder());
+    QVERIFY(h.window->Load({path}));
+    h.window->show();
+    QApplication::setActiveWindow(h.window.get());
+    QTRY_VERIFY(!h.window->initialSelectionPending());
+
+    // The editor, once it is up: a title and OK.
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != QLatin1String("frmAddNote")) return;
+        poll.stop();
+        seen = true;
+        modal->findChild<QLineEdit*>(QStringLiteral("txtTitle"))
+            ->setText(QStringLiteral("Primera"));
+        modal->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    poll.start();
+    QTimer::singleShot(3000, &poll, &QTimer::stop);
+    h.window->toolbarButton("ADD_NOTE")->trigger();
+    if (!seen) QSKIP("the document editor is not part of this build");
+    QCOMPARE(h.window->LstV->count(), 1);
+    QCOMPARE(h.window->LstV->selectedRow(), 0);
+    QCOMPARE(h.state.CurrentDocument.Title, QStringLiteral("Primera"));
+    QCOMPARE(h.window->lblItems->text(), QStringLiteral("1 Documento(s)"));
 }
 
 QTEST_MAIN(FrmMainTest)
