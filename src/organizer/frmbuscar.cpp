@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "organizer/documentlist.h"
 #include "organizer/documentmodel.h"
@@ -41,6 +42,8 @@ frmbuscar::frmbuscar(DBase& store, Prompts& prompts, DocumentList* list, QLabel*
     Text1->setAccessibleName(QStringLiteral("Titulo:"));
     Text1->setGeometry(twips(840, 240, 4695, 285));
     Label1->setBuddy(Text1);
+    // The caption stays whole in a font wider than the one the box was drawn for.
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
 
     Command1 = new QPushButton(QStringLiteral("Buscar"), this);
     Command1->setObjectName(QStringLiteral("Command1"));

@@ -37,7 +37,7 @@ frmmove::frmmove(SharedState& state, const GroupTree* tree, const QString& curre
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(twips(135, 30, 480, 480));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(32, 32));
 
     lblMove = new QLabel(QStringLiteral("Mover a:"), this);
     lblMove->setObjectName(QStringLiteral("lblMove"));

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
 
 #include "settings/tools.h"
 #include "ui/prompts.h"
@@ -51,6 +52,10 @@ frmrename::frmrename(SharedState& state, Prompts& prompts, const QString& curren
     txtname->setGeometry(twips(1320, 240, 2805, 285));
     txtname->installEventFilter(this);
     Label1->setBuddy(txtname);
+    // A wider substitute for Arial would run the label under the box: it then ends just
+    // before the box instead.
+    const int room = txtname->x() - 2 - Label1->width();
+    if (room < Label1->x()) Label1->move(std::max(2, room), Label1->y());
 
     cmdok = new QPushButton(QStringLiteral("&OK"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
