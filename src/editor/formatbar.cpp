@@ -41,6 +41,7 @@ void frmAddNote::ClickFormatButton(int index) {
 }
 
 void frmAddNote::runFormatCommand(const QString& key) {
+    if (key.isEmpty()) return;  // a separator
     QAction* pressed = button(key);
     if (!pressed) return;
     const bool on = pressed->isChecked();

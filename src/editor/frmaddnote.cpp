@@ -226,6 +226,7 @@ void frmAddNote::buildControls(const QList<QIcon>& documentIcons, const QList<QI
     PColor = new QLabel(this);
     PColor->setObjectName(QStringLiteral("PColor"));
     PColor->setAutoFillBackground(true);
+    PColor->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     PColor->setToolTip(QStringLiteral("Choose Color"));
     PColor->setAccessibleName(QStringLiteral("Color del documento"));
     PColor->setGeometry(px(150), px(1110), px(1800), px(360));
@@ -305,15 +306,18 @@ void frmAddNote::buildControls(const QList<QIcon>& documentIcons, const QList<QI
     connect(txtNote, &QTextEdit::cursorPositionChanged, this, &frmAddNote::txtNote_SelChange);
     connect(txtNote, &QTextEdit::selectionChanged, this, &frmAddNote::txtNote_SelChange);
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        connect(clipboard, &QClipboard::dataChanged, this, &frmAddNote::UpdateEditButtons);
+        connect(clipboard, &QClipboard::dataChanged, this, &frmAddNote::clipboardChanged);
 }
 
 void frmAddNote::Form_Load() {
     helper_.SetEditor(txtNote);
 
+    // Plain family names: a family that several foundries make is listed once, without the
+    // foundry's name, so that the name written into a document is the one other programs know.
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^\\]]*\\]$"));
     QStringList families;
     for (const QString& family : QFontDatabase::families())
-        if (!QFontDatabase::isPrivateFamily(family)) families << family;
+        if (!QFontDatabase::isPrivateFamily(family)) families << QString(family).remove(foundry);
     std::sort(families.begin(), families.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
@@ -341,6 +345,7 @@ void frmAddNote::Form_Load() {
         CboIcon->setCurrentIndex(icon - 1);
     }
     setAlignmentButton(QStringLiteral("M_LEFT"));
+    canPaste_ = helper_.CanPaste();
     txtNote_SelChange();
     UpdateEditButtons();
 }
@@ -440,7 +445,14 @@ void frmAddNote::UpdateEditButtons() {
     const bool selected = !txtNote->textCursor().selectedText().isEmpty();
     button(QStringLiteral("M_CUT"))->setEnabled(selected);
     button(QStringLiteral("M_CPY"))->setEnabled(selected);
-    button(QStringLiteral("M_PASTE"))->setEnabled(helper_.CanPaste());
+    button(QStringLiteral("M_PASTE"))->setEnabled(canPaste_);
+}
+
+// Reading the clipboard can mean a round trip to another program, so it is read when its
+// content changes rather than on every move of the caret.
+void frmAddNote::clipboardChanged() {
+    canPaste_ = helper_.CanPaste();
+    UpdateEditButtons();
 }
 
 void frmAddNote::Toolbar1_ButtonClick(QAction* clicked) {

@@ -85,6 +85,7 @@ private:
     void txtNote_SelChange();
     void txtNote_Click();
     void pBottom_Resize();
+    void clipboardChanged();
 
     void applyFont(const QString& name);
     void applySize(const QString& text);
@@ -105,6 +106,7 @@ private:
     std::function<QDateTime()> clock_;
     qint32 color_ = 0;
     bool titleHighlighted_ = false;
+    bool canPaste_ = false;  // the clipboard holds text; kept up to date by its change signal
 
     QLabel* lblTitle = nullptr;
     QLineEdit* txtTitle = nullptr;

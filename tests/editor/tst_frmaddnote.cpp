@@ -286,8 +286,17 @@ void WindowTest::boxEntries() {
     for (int i = 1; i < fonts->count(); ++i)
         QVERIFY2(fonts->itemText(i - 1).compare(fonts->itemText(i), Qt::CaseInsensitive) <= 0,
                  qPrintable(fonts->itemText(i)));
-    for (const QString& family : QFontDatabase::families())
-        if (!QFontDatabase::isPrivateFamily(family)) QVERIFY(fonts->findText(family) >= 0);
+    // Each family once, by its plain name, without the foundry that Qt adds to tell two
+    // makers apart.
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family)) continue;
+        const QString plain = family.section(QStringLiteral(" ["), 0, 0);
+        QVERIFY2(fonts->findText(plain) >= 0, qPrintable(plain));
+    }
+    for (int i = 0; i < fonts->count(); ++i) {
+        QVERIFY(!fonts->itemText(i).endsWith(u']'));
+        if (i > 0) QVERIFY(fonts->itemText(i - 1) != fonts->itemText(i));
+    }
     // Without pictures the icon entries show their numbers.
     QComboBox* icons = e.combo("CboIcon");
     QCOMPARE(icons->count(), 24);
