@@ -313,17 +313,23 @@ char32_t decodeDoubleByte(int codePage, const char* bytes, int length) {
             return 0xFFFD;
     }
     length = std::clamp(length, 0, 2);
-    // One iconv descriptor per code page, kept open; a descriptor holds state, so conversions
-    // are serialised.
+    // One iconv descriptor per code page, kept open until the program ends; a descriptor holds
+    // state, so conversions are serialised.
+    struct Descriptors {
+        QHash<int, iconv_t> open;
+        ~Descriptors() {
+            for (iconv_t cd : open) iconv_close(cd);
+        }
+    };
     static QMutex mutex;
-    static QHash<int, iconv_t> descriptors;
+    static Descriptors descriptors;
     const iconv_t invalid = reinterpret_cast<iconv_t>(-1);
     QMutexLocker lock(&mutex);
-    iconv_t cd = descriptors.value(codePage, invalid);
+    iconv_t cd = descriptors.open.value(codePage, invalid);
     if (cd == invalid) {
         cd = iconv_open("UTF-32LE", name);
         if (cd == invalid) return 0xFFFD;
-        descriptors.insert(codePage, cd);
+        descriptors.open.insert(codePage, cd);
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char in[2] = {0, 0};

@@ -303,6 +303,10 @@ BlipKind kindFromName(const QString& name) {
 namespace {
 
 constexpr qint64 kMaxEditorPixels = 100'000'000;
+// Resources are kept by address alone, whatever their kind: the decoded image and the original
+// bytes of a picture need two addresses.
+const QString kImageScheme = QStringLiteral("folia-pic:");
+const QString kBytesScheme = QStringLiteral("folia-pic-bytes:");
 
 QString hashName(const QByteArray& data) {
     return QString::fromLatin1(
@@ -320,27 +324,29 @@ QByteArray imageKey(const QImage& image) {
 
 QTextImageFormat addPicture(QTextDocument* doc, const Picture& picture, QSizeF shownSize) {
     const bool withBytes = !picture.bytes.isEmpty() && !picture.kind.isEmpty();
-    const QString stem = QStringLiteral("folia-pic:") +
-                         hashName(withBytes ? picture.bytes : imageKey(picture.image));
+    const QString stem = hashName(withBytes ? picture.bytes : imageKey(picture.image));
     const QString suffix = withBytes ? picture.kind : QStringLiteral("png");
     QString name = stem + u'.' + suffix;
     for (int n = 2;; ++n) {
-        const QUrl url(name);
+        const QUrl url(kImageScheme + name);
         const QVariant existing = doc->resource(QTextDocument::ImageResource, url);
         if (existing.isNull()) {
             doc->addResource(QTextDocument::ImageResource, url, picture.image);
-            if (withBytes) doc->addResource(QTextDocument::UserResource, url, picture.bytes);
+            if (withBytes)
+                doc->addResource(QTextDocument::UserResource, QUrl(kBytesScheme + name),
+                                 picture.bytes);
             break;
         }
         // Same name: the same picture unless the hash collided.
-        const QVariant bytes = doc->resource(QTextDocument::UserResource, url);
+        const QVariant bytes =
+            doc->resource(QTextDocument::UserResource, QUrl(kBytesScheme + name));
         if (withBytes ? bytes.toByteArray() == picture.bytes
                       : qvariant_cast<QImage>(existing) == picture.image)
             break;
         name = stem + u'-' + QString::number(n) + u'.' + suffix;
     }
     QTextImageFormat format;
-    format.setName(name);
+    format.setName(kImageScheme + name);
     if (!shownSize.isValid() || shownSize.isEmpty()) shownSize = picture.image.size();
     format.setWidth(shownSize.width());
     format.setHeight(shownSize.height());
@@ -377,14 +383,16 @@ void insertPicture(QTextCursor& cursor, const Picture& picture) {
 
 Picture pictureFor(const QTextDocument& doc, const QTextImageFormat& format) {
     Picture picture;
-    const QUrl url(format.name());
-    const QVariant bytes = doc.resource(QTextDocument::UserResource, url);
-    if (bytes.userType() == QMetaType::QByteArray && !bytes.toByteArray().isEmpty()) {
-        const QString name = format.name();
-        const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot > 0) {
+    const QString name = format.name();
+    const QUrl url(name);
+    if (name.startsWith(kImageScheme)) {
+        const QString rest = name.mid(kImageScheme.size());
+        const QVariant bytes = doc.resource(QTextDocument::UserResource, QUrl(kBytesScheme + rest));
+        const qsizetype dot = rest.lastIndexOf(u'.');
+        if (bytes.userType() == QMetaType::QByteArray && !bytes.toByteArray().isEmpty() &&
+            dot > 0) {
             picture.bytes = bytes.toByteArray();
-            picture.kind = name.mid(dot + 1);
+            picture.kind = rest.mid(dot + 1);
         }
     }
     const QVariant image = doc.resource(QTextDocument::ImageResource, url);

@@ -1,12 +1,13 @@
 // Pictures inside a document.
 //
-// A picture is an image character (QTextImageFormat) whose name points at two resources of the
-// document: the decoded image (QTextDocument::ImageResource, a QImage, what the views paint) and
-// the original file bytes (QTextDocument::UserResource, a QByteArray) that the RTF writer puts
-// back unchanged, so that a JPEG stays the same JPEG. The name ends in the original kind
-// (".png", ".jpg", ".wmf", ".emf"); pictures that could not be decoded keep their bytes and show
-// a grey placeholder. The shown size is the image format's width and height in pixels at 96 dpi
-// (15 twips a pixel).
+// A picture is an image character (QTextImageFormat) named "folia-pic:<hash>.<kind>". The
+// document holds two resources for it: the decoded image under that name
+// (QTextDocument::ImageResource, a QImage, what the views paint), and the original file bytes
+// under "folia-pic-bytes:<hash>.<kind>" (a QByteArray) that the RTF writer puts back unchanged,
+// so that a JPEG stays the same JPEG. (The document keeps resources by address alone, hence two
+// addresses.) The kind is "png", "jpg", "wmf", "emf", ...; pictures that could not be decoded
+// keep their bytes and show a grey placeholder. The shown size is the image format's width and
+// height in pixels at 96 dpi (15 twips a pixel).
 #pragma once
 
 #include <QByteArray>

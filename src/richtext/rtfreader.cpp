@@ -13,6 +13,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -243,7 +244,8 @@ private:
     void flushTable();
     void emitParagraph(QTextCursor& cursor, bool& blockFree, Para& para);
     QTextBlockFormat blockFormat(const ParaProps& p, int listLevel) const;
-    QTextList* listFor(QTextCursor& cursor, const ParaProps& p, int* level);
+    bool listShapeOf(const ParaProps& p, ListShape* shape, int* level) const;
+    void addToList(QTextCursor& cursor, const ParaProps& p, const ListShape& shape, int level);
     void warn(const QString& message);
     void finish();
 
@@ -272,7 +274,6 @@ private:
     QHash<int, ListDef> lists_;
     ListDef pendingList_;
     int pendingListId_ = 0;
-    bool inList_ = false;
     QHash<int, int> overrides_;  // \ls -> \listid
     int overrideListId_ = 0, overrideLs_ = 0;
     std::vector<PnDef> pns_;
@@ -571,7 +572,8 @@ void Reader::controlSymbol(unsigned char c) {
 void Reader::controlWord() {
     const char* s = p_;
     while (p_ < end_ && std::isalpha(static_cast<unsigned char>(*p_))) ++p_;
-    const std::string_view word(s, static_cast<std::size_t>(std::min<qint64>(p_ - s, 40)));
+    const qint64 letters = p_ - s;
+    const std::string_view word(s, static_cast<std::size_t>(std::min<qint64>(letters, 40)));
     bool hasParam = false;
     qint64 value = 0;
     bool negative = false;
@@ -589,7 +591,7 @@ void Reader::controlWord() {
     if (negative) value = -value;
     const int param = static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
                                                           std::numeric_limits<int>::max()));
-    const Kw kw = p_ - s > 40 ? Kw::None : keywordFor(word);
+    const Kw kw = letters > 40 ? Kw::None : keywordFor(word);
     const bool ignorable = g_.ignorable;
     g_.ignorable = false;
     if (kw == Kw::u) {
@@ -1388,8 +1390,9 @@ void Reader::text(const char* s, const char* e) {
 }
 
 int Reader::codePage() {
-    const int font =
-        g_.dest == Dest::FontTable ? defFont_ : (g_.chr.font >= 0 ? g_.chr.font : deff_);
+    const int font = g_.dest == Dest::FontTable
+                         ? defFont_
+                         : (g_.chr.font >= 0 ? g_.chr.font : std::max(deff_, 0));
     if (g_.dest == Dest::FontTable) {
         const int cp = pendingFont_.codePage ? pendingFont_.codePage
                                              : codePageForCharset(pendingFont_.charset);
@@ -1540,7 +1543,8 @@ int Reader::formatFor(const CharProps& c) {
         index = it->second;
     } else {
         FormatTables tables;
-        const int fontNumber = c.font >= 0 ? c.font : deff_;
+        // Without \deff the first font is the default one.
+        const int fontNumber = c.font >= 0 ? c.font : std::max(deff_, 0);
         const auto font = fonts_.constFind(fontNumber);
         if (font != fonts_.constEnd() && !font->name.isEmpty()) tables.fontName = font->name;
         if (c.font >= 0 && font == fonts_.constEnd() && !fonts_.isEmpty())
@@ -1644,6 +1648,12 @@ void Reader::fieldResultStarts() {
         }
     }
     if (!bookmark.isEmpty()) url += u'#' + bookmark;
+    // No control characters or non-characters in an address.
+    url.removeIf([](QChar ch) {
+        const char16_t u = ch.unicode();
+        return (u < 0x20 && u != '\t') || u == 0x7F || u == 0xFFFC || u == 0xFFFE || u == 0xFFFF ||
+               (u >= 0xFDD0 && u <= 0xFDEF);
+    });
     if (url.isEmpty()) return;
     if (links_.size() < 100000) {
         links_.push_back(url);
@@ -1714,8 +1724,9 @@ void Reader::finishPicture() {
                     pict.info.width);
     double h = side(pict.goalH, shape ? shape->bottom - shape->top : 0, picture.image.height(),
                     pict.info.height);
-    w = w * (pict.scaleX > 0 ? std::min(pict.scaleX, 10000) : 100) / 100.0 / 15.0;
-    h = h * (pict.scaleY > 0 ? std::min(pict.scaleY, 10000) : 100) / 100.0 / 15.0;
+    // Whole twips, so that writing the size and reading it again gives the same size.
+    w = std::round(w * (pict.scaleX > 0 ? std::min(pict.scaleX, 10000) : 100) / 100.0) / 15.0;
+    h = std::round(h * (pict.scaleY > 0 ? std::min(pict.scaleY, 10000) : 100) / 100.0) / 15.0;
     if (w > kMaxPictureSide || h > kMaxPictureSide)
         warn(QStringLiteral("Imagen demasiado grande: se reduce."));
     w = std::clamp(w, 1.0, kMaxPictureSide);
@@ -1895,69 +1906,81 @@ QTextBlockFormat Reader::blockFormat(const ParaProps& p, int listLevel) const {
     return f;
 }
 
-QTextList* Reader::listFor(QTextCursor& cursor, const ParaProps& p, int* level) {
+// The list a paragraph belongs to, if any, and its level (1-based).
+bool Reader::listShapeOf(const ParaProps& p, ListShape* shape, int* level) const {
     *level = 0;
     if (p.ls > 0) {
-        const int listId = overrides_.value(p.ls, 0);
-        const auto def = lists_.constFind(listId);
-        const int lvl = p.ilvl;
-        ListShape shape;
+        const auto def = lists_.constFind(overrides_.value(p.ls, 0));
         if (def != lists_.constEnd() && !def->levels.empty()) {
-            const LevelDef& ld = def->levels[std::min<std::size_t>(lvl, def->levels.size() - 1)];
-            shape = listShapeFor(ld.nfc, ld.text, lvl, ld.start);
+            const LevelDef& ld = def->levels[std::min<std::size_t>(p.ilvl, def->levels.size() - 1)];
+            *shape = listShapeFor(ld.nfc, ld.text, p.ilvl, ld.start);
         } else {
-            shape = listShapeFor(23, QString(), lvl, 1);
+            *shape = listShapeFor(23, QString(), p.ilvl, 1);
         }
-        if (!shape.isList) return nullptr;
+        if (!shape->isList) return false;
+        *level = p.ilvl + 1;
+        return true;
+    }
+    if (p.pn > 0 && p.pn <= static_cast<int>(pns_.size())) {
+        const PnDef& d = pns_[p.pn - 1];
+        if (d.kind == 0 || d.kind == 3) return false;
+        const int lvl = d.kind >= 10 ? d.kind - 11 : 0;
+        *shape = listShapeFor(d.kind == 1 ? 23 : d.style, QString(), lvl, d.start);
+        if (d.kind != 1) {
+            shape->prefix = d.before;
+            shape->suffix = d.after;
+        }
         *level = lvl + 1;
+        return true;
+    }
+    return false;
+}
+
+// Puts the cursor's block into its list: the same list as the items before it, or a new one.
+void Reader::addToList(QTextCursor& cursor, const ParaProps& p, const ListShape& shape, int level) {
+    const int lvl = level - 1;
+    if (p.ls > 0) {
         const qint64 base = static_cast<qint64>(p.ls) << 8;
         // A deeper level numbers afresh after each item of a shallower one.
         for (int deeper = lvl + 1; deeper < 9; ++deeper) lsLists_.remove(base | deeper);
         QTextList* list = lsLists_.value(base | lvl);
-        if (!list) {
-            list = cursor.createList(listFormatFor(shape, *level));
-            lsLists_.insert(base | lvl, list);
-        }
-        return list;
+        if (list)
+            list->add(cursor.block());
+        else
+            lsLists_.insert(base | lvl, cursor.createList(listFormatFor(shape, level)));
+        return;
     }
-    if (p.pn > 0 && p.pn <= static_cast<int>(pns_.size())) {
-        const PnDef& d = pns_[p.pn - 1];
-        if (d.kind == 0 || d.kind == 3) return nullptr;
-        const int lvl = d.kind >= 10 ? d.kind - 11 : 0;
-        ListShape shape = listShapeFor(d.kind == 1 ? 23 : d.style, QString(), lvl, d.start);
-        if (d.kind != 1) {
-            shape.prefix = d.before;
-            shape.suffix = d.after;
-        }
-        *level = lvl + 1;
-        const int key = (d.kind == 1 ? 100 : d.style) * 16 + lvl;
-        for (int deeper = lvl + 1; deeper < 9; ++deeper) pnLists_[deeper] = {};
-        PnList& current = pnLists_[lvl];
-        if (!current.list || current.key != key) {
-            current.list = cursor.createList(listFormatFor(shape, *level));
-            current.key = key;
-        }
-        return current.list;
+    const PnDef& d = pns_[p.pn - 1];
+    const int key = (d.kind == 1 ? 100 : d.style) * 16 + lvl;
+    for (int deeper = lvl + 1; deeper < 9; ++deeper) pnLists_[deeper] = {};
+    PnList& current = pnLists_[lvl];
+    if (current.list && current.key == key) {
+        current.list->add(cursor.block());
+    } else {
+        current.list = cursor.createList(listFormatFor(shape, level));
+        current.key = key;
     }
-    return nullptr;
 }
 
 void Reader::emitParagraph(QTextCursor& cursor, bool& blockFree, Para& para) {
     const QTextCharFormat& mark = formats_[para.markFormat];
-    if (blockFree) {
-        blockFree = false;
-    } else {
-        cursor.insertBlock();
-    }
     int level = 0;
-    QTextList* list = listFor(cursor, para.props, &level);
-    if (!list && para.props.pn == 0) {
+    const ListShape* shape = nullptr;
+    ListShape listShape;
+    if (listShapeOf(para.props, &listShape, &level))
+        shape = &listShape;
+    else if (para.props.pn == 0) {
         for (PnList& l : pnLists_) l = {};
     }
-    QTextBlockFormat bf = blockFormat(para.props, level);
-    if (list) bf.setObjectIndex(list->objectIndex());
-    cursor.setBlockFormat(bf);
-    cursor.setBlockCharFormat(mark);
+    const QTextBlockFormat bf = blockFormat(para.props, level);
+    if (blockFree) {
+        blockFree = false;
+        cursor.setBlockFormat(bf);
+        cursor.setBlockCharFormat(mark);
+    } else {
+        cursor.insertBlock(bf, mark);
+    }
+    if (shape) addToList(cursor, para.props, *shape, level);
     if (para.segs.size() == 1) {
         cursor.insertText(para.text, formats_[para.segs.front().format]);
         return;
@@ -1971,8 +1994,7 @@ void Reader::emitParagraph(QTextCursor& cursor, bool& blockFree, Para& para) {
 
 void Reader::finish() {
     // Groups left open at the end: close them so that pictures and fields finish.
-    if (!stack_.empty() || overflow_ > 0)
-        warn(QStringLiteral("Faltan llaves de cierre al final del documento."));
+    if (!done_) warn(QStringLiteral("Faltan llaves de cierre al final del documento."));
     overflow_ = 0;
     while (!stack_.empty()) closeGroup();
     if (!para_.empty()) endParagraph(false);

@@ -14,6 +14,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <list>
 #include <vector>
@@ -265,7 +266,13 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* end) {
             text(fragment.text());
         }
     }
-    if (empty) applyState(b.charFormat());  // the empty line's height
+    if (empty) {
+        // The empty line's font sets its height; a link on it would be a group of its own.
+        QTextCharFormat mark = b.charFormat();
+        mark.clearProperty(QTextFormat::IsAnchor);
+        mark.clearProperty(QTextFormat::AnchorHref);
+        applyState(mark);
+    }
     closeLink();
     word(end);
     out_.append("\r\n");
@@ -413,11 +420,11 @@ void Writer::applyState(const QTextCharFormat& format) {
         if (!s.link.isEmpty()) {
             beforeLink_ = state_;
             inLink_ = true;
-            // Inside the field instruction a quote ends the address and a backslash escapes.
+            // Inside the field instruction a backslash escapes the next character.
             QString url = s.link;
-            url.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("%22"));
+            url.replace(u'\\', QLatin1String("\\\\")).replace(u'"', QLatin1String("\\\""));
             QString bookmark;
-            if (url.startsWith(u'#')) {
+            if (url.startsWith(u'#') && url.size() > 1) {
                 bookmark = url.mid(1);
                 url.clear();
             }
@@ -628,13 +635,13 @@ void Writer::escapedChar(char32_t c, QByteArray& out) {
         unit(QChar::lowSurrogate(c), '?');
         return;
     }
-    // Fallback: the base letter when the character decomposes into one ASCII letter plus
-    // marks (ő -> o), else '?'.
+    // Fallback: the base letter when the character decomposes into an ASCII letter plus marks
+    // (ő -> o), else '?'. Never a digit or a space, which would join the number or be taken as
+    // its delimiter.
     char fallback = '?';
     const QString decomposed = QChar(static_cast<char16_t>(c)).decomposition();
-    if (!decomposed.isEmpty() && decomposed[0].unicode() >= 0x20 &&
-        decomposed[0].unicode() < 0x7F && decomposed[0] != u'\\' && decomposed[0] != u'{' &&
-        decomposed[0] != u'}')
+    if (!decomposed.isEmpty() && decomposed[0].unicode() < 0x80 &&
+        std::isalpha(decomposed[0].unicode()))
         fallback = static_cast<char>(decomposed[0].unicode());
     unit(static_cast<char16_t>(c), fallback);
 }

@@ -21,6 +21,15 @@ QString num(double v) {
     return QString::number(std::round(v * 100) / 100, 'g', 10);
 }
 
+// Lengths in whole twips and sizes in half points, the units RTF keeps: finer differences do not
+// show and do not survive any RTF writer.
+QString twips(double px) {
+    return QString::number(std::lround(px * 15));
+}
+QString halfPoints(double pt) {
+    return QString::number(std::lround(pt * 2) / 2.0);
+}
+
 QString colorOf(const QTextFormat& f, int property) {
     if (!f.hasProperty(property)) return QStringLiteral("-");
     const QBrush b = f.brushProperty(property);
@@ -45,7 +54,7 @@ QString runFormat(const QTextDocument& doc, const QTextCharFormat& f) {
         underline = 1;
     const bool strike =
         f.hasProperty(QTextFormat::FontStrikeOut) ? f.fontStrikeOut() : def.strikeOut();
-    QString s = QStringLiteral("font=%1 size=%2").arg(family, num(pt));
+    QString s = QStringLiteral("font=%1 size=%2").arg(family, halfPoints(pt));
     if (bold) s += QStringLiteral(" bold");
     if (italic) s += QStringLiteral(" italic");
     if (underline) s += QStringLiteral(" underline=%1").arg(underline);
@@ -72,9 +81,10 @@ QString pictureOf(const QTextDocument& doc, const QTextImageFormat& f) {
         .arg(image.height())
         .arg(QString::fromLatin1(
             QCryptographicHash::hash(pixels, QCryptographicHash::Md5).toHex().left(12)))
-        .arg(num(f.width()))
-        .arg(num(f.height()))
-        .arg(p.bytes.isEmpty() ? QStringLiteral("-") : p.kind);
+        .arg(twips(f.width()))
+        .arg(twips(f.height()))
+        // PNG or no bytes at all: the writer stores both as PNG. Other kinds must stay.
+        .arg(p.bytes.isEmpty() || p.kind == QLatin1String("png") ? QStringLiteral("-") : p.kind);
 }
 
 QString blockLine(const QTextDocument& doc, const QTextBlock& b) {
@@ -99,8 +109,8 @@ QString blockLine(const QTextDocument& doc, const QTextBlock& b) {
         parts << QStringLiteral("list=%1 level=%2").arg(label).arg(lf.indent());
     }
     parts << QStringLiteral("left=%1 right=%2 first=%3 top=%4 bottom=%5")
-                 .arg(num(left), num(f.rightMargin()), num(f.textIndent()), num(f.topMargin()),
-                      num(f.bottomMargin()));
+                 .arg(twips(left), twips(f.rightMargin()), twips(f.textIndent()),
+                      twips(f.topMargin()), twips(f.bottomMargin()));
     if (f.lineHeightType() != QTextBlockFormat::SingleHeight)
         parts << QStringLiteral("line=%1:%2").arg(f.lineHeightType()).arg(num(f.lineHeight()));
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
@@ -110,7 +120,7 @@ QString blockLine(const QTextDocument& doc, const QTextBlock& b) {
     if (!f.tabPositions().isEmpty()) {
         QStringList tabs;
         for (const auto& t : f.tabPositions())
-            tabs << QStringLiteral("%1:%2").arg(num(t.position)).arg(t.type);
+            tabs << QStringLiteral("%1:%2").arg(twips(t.position)).arg(t.type);
         parts << QStringLiteral("tabs=") + tabs.join(u',');
     }
     if (QTextTable* t = qobject_cast<QTextTable*>(b.document()->frameAt(b.position()))) {

@@ -151,4 +151,125 @@ QByteArray emfWithDib(const QImage& image) {
     return b;
 }
 
+std::vector<FixtureCase> fixtureCases() {
+    std::vector<FixtureCase> cases;
+    auto row = [&](const char* name, const QByteArray& rtf, const QByteArray& expect) {
+        cases.push_back({name, rtf, expect});
+    };
+    // Code pages: \ansicpg, a font's \fcharset inside another code page, the upper half of 1252.
+    row("cp1251",
+        R"({\rtf1\ansi\ansicpg1251\deff0{\fonttbl{\f0\fnil\fcharset204 Arial;}}\f0 \'cf\'f0\'e8\'e2\'e5\'f2\par})",
+        R"({"text": "Привет"})");
+    row("fcharset204 in a 1252 document",
+        R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fnil\fcharset0 Arial;}{\f1\fnil\fcharset204 Arial Cyr;}}\f0 caf\'e9 \f1\'cf\'f0\'e8\par})",
+        R"({"text": "café При", "facts": [{"font": "Arial Cyr", "text": "При"}]})");
+    row("cp1252 0x80-0x9F",
+        R"({\rtf1\ansi\ansicpg1252 \'80\'85\'91\'92\'93\'94\'96\'97\'99\'9c\'9f\par})",
+        R"({"text": "€…‘’“”–—™œŸ"})");
+    row("cp1250", R"({\rtf1\ansi\ansicpg1250 \'8a\'9a\'e8\'f8\par})", R"({"text": "Šščř"})");
+    row("cp1253", R"({\rtf1\ansi\ansicpg1253 \'c1\'e8\'de\'ed\'e1\par})", R"({"text": "Αθήνα"})");
+    row("cp1254", R"({\rtf1\ansi\ansicpg1254 \'d0\'fd\'de\par})", R"({"text": "ĞıŞ"})");
+    row("cp1255", R"({\rtf1\ansi\ansicpg1255 \'f9\'ec\'e5\'ed\par})", R"({"text": "שלום"})");
+    row("cp1256", R"({\rtf1\ansi\ansicpg1256 \'e3\'d1\'cd\'c8\'c7\par})", R"({"text": "مرحبا"})");
+    row("cp1257", R"({\rtf1\ansi\ansicpg1257 \'e0\'e8\par})", R"({"text": "ąč"})");
+    row("cp874", R"({\rtf1\ansi\ansicpg874 \'a1\'d2\'c3\par})", R"({"text": "การ"})");
+    row("mac roman", R"({\rtf1\mac \'8e\'87\par})", R"({"text": "éá"})");
+    row("8-bit bytes without escapes", "{\\rtf1\\ansi\\ansicpg1252 ni\xf1o\\par}",
+        R"({"text": "niño"})");
+    // Double-byte code pages; a trail byte may be a plain ASCII character.
+    row("shift-jis",
+        R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fnil\fcharset128 MS Gothic;}}\f0 \'93\'fa\'96\'7b\'83e\par})",
+        R"({"text": "日本テ"})");
+    row("gbk", R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset134 SimSun;}}\f0 \'d6\'d0\'ce\'c4 ok\par})",
+        R"({"text": "中文 ok"})");
+    // \uN and its fallbacks.
+    row("uc0", R"({\rtf1\ansi\uc0\u20013\u25991\par})", R"({"text": "中文"})");
+    row("uc2", R"({\rtf1\ansi\uc2\u233xy z\par})", R"({"text": "é z"})");
+    row("uc inside a group only", R"({\rtf1\ansi{\uc2\u233xy}\u233?z\par})", R"({"text": "ééz"})");
+    row("lone surrogate", R"({\rtf1\ansi\u-10179?x\par})", R"({"text": "�x"})");
+    row("upr and ud", R"({\rtf1\ansi{\upr{ansi}{\*\ud{\u20013?}}}\par})", R"({"text": "中"})");
+    // Characters.
+    row("line tab page", R"({\rtf1\ansi uno\line dos\tab tres\page cuatro\par})",
+        R"({"text": "uno\u2028dos\ttres\ncuatro", "facts": [{"page_break_before": true, "paragraph": 2}, {"page_break_before": false, "paragraph": 1}]})");
+    row("symbols",
+        R"({\rtf1\ansi a\~b\-c\_d\emdash\endash\lquote\rquote\ldblquote\rdblquote\bullet\par})",
+        R"({"text": "a\u00a0b\u00adc\u2011d—–‘’“”•"})");
+    row("escaped braces and backslash", R"({\rtf1\ansi \{a\}\\b\par})", R"({"text": "{a}\\b"})");
+    // Character formatting.
+    row("highlight cb chcbpat",
+        R"({\rtf1\ansi{\colortbl;\red255\green255\blue0;\red0\green255\blue0;}{\highlight1 uno} {\cb2 dos} {\chcbpat1 tres} cuatro\par})",
+        R"({"text": "uno dos tres cuatro", "facts": [{"background": "#FFFF00", "text": "uno"}, {"background": "#00FF00", "text": "dos"},
+               {"background": "#FFFF00", "text": "tres"}, {"background": null, "text": "cuatro"}]})");
+    row("underline kinds and double strike",
+        R"({\rtf1\ansi{\ulw uno} {\uldb dos} {\ulwave tres} {\striked1 cuatro}\par})",
+        R"({"text": "uno dos tres cuatro", "facts": [{"underline": "uno"}, {"underline": "dos"}, {"underline": "tres"}, {"strike": "cuatro"}]})");
+    row("up and dn", R"({\rtf1\ansi x{\up6 arriba}{\dn6 abajo}\par})",
+        R"({"text": "xarribaabajo", "facts": [{"raised": "arriba"}, {"lowered": "abajo"}]})");
+    row("plain resets",
+        R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1 Courier;}}\f1\fs40\b\i uno\plain  dos\par})",
+        R"({"text": "uno dos", "facts": [{"plain": " dos"}, {"font": "Arial", "text": " dos"}, {"size_pt": 12, "text": " dos"}]})");
+    row("hidden text", R"({\rtf1\ansi vis{\v oculto}ible\par})", R"({"text": "visible"})");
+    row("htmlrtf", R"({\rtf1\ansi a{\htmlrtf b\htmlrtf0} c\par})", R"({"text": "a c"})");
+    row("line spacing", R"({\rtf1\ansi\sl276\slmult1 uno\par})",
+        R"({"text": "uno", "facts": [{"line_height_percent": 115, "paragraph": 1}]})");
+    row("distributed", R"({\rtf1\ansi\qd uno\par})",
+        R"({"text": "uno", "facts": [{"align": "justify", "paragraph": 1}]})");
+    row("group-scoped paragraph", R"({\rtf1\ansi{\pard\qc uno\par}dos\par})",
+        R"({"text": "uno\ndos", "facts": [{"align": "center", "paragraph": 1}, {"align": "left", "paragraph": 2}]})");
+    // Lists through \listtable: numbering styles, prefixes, levels, start.
+    row("list levels",
+        R"({\rtf1\ansi{\*\listtable{\list{\listlevel\levelnfc4\levelstartat1{\leveltext\'02\'00);}{\levelnumbers\'01;}}{\listlevel\levelnfc2\levelstartat1{\leveltext\'02\'01.;}{\levelnumbers\'01;}}\listid7}}{\*\listoverridetable{\listoverride\listid7\ls3}}
+\pard\ls3\ilvl0 uno\par\pard\ls3\ilvl1 a\par\pard\ls3\ilvl1 b\par\pard\ls3\ilvl0 dos\par\pard\ls3\ilvl1 c\par\pard fin\par})",
+        R"({"text": "uno\na\nb\ndos\nc\nfin", "facts": [{"numbered": 1, "style": "lower-alpha", "start": 1, "items": ["uno"]},
+               {"numbered": 2, "style": "lower-roman", "start": 1, "items": ["a", "b"]}, {"numbered": 1, "style": "lower-roman", "start": 1, "items": ["c"]},
+               {"list_level": 2, "paragraph": 2}, {"list_level": 1, "paragraph": 4}, {"list_item": false, "paragraph": 6}]})");
+    row("list starting at 5",
+        R"({\rtf1\ansi{\*\listtable{\list{\listlevel\levelnfc0\levelstartat5{\leveltext\'02\'00.;}}\listid1}}{\*\listoverridetable{\listoverride\listid1\ls1}}\pard\ls1 e\par\pard\ls1 f\par})",
+        R"({"text": "e\nf", "facts": [{"numbered": 2, "style": "decimal", "start": 5, "items": ["e", "f"]}]})");
+    // Lists as rich-edit controls write them.
+    row("pn numbers",
+        R"({\rtf1\ansi{\pntext 1.\tab}{\*\pn\pnlvlbody\pndec\pnstart1\pnindent360{\pntxta .}}\fi-360\li360 uno\par{\pntext 2.\tab}dos\par\pard fin\par})",
+        R"({"text": "uno\ndos\nfin", "facts": [{"numbered": 2, "style": "decimal", "start": 1, "items": ["uno", "dos"]}, {"list_item": false, "paragraph": 3}]})");
+    row("pn letters",
+        R"({\rtf1\ansi{\pntext a)\tab}{\*\pn\pnlvlbody\pnlcltr\pnstart1{\pntxta )}}uno\par{\pntext b)\tab}dos\par})",
+        R"({"text": "uno\ndos", "facts": [{"numbered": 2, "style": "lower-alpha", "start": 1, "items": ["uno", "dos"]}]})");
+    // Links.
+    row("link to a bookmark",
+        R"({\rtf1\ansi {\field{\*\fldinst HYPERLINK \\l "marca"}{\fldrslt aqu\'ed}} no\par})",
+        R"({"text": "aquí no", "facts": [{"link": "#marca", "text": "aquí"}, {"link": null, "text": " no"}]})");
+    row("link instruction in pieces",
+        R"({\rtf1\ansi {\field{\*\fldinst {\rtlch HYPERLINK }{"https://ejemplo.es/a b" \\o "consejo"}}{\fldrslt {\ul web}}}\par})",
+        R"({"text": "web", "facts": [{"link": "https://ejemplo.es/a b", "text": "web"}]})");
+    row("other fields show their result",
+        R"({\rtf1\ansi P\'e1gina {\field{\*\fldinst PAGE}{\fldrslt 3}}\par})",
+        R"({"text": "Página 3"})");
+    // Tables: merged cells keep their text; a nested table's text stays in its cell.
+    row("merged cells",
+        R"({\rtf1\ansi\trowd\clmgf\cellx1000\clmrg\cellx2000\cellx3000\pard\intbl ab\cell\cell c\cell\row\trowd\cellx1000\cellx2000\cellx3000\pard\intbl d\cell e\cell f\cell\row\pard fin\par})",
+        R"({"text": "ab\n\nc\nd\ne\nf\nfin", "text_alternatives": ["ab\nc\nd\ne\nf\nfin"], "facts": [{"table": {"rows": 2, "cols": 3}}]})");
+    row("nested table",
+        R"({\rtf1\ansi\trowd\cellx4000\pard\intbl fuera\par\itap2 dentro1\nestcell dentro2\nestcell{\*\nesttableprops\trowd\cellx1000\cellx2000\nestrow}\itap1\cell\row\pard fin\par})",
+        R"({"text": "fuera\ndentro1\ndentro2\n\nfin", "text_regex": "fuera\ndentro1\ndentro2\n*fin"})");
+    row("table without row end",
+        R"({\rtf1\ansi\trowd\cellx1000\cellx2000\pard\intbl a\cell b\cell})",
+        R"({"text": "a\nb", "facts": [{"table": {"rows": 1, "cols": 2}, "cells": [["a", "b"]]}]})");
+    // Skipped things.
+    row("unknown words and destinations",
+        R"({\rtf1\ansi\foo123 texto {\*\bar ignorado}{\info{\title T}} visible\par})",
+        R"({"text": "texto  visible"})");
+    row("header and footnote are no body text",
+        R"({\rtf1\ansi{\header cabecera}cuerpo{\footnote nota}\par})", R"({"text": "cuerpo"})");
+    row("shape text",
+        R"({\rtf1\ansi antes {\shp{\*\shpinst{\sp{\sn fillColor}{\sv 255}}{\shptxt dentro}}} despu\'e9s\par})",
+        R"({"text": "antes dentro después"})");
+    return cases;
+}
+
+QByteArray structureDocument() {
+    return R"({\rtf1\ansi\pard\outlinelevel1 T\'edtulo\par
+\trowd\clmgf\cellx1000\clmrg\cellx2000\cellx3000\pard\intbl ab\cell\cell c\cell\row
+\trowd\clvmgf\cellx1000\cellx2000\cellx3000\pard\intbl d\cell e\cell f\cell\row
+\trowd\clvmrg\cellx1000\cellx2000\cellx3000\pard\intbl\cell h\cell i\cell\row\pard fin\par})";
+}
+
 }  // namespace folia::rtf::test

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <vector>
 
 namespace folia::rtf::test {
 
@@ -18,5 +19,15 @@ QByteArray dib(const QImage& image);
 QByteArray wmfWithDib(const QImage& image);
 // An enhanced metafile holding the bitmap in one StretchDIBits record.
 QByteArray emfWithDib(const QImage& image);
+
+// Hand-written RTF with its expectations in the samples' form.
+struct FixtureCase {
+    const char* name;
+    QByteArray rtf;
+    QByteArray expect;
+};
+std::vector<FixtureCase> fixtureCases();
+// A heading and a table with merged cells.
+QByteArray structureDocument();
 
 }  // namespace folia::rtf::test
