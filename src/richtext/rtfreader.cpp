@@ -325,6 +325,11 @@ void Reader::warn(const QString& message) {
 ReadResult Reader::run() {
     const bool undo = doc_->isUndoRedoEnabled();
     doc_->setUndoRedoEnabled(false);
+    // Without a page size the document's layout ignores the changes; setting it back at the end
+    // asks for one layout of the whole text, which a view then does lazily, a screen at a time
+    // (a view showing the document would otherwise lay out everything at once).
+    const QSizeF pageSize = doc_->pageSize();
+    doc_->setPageSize(QSizeF(0, 0));
     doc_->clear();
     cursor_ = QTextCursor(doc_);
     result_.ok = looksLikeRtf(QByteArray::fromRawData(begin_, end_ - begin_));
@@ -339,6 +344,7 @@ ReadResult Reader::run() {
         doc_->setDefaultTextOption(option);
     }
     doc_->setUndoRedoEnabled(undo);
+    doc_->setPageSize(pageSize);
     return result_;
 }
 

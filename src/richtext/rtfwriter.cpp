@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <vector>
 
@@ -37,6 +38,51 @@ constexpr int kPageWidthTwips = 9360;  // 6.5 inches: a letter page inside one-i
 int twips(double px) {
     return static_cast<int>(std::lround(std::clamp(px, -1.0e6, 1.0e6) * kTwipsPerPixel));
 }
+
+// The output: a byte buffer that grows by doubling and is written through a raw pointer.
+class Sink {
+public:
+    void append(char c) { *grow(1) = c; }
+    void append(const char* s) { append(s, std::strlen(s)); }
+    void append(const char* s, std::size_t n) {
+        std::memcpy(grow(static_cast<qsizetype>(n)), s, n);
+    }
+    void append(const QByteArray& b) { append(b.constData(), static_cast<std::size_t>(b.size())); }
+    void appendNumber(int v) {
+        char digits[16];
+        char* e = digits + sizeof digits;
+        char* d = e;
+        unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+        do {
+            *--d = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0) *--d = '-';
+        append(d, static_cast<std::size_t>(e - d));
+    }
+    // Room for n more bytes, counted as written.
+    char* grow(qsizetype n) {
+        if (used_ + n > buffer_.size())
+            buffer_.resize(std::max(buffer_.size() * 2, used_ + n + 4096));
+        char* at = buffer_.data() + used_;
+        used_ += n;
+        return at;
+    }
+    void shrink(qsizetype n) { used_ -= n; }
+    void reserve(qsizetype n) {
+        if (n > buffer_.size()) buffer_.resize(n);
+    }
+    qsizetype size() const { return used_; }
+    QByteArray take() {
+        buffer_.truncate(used_);
+        used_ = 0;
+        return std::move(buffer_);
+    }
+
+private:
+    QByteArray buffer_;
+    qsizetype used_ = 0;
+};
 
 // What has been written for the characters so far.
 struct State {
@@ -87,19 +133,20 @@ private:
     void cellBlocks(const QTextTableCell& cell, std::vector<QTextBlock>& into);
     void block(const QTextBlock& block, bool inTable, const char* end);
     void paragraphProps(const QTextBlock& block, bool inTable);
-    void applyState(const QTextCharFormat& format);
+    void applyState(const QTextCharFormat& format, int formatIndex = -1);
     State stateFor(const QTextCharFormat& format);
     void closeLink();
     void picture(const QTextImageFormat& format);
     void text(QStringView s);
-    void escapedChar(char32_t c, QByteArray& out);
+    template <typename Out>
+    void escapedChar(char32_t c, Out& out);
     void word(const char* w) {
         out_.append(w);
         delimit_ = true;
     }
     void word(const char* w, int n) {
         out_.append(w);
-        out_.append(QByteArray::number(n));
+        out_.appendNumber(n);
         delimit_ = true;
     }
     int fontIndex(const QString& family);
@@ -108,7 +155,9 @@ private:
 
     const QTextDocument& doc_;
     const QFont defaultFont_;
-    QByteArray out_;
+    Sink out_;
+    std::vector<int> stateCache_;  // char format index -> index in states_, or -1
+    std::vector<State> states_;
     bool delimit_ = false;  // a control word was written last: text needs a space first
     State state_;
     State beforeLink_;
@@ -123,13 +172,14 @@ private:
 
 QByteArray Writer::run() {
     fontIndex(defaultFont_.family());
-    out_.reserve(doc_.characterCount() + doc_.characterCount() / 4 + 1024);
+    out_.reserve(doc_.characterCount() * 2 + 4096);
     frame(doc_.rootFrame());
     closeLink();
+    out_.append("}\r\n");
     QByteArray result = header();
-    result.reserve(result.size() + out_.size() + 4);
-    result.append(out_);
-    result.append("}\r\n");
+    const QByteArray body = out_.take();
+    result.reserve(result.size() + body.size());
+    result.append(body);
     return result;
 }
 
@@ -255,7 +305,7 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* end) {
         if (!fragment.isValid()) continue;
         empty = false;
         const QTextCharFormat format = fragment.charFormat();
-        applyState(format);
+        applyState(format, fragment.charFormatIndex());
         if (format.isImageFormat()) {
             const QTextImageFormat image = format.toImageFormat();
             const QString t = fragment.text();
@@ -413,8 +463,16 @@ State Writer::stateFor(const QTextCharFormat& f) {
     return s;
 }
 
-void Writer::applyState(const QTextCharFormat& format) {
-    const State s = stateFor(format);
+void Writer::applyState(const QTextCharFormat& format, int formatIndex) {
+    if (formatIndex >= 0) {
+        if (formatIndex >= static_cast<int>(stateCache_.size()))
+            stateCache_.resize(formatIndex + 1, -1);
+        if (stateCache_[formatIndex] < 0) {
+            stateCache_[formatIndex] = static_cast<int>(states_.size());
+            states_.push_back(stateFor(format));
+        }
+    }
+    const State s = formatIndex >= 0 ? states_[stateCache_[formatIndex]] : stateFor(format);
     if (s.link != state_.link) {
         closeLink();
         if (!s.link.isEmpty()) {
@@ -569,10 +627,10 @@ void Writer::picture(const QTextImageFormat& format) {
     word("\\pichgoal", twips(h));
     out_.append("\r\n");
     static const char hex[] = "0123456789abcdef";
-    const qsizetype start = out_.size();
     const qsizetype n = data.size();
-    out_.resize(start + n * 2 + n / 64 * 2);
-    char* o = out_.data() + start;
+    const qsizetype room = n * 2 + n / 64 * 2;
+    char* const start = out_.grow(room);
+    char* o = start;
     const auto* d = reinterpret_cast<const unsigned char*>(data.constData());
     for (qsizetype i = 0; i < n; ++i) {
         *o++ = hex[d[i] >> 4];
@@ -582,12 +640,13 @@ void Writer::picture(const QTextImageFormat& format) {
             *o++ = '\n';
         }
     }
-    out_.resize(o - out_.constData());
+    out_.shrink(room - (o - start));
     out_.append('}');
     delimit_ = false;
 }
 
-void Writer::escapedChar(char32_t c, QByteArray& out) {
+template <typename Out>
+void Writer::escapedChar(char32_t c, Out& out) {
     if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
         out.append(static_cast<char>(c));
         return;
@@ -661,9 +720,7 @@ void Writer::text(QStringView s) {
         if (j > i) {
             if (delimit_) out_.append(' ');
             delimit_ = false;
-            const qsizetype at = out_.size();
-            out_.resize(at + (j - i));
-            char* o = out_.data() + at;
+            char* o = out_.grow(j - i);
             for (qsizetype k = i; k < j; ++k) *o++ = static_cast<char>(d[k].unicode());
             i = j;
             continue;
