@@ -408,19 +408,26 @@ private slots:
                 put(QStringLiteral("fin"));
                 break;
             case 5: {
+                // The editor inserts BMP, GIF and JPEG files; Qt writes no GIF, so a small one
+                // is given here.
+                const QByteArray gif = QByteArray::fromBase64(
+                    "R0lGODlhAwACAPAAAP8AAAAA/yH5BAAAAAAALAAAAAADAAIAAAIDhB0FADs=");
+                const auto png = pictureFromFileData(encoded(testImage(32, 16), "PNG"));
+                const auto jpeg = pictureFromFileData(encoded(testImage(20, 20), "JPEG"));
+                const auto bmp = pictureFromFileData(encoded(testImage(9, 7), "BMP"));
+                const auto gifPicture = pictureFromFileData(gif);
+                QVERIFY(png && jpeg && bmp && gifPicture);
                 put(QStringLiteral("PNG "));
-                insertPicture(c, *pictureFromFileData(encoded(testImage(32, 16), "PNG")));
+                insertPicture(c, *png);
                 put(QStringLiteral(" JPEG "));
-                insertPicture(c, *pictureFromFileData(encoded(testImage(20, 20), "JPEG")));
+                insertPicture(c, *jpeg);
                 put(QStringLiteral(" BMP "));
-                insertPicture(c, *pictureFromFileData(encoded(testImage(9, 7), "BMP")));
+                insertPicture(c, *bmp);
                 c.insertBlock();
                 QTextBlockFormat centred;
                 centred.setAlignment(Qt::AlignHCenter);
                 c.setBlockFormat(centred);
-                c.insertImage(addPicture(&doc,
-                                         *pictureFromFileData(encoded(testImage(64, 32), "GIF")),
-                                         QSizeF(100.2, 50.1)));
+                c.insertImage(addPicture(&doc, *gifPicture, QSizeF(100.2, 50.1)));
                 break;
             }
             case 6:
