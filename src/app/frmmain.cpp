@@ -12,6 +12,12 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include "app/frmpws.h"
+#include "appearance/frmoptions.h"
+#include "appearance/pictures.h"
+#include "appearance/skin.h"
+#include "desktop/desktop_integration.h"
+#include "editor/frmaddnote.h"
 #include "organizer/documentlist.h"
 #include "organizer/grouptree.h"
 #include "settings/font_spec.h"
@@ -19,17 +25,12 @@
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
 
-#if defined(FOLIA_HAVE_EDITOR) && __has_include("editor/frmaddnote.h")
-#include "editor/frmaddnote.h"
-#define FOLIA_EDITOR_AVAILABLE 1
-#endif
 
 namespace folia {
 
 namespace {
 const QString kProduct = QStringLiteral("Folia");
 const QString kAlreadyRunning = QStringLiteral("Una instancia de Folia ya está abierta.");
-const QString kWebSiteName = QStringLiteral("la web de Folia");
 constexpr int kWidthTwips = 10575;
 constexpr int kHeightTwips = 6915;
 }  // namespace
@@ -52,12 +53,53 @@ frmmain::frmmain(SharedState& state, Prompts& prompts, InstanceLock& instance, Q
     widgets.lblItems = lblItems;
     organizer_ = new Organizer(state_, prompts_, *this, widgets, selection, this);
     connect(organizer_, &Organizer::fileCommand, this, &frmmain::fileCommand);
-#ifdef FOLIA_EDITOR_AVAILABLE
     organizer_->setEditor([this](QWidget* owner) {
-        frmAddNote editor(state_, prompts_, LstIcons, owner);
+        frmAddNote editor(state_, prompts_, LstIcons, owner, pictures::editorImages());
+        editor.setWindowIcon(pictures::editorWindowIcon());
         editor.exec();
     });
-#endif
+
+    // The file commands of "Archivo" and "Herramientas", and the access password.
+    fileCommands_ = std::make_unique<FileCommands>(state_, prompts_, *this, this);
+    connect(this, &frmmain::fileCommand, this, [this](const QString& key) {
+        if (key == QLatin1String("NEW")) fileCommands_->mnuNew_Click();
+        else if (key == QLatin1String("OPEN")) fileCommands_->mnuOpen_Click();
+        else if (key == QLatin1String("BACKUP")) fileCommands_->mnuBackup_Click();
+    });
+    connect(entries_.value(QStringLiteral("mnuNew")), &QAction::triggered, this,
+            [this] { fileCommands_->mnuNew_Click(); });
+    connect(entries_.value(QStringLiteral("mnuOpen")), &QAction::triggered, this,
+            [this] { fileCommands_->mnuOpen_Click(); });
+    connect(entries_.value(QStringLiteral("mnuBackup")), &QAction::triggered, this,
+            [this] { fileCommands_->mnuBackup_Click(); });
+    connect(entries_.value(QStringLiteral("mnuCompact")), &QAction::triggered, this,
+            [this] { fileCommands_->mnuCompact_Click(); });
+    connect(entries_.value(QStringLiteral("mnuPws")), &QAction::triggered, this,
+            [this] { mnuPws_Click(state_, prompts_, this); });
+    connect(entries_.value(QStringLiteral("mnuOptions")), &QAction::triggered, this, [this] {
+        mnuOptions_Click(this, state_, prompts_, [this](qint16 s) { SetSkin(s); }, tv1,
+                         [this](qint32 c) { SetNodeColor(c); }, LstV);
+    });
+
+    // Themes and pictures.
+    skin_ = new Skin(this);
+    skin_->setTitleBars(pTitle1, pTitle2, pTitle3);
+    skin_->setTitleLabels(lblTitle, lblGroup, lblNoteTitle);
+    skin_->setStatusBar(sBar1);
+    skin_->setToolbar(Toolbar1);
+    connect(skin_, &Skin::layoutRequested, this, &frmmain::Form_Resize);
+    PaintTitleBars = [this] { skin_->RepaintTitleBars(); };
+    setWindowIcon(pictures::programIcon());
+    for (const QString& key : pictures::toolbarKeys())
+        if (QAction* button = toolbarButton(key)) button->setIcon(pictures::toolbarIcon(key));
+    imgInfo->setPixmap(pictures::infoImage().pixmap(16, 16));
+    organizer_->setTreeImages({pictures::treeImage(1), pictures::treeImage(2), pictures::treeImage(3)});
+
+    // Tray icon, help menu and update check.
+    desktop_ = new DesktopIntegration(this, prompts_);
+    desktop_->attachMenus([this](const QString& n) { return menuEntry(n); }, menu(QStringLiteral("mnuTray")));
+    desktop_->useRestoreState([this] { return RestoreState; });
+    MinimizeToTray = [this] { desktop_->MinimizeToTray(); };
     resize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
@@ -180,7 +222,8 @@ void frmmain::buildMenus() {
     addEntry(help, QStringLiteral("mnuUpdate"), QStringLiteral("Revisar Actualizaciones"))
         ->setVisible(false);
     help->addSeparator()->setVisible(false);
-    addEntry(help, QStringLiteral("mnuVisit"), QStringLiteral("Visita ") + kWebSiteName);
+    // Its caption gets the web site's name from the desktop settings.
+    addEntry(help, QStringLiteral("mnuVisit"), QStringLiteral("Visita "));
     addEntry(help, QStringLiteral("mnuContact"), QStringLiteral("Contacto"));
     help->addSeparator();
     addEntry(help, QStringLiteral("mnuAbout"), QStringLiteral("Sobre..."));
@@ -406,6 +449,11 @@ void frmmain::SetNodeColor(qint32 color) {
     organizer_->SetNodeColor(color);
 }
 
+void frmmain::SetSkin(qint16 skin) {
+    CurrentSkin = skin;
+    skin_->SetSkin(skin);
+}
+
 // ---- Start-up and shutdown --------------------------------------------------------------------
 
 bool frmmain::Load(const QStringList& commandLine) {
@@ -423,6 +471,7 @@ bool frmmain::Load(const QStringList& commandLine) {
 
     state_.AppSettings = LoadSettings();
     const Settings& s = state_.AppSettings;
+    SetIcons(LstIcons);
     organizer_->setDocumentIcons(LstIcons);
 
     // The list starts sorted by its title column, as after one click on that header: the
@@ -432,6 +481,9 @@ bool frmmain::Load(const QStringList& commandLine) {
 
     if (s.Maxsized != 0) setWindowState(windowState() | Qt::WindowMaximized);
     ApplyFontSpec(s.RecordFont, LstV);
+    skin_->CreateMenuBrush();
+    SetSkin(s.Skin);
+    desktop_->SetTrayIdentity(windowTitle(), windowIcon());
 
     lblNoteTitle->clear();
     lblGroup->clear();
@@ -452,13 +504,11 @@ bool frmmain::Load(const QStringList& commandLine) {
     startupAttributes_.capture(store.CurrentDatabasePath);
     store.OpenCurrentDatabase();
     if (store.DatabaseIsOpen) {
-        state_.StoredPassword = store.GetPassword();
-        if (state_.StoredPassword.isEmpty()) {
-            organizer_->LoadGroups(tv1);
-        } else {
-            // Without the access password prompt the file stays closed to this run.
-            store.DatabaseIsOpen = false;
-        }
+        // The prompt of a protected file shows over the window.
+        bool readable = true;
+        state_.StoredPassword = store.GetPassword(&readable);
+        if (readable && !state_.StoredPassword.isEmpty()) show();
+        fileCommands_->unlockAndLoad();
     }
 
     const bool usable = store.DatabaseIsOpen;
@@ -468,6 +518,8 @@ bool frmmain::Load(const QStringList& commandLine) {
         entries_.value(QString::fromLatin1(name))->setEnabled(usable);
 
     InitialSelectionPending = true;
+    // A window already shown for the password prompt may get no activation later.
+    if (isVisible()) QMetaObject::invokeMethod(this, &frmmain::InitialSelection, Qt::QueuedConnection);
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+#include "app/file_commands.h"
 #include "app/startup.h"
 #include "organizer/mainlayout.h"
 #include "organizer/organizer.h"
@@ -19,8 +21,11 @@ class QToolBar;
 
 namespace folia {
 
+class DesktopIntegration;
 class DocumentList;
+class FileCommands;
 class GroupTree;
+class Skin;
 class InstanceLock;
 class Prompts;
 struct SharedState;
@@ -29,7 +34,7 @@ struct SharedState;
 // group and a preview. It owns the widgets and the selection state; start-up, the initial
 // selection, quick exit, shutdown, the pane layout and the view toggles live here, the
 // behaviour of the tree, the list and the commands in the organizer.
-class frmmain : public QMainWindow, public CommandSurface {
+class frmmain : public QMainWindow, public CommandSurface, public FileCommandsHost {
     Q_OBJECT
 
 public:
@@ -89,13 +94,19 @@ public:
     std::function<void()> PaintTitleBars;
 
     // The organizer's procedures, for the file commands.
-    void LoadGroups();
-    void SelectGroupNode(int index);
-    void SelectDocumentItem(int index);
-    void clearOrganizer();
-    int treeNodeCount() const;
-    int listRowCount() const;
-    void setCommandEnabled(const QString& name, bool enabled);
+    void LoadGroups() override;
+    void SelectGroupNode(int index) override;
+    void SelectDocumentItem(int index) override;
+    void clearOrganizer() override;
+    int treeNodeCount() const override;
+    int listRowCount() const override;
+    void setCommandEnabled(const QString& name, bool enabled) override;
+
+    // The theme: CurrentSkin first, since the layout reads it.
+    void SetSkin(qint16 skin);
+    Skin* skin() const { return skin_; }
+    FileCommands* fileCommands() const { return fileCommands_.get(); }
+    DesktopIntegration* desktop() const { return desktop_; }
 
     // Gives the tree's nodes a text colour (0x00BBGGRR), now and for nodes added later.
     void SetNodeColor(qint32 color);
@@ -145,6 +156,9 @@ private:
     StartupAttributes startupAttributes_;
     MainLayout layout_;
     Organizer* organizer_ = nullptr;
+    Skin* skin_ = nullptr;
+    DesktopIntegration* desktop_ = nullptr;
+    std::unique_ptr<FileCommands> fileCommands_;
     bool InitialSelectionPending = false;
     bool unloaded_ = false;
 };

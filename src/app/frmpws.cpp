@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 
+#include "appearance/pictures.h"
 #include "settings/tools.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
@@ -110,7 +110,7 @@ frmPws1::frmPws1(SharedState& state, Prompts& prompts, QWidget* owner)
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
     image->setGeometry(twips(195, 150, 315, 450));
-    image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(TwipsToPixels(315)));
+    image->setPixmap(pictures::lockImage().pixmap(21, 30));
     addLabel(QStringLiteral("lblTitle"),
              QStringLiteral("Por favor, introduzca la contraseña para abrir la base de datos."), 615, 270);
     txtPws = addPasswordBox(QStringLiteral("txtPws"), 330, 675, 3330, 315);
@@ -152,7 +152,7 @@ frmPws2::frmPws2(SharedState& state, Prompts& prompts, QWidget* owner)
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
     image->setGeometry(twips(150, 240, 315, 450));
-    image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(TwipsToPixels(315)));
+    image->setPixmap(pictures::lockImage().pixmap(21, 30));
     addLabel(QStringLiteral("lblTitle1"),
              QStringLiteral("Escriba la contraseña que se utilizará para abrir la base de datos"), 555, 360);
     addLabel(QStringLiteral("lblTitle2"), QStringLiteral("Vieja Contraseña:"), 300, 885);

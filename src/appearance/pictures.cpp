@@ -166,6 +166,12 @@ QStringList editorKeys() {
     return editorKeyList();
 }
 
+QList<QIcon> editorImages() {
+    QList<QIcon> images;
+    for (int n = 1; n <= editorKeyList().size(); ++n) images << editorImage(n);
+    return images;
+}
+
 QImage sortArrowImage(int order) {
     return load(order == 1 ? QStringLiteral("sort1.png") : QStringLiteral("sort0.png"));
 }

@@ -85,7 +85,8 @@ private slots:
     void startupWithoutFile();
     void startupOpensCreatedFile();
     void startupOnForeignFileIsSilent();
-    void startupWithPasswordKeepsFileClosed();
+    void startupWithPassword_data();
+    void startupWithPassword();
     void secondInstanceOnlyShowsMessage();
     void viewTogglesFollowSettings();
     void readOnlyFileRestoredAtExit();
@@ -340,22 +341,48 @@ void FrmMainTest::startupOnForeignFileIsSilent() {
     QVERIFY(folder.prompts.asked.isEmpty());
 }
 
-void FrmMainTest::startupWithPasswordKeepsFileClosed() {
+void FrmMainTest::startupWithPassword_data() {
+    QTest::addColumn<QString>("typed");  // empty: the prompt is closed
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("right password") << " secreto " << true;
+    QTest::newRow("prompt closed") << "" << false;
+}
+
+void FrmMainTest::startupWithPassword() {
+    QFETCH(QString, typed);
+    QFETCH(bool, opens);
     const QString path = newDatabase("clave.qbx");
     {
         DBase db;
         db.CurrentDatabasePath = path;
         db.OpenCurrentDatabase();
         QVERIFY(db.DatabaseIsOpen);
+        QVERIFY(db.AddGroup(QStringLiteral("Privado")) == 1);
         QVERIFY(db.SetPassword(QStringLiteral("secreto")).ok);
         db.CloseCurrentDatabase();
     }
     Harness h(lockFolder());
+    bool shownForPrompt = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* prompt = QApplication::activeModalWidget();
+        if (!prompt) return;
+        shownForPrompt = h.window->isVisible();
+        if (typed.isEmpty()) {
+            prompt->close();
+            return;
+        }
+        prompt->findChild<QLineEdit*>(QStringLiteral("txtPws"))->setText(typed);
+        QTest::mouseClick(prompt->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
     QVERIFY(h.window->Load({path}));
+    QVERIFY(shownForPrompt);  // the prompt shows over the window
     QVERIFY(!h.state.StoredPassword.isEmpty());
-    QVERIFY(!h.state.Store.DatabaseIsOpen);
-    QVERIFY(!h.window->toolbarButton("ADD_GROUP")->isEnabled());
-    QVERIFY(!h.window->menuEntry("mnuBackup")->isEnabled());
+    QCOMPARE(h.state.Store.DatabaseIsOpen, opens);
+    QCOMPARE(h.window->tv1->nodeCount(), opens ? 2 : 0);
+    QCOMPARE(h.window->toolbarButton("ADD_GROUP")->isEnabled(), opens);
+    QCOMPARE(h.window->menuEntry("mnuBackup")->isEnabled(), opens);
+    // The initial selection runs once the window is up, prompt or not.
+    QTRY_VERIFY(!h.window->initialSelectionPending());
 }
 
 void FrmMainTest::secondInstanceOnlyShowsMessage() {
