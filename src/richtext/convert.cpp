@@ -144,7 +144,8 @@ QString toHtml(const QTextDocument& doc) {
     QString html = doc.toHtml();
     // Qt writes a list item's character and paragraph styles as two style attributes, and
     // browsers keep only the first: join them.
-    static const QRegularExpression twoStyles(QStringLiteral("<li style=\"([^\"]*)\" style=\"([^\"]*)\""));
+    static const QRegularExpression twoStyles(
+        QStringLiteral("<li style=\"([^\"]*)\" style=\"([^\"]*)\""));
     html.replace(twoStyles, QStringLiteral("<li style=\"\\1\\2\""));
     // Picture names become data: URLs holding the pictures themselves.
     static const QRegularExpression img(QStringLiteral("<img src=\"([^\"]*)\""));

@@ -190,6 +190,13 @@ struct CharPropsHash {
     }
 };
 
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 int hexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -238,6 +245,7 @@ private:
     int formatFor(const CharProps& c);
     int codePage();
     void appendText(const QChar* s, qsizetype n);
+    void appendLatin1(const char* s, qsizetype n);
     void endParagraph(bool cellEnd);
     void endCell();
     void endRow();
@@ -363,7 +371,7 @@ void Reader::parse() {
             case '\\':
                 ++p_;
                 if (p_ >= end_) break;
-                if (std::isalpha(static_cast<unsigned char>(*p_)))
+                if (isLetter(*p_))
                     controlWord();
                 else
                     controlSymbol(static_cast<unsigned char>(*p_++));
@@ -502,7 +510,7 @@ void Reader::skipGroup() {
             if (--depth == 0) break;
         } else if (c == '\\' && s < end_) {
             if (*s == 'b' && end_ - s > 3 && std::memcmp(s, "bin", 3) == 0 &&
-                (std::isdigit(static_cast<unsigned char>(s[3])) || s[3] == '-')) {
+                (isDigit(s[3]) || s[3] == '-')) {
                 s += 3;
                 qint64 n = 0;
                 bool negative = false;
@@ -510,7 +518,7 @@ void Reader::skipGroup() {
                     negative = true;
                     ++s;
                 }
-                while (s < end_ && std::isdigit(static_cast<unsigned char>(*s))) {
+                while (s < end_ && isDigit(*s)) {
                     n = std::min<qint64>(n * 10 + (*s - '0'), end_ - begin_);
                     ++s;
                 }
@@ -577,18 +585,17 @@ void Reader::controlSymbol(unsigned char c) {
 
 void Reader::controlWord() {
     const char* s = p_;
-    while (p_ < end_ && std::isalpha(static_cast<unsigned char>(*p_))) ++p_;
+    while (p_ < end_ && isLetter(*p_)) ++p_;
     const qint64 letters = p_ - s;
     const std::string_view word(s, static_cast<std::size_t>(std::min<qint64>(letters, 40)));
     bool hasParam = false;
     qint64 value = 0;
     bool negative = false;
-    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ &&
-        std::isdigit(static_cast<unsigned char>(p_[1]))) {
+    if (p_ < end_ && *p_ == '-' && p_ + 1 < end_ && isDigit(p_[1])) {
         negative = true;
         ++p_;
     }
-    while (p_ < end_ && std::isdigit(static_cast<unsigned char>(*p_))) {
+    while (p_ < end_ && isDigit(*p_)) {
         hasParam = true;
         if (value < (qint64(1) << 40)) value = value * 10 + (*p_ - '0');
         ++p_;
@@ -604,10 +611,33 @@ void Reader::controlWord() {
         unicode(hasParam ? param : 0);
         return;
     }
-    if (skip_ > 0 && kw != Kw::bin) {
-        // A fallback may be a control word (\emdash after \u8212, say): it counts as one.
-        --skip_;
-        return;
+    if (skip_ > 0) {
+        // A fallback may be a character's control word (\emdash after \u8212, say): it counts
+        // as one. Any other control word ends the fallback, so that a missing fallback never
+        // costs a paragraph mark or a cell.
+        switch (kw) {
+            case Kw::emdash:
+            case Kw::endash:
+            case Kw::emspace:
+            case Kw::enspace:
+            case Kw::qmspace:
+            case Kw::bullet:
+            case Kw::lquote:
+            case Kw::rquote:
+            case Kw::ldblquote:
+            case Kw::rdblquote:
+            case Kw::zwj:
+            case Kw::zwnj:
+            case Kw::zwbo:
+            case Kw::zwnbo:
+            case Kw::ltrmark:
+            case Kw::rtlmark:
+                --skip_;
+                return;
+            default:
+                skip_ = 0;
+                break;
+        }
     }
     if (destKeyword(kw)) return;
     if (ignorable) {
@@ -1384,9 +1414,8 @@ void Reader::text(const char* s, const char* e) {
             while (t < e && static_cast<unsigned char>(*t) >= 0x20 &&
                    static_cast<unsigned char>(*t) < 0x7F)
                 ++t;
-            // Code page 1252 and the double-byte ones keep ASCII as it is.
-            const QString chunk = QString::fromLatin1(s, t - s);
-            appendText(chunk.constData(), chunk.size());
+            // Every code page read here keeps ASCII as it is.
+            appendLatin1(s, t - s);
             s = t;
             continue;
         }
@@ -1576,6 +1605,16 @@ int Reader::formatFor(const CharProps& c) {
     lastProps_ = c;
     lastFormat_ = index;
     return index;
+}
+
+void Reader::appendLatin1(const char* s, qsizetype n) {
+    const int f = formatFor(g_.chr);
+    if (!para_.segs.empty() && para_.segs.back().format == f) {
+        para_.segs.back().length += static_cast<int>(n);
+    } else {
+        para_.segs.push_back({static_cast<int>(n), f});
+    }
+    para_.text.append(QLatin1StringView(s, n));
 }
 
 void Reader::appendText(const QChar* s, qsizetype n) {

@@ -186,6 +186,8 @@ std::vector<FixtureCase> fixtureCases() {
     row("uc0", R"({\rtf1\ansi\uc0\u20013\u25991\par})", R"({"text": "中文"})");
     row("uc2", R"({\rtf1\ansi\uc2\u233xy z\par})", R"({"text": "é z"})");
     row("uc inside a group only", R"({\rtf1\ansi{\uc2\u233xy}\u233?z\par})", R"({"text": "ééz"})");
+    row("fallback as a control word", R"({\rtf1\ansi\u8212\emdash x\u8364\par y\par})",
+        R"({"text": "—x€\ny"})");
     row("lone surrogate", R"({\rtf1\ansi\u-10179?x\par})", R"({"text": "�x"})");
     row("upr and ud", R"({\rtf1\ansi{\upr{ansi}{\*\ud{\u20013?}}}\par})", R"({"text": "中"})");
     // Characters.

@@ -1,11 +1,11 @@
 // Tests of the RTF codec: the sample files with their expectations, round trips, small
 // fixtures per feature, hostile input, and the converter.
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -629,11 +629,13 @@ private slots:
     }
     void rtfToHtmlIsSelfContained() {
         const QByteArray png = encoded(testImage(32, 16), "PNG");
-        write(path(QStringLiteral("entrada é.rtf")),
-              "{\\rtf1\\ansi{\\fonttbl{\\f0 "
-              "Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\qc\\f0\\fs24 Hola {\\cf1\\b rojo} "
-              "{\\pict\\pngblip\\picwgoal480\\pichgoal240 " +
-                  hex(png) + "}\\par{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\li720 punto\\par}");
+        write(
+            path(QStringLiteral("entrada é.rtf")),
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 "
+            "Arial;}}{\\colortbl;\\red255\\green0\\blue0;}\\qc\\f0\\fs24 Hola {\\cf1\\b rojo} "
+            "{\\pict\\pngblip\\picwgoal480\\pichgoal240 " +
+                hex(png) +
+                "}\\par{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\li720 punto\\par}");
         const ConvertResult r =
             convertFile(path(QStringLiteral("entrada é.rtf")), path(QStringLiteral("salida.html")));
         QVERIFY2(r.ok, qPrintable(r.error));
@@ -647,8 +649,10 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("align=\"center\"")));
         QVERIFY(html.contains(QStringLiteral("Arial")));
         QVERIFY(html.contains(QStringLiteral("<ul")));
-        const qsizetype twice = html.indexOf(QRegularExpression(QStringLiteral("style=\"[^\"]*\" style=\"")));
-        QVERIFY2(twice < 0, qPrintable(QStringLiteral("two style attributes: ") + html.mid(twice - 100, 200)));
+        const qsizetype twice =
+            html.indexOf(QRegularExpression(QStringLiteral("style=\"[^\"]*\" style=\"")));
+        QVERIFY2(twice < 0,
+                 qPrintable(QStringLiteral("two style attributes: ") + html.mid(twice - 100, 200)));
         // Read back, the HTML has the same picture at the same size.
         QTextDocument back;
         readHtml(html.toUtf8(), &back);
