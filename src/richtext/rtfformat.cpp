@@ -75,6 +75,9 @@ ListShape listShapeFor(int nfc, const QString& levelText, int level, int start) 
         while (to < body.size() && body[to].unicode() > 8) ++to;
         s.prefix = body.mid(from, own - from);
         s.suffix = body.mid(own + 1, to - own - 1);
+        const auto control = [](QChar ch) { return ch.unicode() < 0x20; };
+        s.prefix.removeIf(control);
+        s.suffix.removeIf(control);
     }
     return s;
 }

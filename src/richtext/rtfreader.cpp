@@ -180,10 +180,11 @@ struct PictState {
 
 struct CharPropsHash {
     std::size_t operator()(const CharProps& c) const noexcept {
-        std::size_t h = static_cast<std::size_t>(c.font) * 1000003u;
-        h ^= static_cast<std::size_t>(c.size) + 0x9e3779b9 + (h << 6) + (h >> 2);
-        h ^= static_cast<std::size_t>(c.fg * 31 + c.bg) + 0x9e3779b9 + (h << 6) + (h >> 2);
-        h ^= static_cast<std::size_t>(c.offset * 7 + c.link) + 0x9e3779b9 + (h << 6) + (h >> 2);
+        auto u = [](int v) { return static_cast<std::size_t>(static_cast<unsigned>(v)); };
+        std::size_t h = u(c.font) * 1000003u;
+        h ^= u(c.size) + 0x9e3779b9 + (h << 6) + (h >> 2);
+        h ^= u(c.fg) * 31 + u(c.bg) + 0x9e3779b9 + (h << 6) + (h >> 2);
+        h ^= u(c.offset) * 7 + u(c.link) + 0x9e3779b9 + (h << 6) + (h >> 2);
         h ^= static_cast<std::size_t>(c.underline | c.valign << 4 | c.caps << 6 | c.bold << 8 |
                                       c.italic << 9 | c.strike << 10 | c.hidden << 11);
         return h;
@@ -1446,8 +1447,13 @@ void Reader::byte(unsigned char b) {
         --skip_;
         return;
     }
-    if (g_.dest == Dest::LevelText) {
-        character(b);  // level text holds lengths and level placeholders as raw bytes
+    if (g_.dest == Dest::LevelText && b < 9) {
+        character(b);  // level placeholders are bytes, not characters
+        return;
+    }
+    if (g_.dest == Dest::LevelText && !pendingList_.levels.empty() &&
+        pendingList_.levels.back().text.isEmpty()) {
+        character(b);  // the length comes first
         return;
     }
     if (g_.dest == Dest::Picture || g_.dest == Dest::Ignore || g_.dest == Dest::ShapeInst ||
