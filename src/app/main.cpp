@@ -12,6 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folia"));
     QApplication::setOrganizationName(QStringLiteral("Quillbox"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("folia"));
 
     // Qt's own buttons and dialogs speak Spanish whatever the system language.
     QTranslator qtSpanish;
@@ -23,6 +24,8 @@ int main(int argc, char* argv[]) {
     folia::QtPrompts prompts;
     folia::InstanceLock instance(QApplication::applicationFilePath());
     folia::frmmain window(state, prompts, instance);
+    // Boxes shown while the window hides in the tray still belong to it.
+    prompts.setFallbackParent(&window);
     QStringList commandLine = QApplication::arguments();
     commandLine.removeFirst();
     if (!window.Load(commandLine)) return 0;

@@ -25,7 +25,8 @@ QStringList QtNameFilters(const QString& filter) {
 QWidget* QtPrompts::owner() const {
     if (parent_) return parent_;
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return fallback_;
 }
 
 MsgResult QtPrompts::message(const QString& text, const QString& title, MsgIcon icon,

@@ -36,6 +36,8 @@ QStringList QtNameFilters(const QString& filter);
 class QtPrompts : public Prompts {
 public:
     explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    // The owner when no window is active (the main window, also while hidden).
+    void setFallbackParent(QWidget* fallback) { fallback_ = fallback; }
     MsgResult message(const QString& text, const QString& title, MsgIcon icon,
                       MsgButtons buttons) override;
     QString openFile(const QString& title, const QString& filter) override;
@@ -47,6 +49,7 @@ public:
 private:
     QWidget* owner() const;
     QWidget* parent_;
+    QWidget* fallback_ = nullptr;
 };
 
 }  // namespace folia

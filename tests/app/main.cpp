@@ -3,14 +3,15 @@
 #include <memory>
 #include <vector>
 
-// The file commands and the password dialogs share one test program.
+// The main window, its file commands and the password dialogs share one test program.
+QObject* makeFrmMainTest();
 QObject* makePasswordTest();
 QObject* makeFileCommandsTest();
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     int failures = 0;
-    for (auto make : {makePasswordTest, makeFileCommandsTest}) {
+    for (auto make : {makeFrmMainTest, makePasswordTest, makeFileCommandsTest}) {
         std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }

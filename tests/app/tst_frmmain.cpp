@@ -562,5 +562,6 @@ void FrmMainTest::addNoteOpensTheEditor() {
     QCOMPARE(h.window->lblItems->text(), QStringLiteral("1 Documento(s)"));
 }
 
-QTEST_MAIN(FrmMainTest)
+QObject* makeFrmMainTest() { return new FrmMainTest; }
+
 #include "tst_frmmain.moc"
