@@ -81,7 +81,7 @@ struct ParaProps {
     int sl = 0;
     int ls = 0, ilvl = 0;
     int pn = 0;    // 1-based index of a WordPad numbering definition
-    int tabs = 0;  // 1-based index of a tab-stop list
+    int tabs = 0;  // 1-based index of a tab-stop list; -1: the stops being gathered
     int outline = -1;
     bool slmult = false, intbl = false, pagebb = false, rtl = false;
 };
@@ -248,6 +248,7 @@ private:
     void appendText(const QChar* s, qsizetype n);
     void appendLatin1(const char* s, qsizetype n);
     void endParagraph(bool cellEnd);
+    int internTabs();
     void endCell();
     void endRow();
     void flushTable();
@@ -287,6 +288,7 @@ private:
     int overrideListId_ = 0, overrideLs_ = 0;
     std::vector<PnDef> pns_;
     std::vector<std::vector<QTextOption::Tab>> tabLists_;
+    QHash<QByteArray, int> tabListIndex_;  // identical tab lists share one entry
     std::vector<QTextOption::Tab> pendingTabs_;
     int pendingTabType_ = 0;
     std::vector<FieldDef> fields_;
@@ -1267,14 +1269,7 @@ void Reader::keyword(Kw kw, bool hasParam, int param) {
             if (pendingTabType_ == 3) tab.delimiter = QLatin1Char('.');
             pendingTabType_ = 0;
             pendingTabs_.push_back(tab);
-            // Identical tab lists share one entry.
-            auto it = std::find(tabLists_.begin(), tabLists_.end(), pendingTabs_);
-            if (it == tabLists_.end()) {
-                if (tabLists_.size() >= 10000) return;
-                tabLists_.push_back(pendingTabs_);
-                it = tabLists_.end() - 1;
-            }
-            pp.tabs = static_cast<int>(it - tabLists_.begin()) + 1;
+            pp.tabs = -1;  // the tab stops gathered so far; kept when the paragraph ends
             return;
         }
 
@@ -1742,7 +1737,7 @@ void Reader::finishPicture() {
     if (g_.dest != Dest::Body && g_.dest != Dest::ShapeValue) return;
     if (g_.chr.hidden || g_.htmlrtf || (g_.inUpr && !g_.inUd)) return;
     const qint64 budget = std::min<qint64>(kMaxDocumentPixels - pixelsUsed_,
-                                           std::max<qint64>(1'000'000, 64 * pict.data.size()));
+                                           std::max<qint64>(4'000'000, 64 * pict.data.size()));
     DecodedBlip decoded = decodeBlip(pict.info, pict.data, std::max<qint64>(budget, 0));
     Picture picture;
     bool placeholder = false;
@@ -1802,6 +1797,7 @@ void Reader::endParagraph(bool cellEnd) {
     Para para = std::move(para_);
     para_ = Para{};
     para.props = g_.para;
+    if (para.props.tabs < 0) para.props.tabs = internTabs();
     para.markFormat = formatFor(g_.chr);
     const bool inTable = cellEnd || para.props.intbl;
     if (inTable) {
@@ -1811,6 +1807,19 @@ void Reader::endParagraph(bool cellEnd) {
     }
     if (tableOpen_) flushTable();
     emitParagraph(cursor_, blockFree_, para);
+}
+
+int Reader::internTabs() {
+    QByteArray key;
+    for (const QTextOption::Tab& t : pendingTabs_)
+        key += QByteArray::number(t.position) + ':' + QByteArray::number(t.type) + ';';
+    int index = tabListIndex_.value(key, 0);
+    if (!index && tabLists_.size() < 10000) {
+        tabLists_.push_back(pendingTabs_);
+        index = static_cast<int>(tabLists_.size());
+        tabListIndex_.insert(key, index);
+    }
+    return index;
 }
 
 void Reader::endCell() {
