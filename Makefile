@@ -6,7 +6,9 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 SAMPLE     ?= $(BUILD)/sample/muestra.qbx
 
-.PHONY: all deps configure build run test test-main test-sanitize bench screenshots clean
+BUILD_FUZZ ?= build-fuzz
+
+.PHONY: all deps configure build run test test-main test-sanitize bench screenshots fuzz clean
 
 all: build
 
@@ -37,8 +39,24 @@ test-sanitize: deps
 	cmake --build $(BUILD_SAN) -j $(JOBS) --target sanitize_tests
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS) -L sanitize
 
+# The benchmarks; the store's and the organizer's run on a generated file of
+# 1,000 groups and 100,000 documents (made once, about 250 MB).
 bench: build
-	cd $(BUILD)/bench && ls
+	@[ -e $(BUILD)/bench/folia-bench.qbx ] || $(BUILD)/bench/store/folia_gen_db $(BUILD)/bench/folia-bench.qbx
+	cd $(BUILD)/bench && FOLIA_BENCH_DB=$(CURDIR)/$(BUILD)/bench/folia-bench.qbx ./store/store_bench
+	cd $(BUILD)/bench && FOLIA_BENCH_DB=$(CURDIR)/$(BUILD)/bench/folia-bench.qbx QT_QPA_PLATFORM=offscreen ./organizer/organizer_bench
+	cd $(BUILD)/bench && QT_QPA_PLATFORM=offscreen ./richtext/rtf_bench
+
+screenshots: build
+	scripts/screenshots $(BUILD)
+
+# Runs the RTF reader's fuzzer for FUZZ_SECONDS (default 30 minutes).
+FUZZ_SECONDS ?= 1800
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DFOLIA_BUILD_FUZZ=ON -DFOLIA_BUILD_BENCH=OFF -DFOLIA_BUILD_TESTS=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target rtf_fuzz
+	mkdir -p $(BUILD_FUZZ)/corpus && cp tests/richtext/samples/*.rtf $(BUILD_FUZZ)/corpus/
+	cd $(BUILD_FUZZ) && QT_QPA_PLATFORM=offscreen ./fuzz/rtf_fuzz -dict=$(CURDIR)/fuzz/rtf.dict -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 corpus
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

@@ -533,7 +533,10 @@ void frmmain::InitialSelection() {
 }
 
 bool frmmain::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate && InitialSelectionPending) {
+    // The first activation runs the initial selection; the first showing does too, since
+    // a desktop without a window manager never activates the window.
+    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) &&
+        InitialSelectionPending) {
         // After the activation is through, so that focus changes stick.
         QMetaObject::invokeMethod(this, &frmmain::InitialSelection, Qt::QueuedConnection);
     }
