@@ -5,8 +5,10 @@
 //
 //   rtf_bench [--runs N] [--keep DIR]
 //
-// Each figure is the best of N runs (default 3). Peak memory is the growth of the process's peak
-// resident size during one operation (the kernel's high-water mark is reset before it).
+// Each time is the best of N runs (default 3), as wall-clock time and as the process's own CPU
+// time, which other load on the machine disturbs less. Peak memory is measured in a fresh process
+// per operation (this program with --peak): the growth of its peak resident size from just
+// before the operation.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QTextTable>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "richtext/convert.h"
@@ -51,26 +54,71 @@ void resetPeak() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct Measure {
     double ms = 1e18;
-    qint64 peakKb = 0;
+    double cpu = 1e18;
+    qint64 peakKb = -1;
 };
 
-// Best time of `runs`; the largest peak growth seen.
+// Best times of `runs`.
 Measure measure(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
     Measure m;
     for (int i = 0; i < runs; ++i) {
         if (prepare) prepare();
-        resetPeak();
-        const qint64 before = statusKb("VmRSS:");
         QElapsedTimer t;
         t.start();
+        const double c = cpuMs();
         work();
-        const double ms = t.nsecsElapsed() / 1e6;
-        m.ms = std::min(m.ms, ms);
-        m.peakKb = std::max(m.peakKb, statusKb("VmHWM:") - before);
+        m.cpu = std::min(m.cpu, cpuMs() - c);
+        m.ms = std::min(m.ms, t.nsecsElapsed() / 1e6);
     }
     return m;
+}
+
+// Peak memory of one operation, in a fresh process.
+qint64 peakInChild(const QString& op, const QString& file) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), op, file});
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput().trimmed().toLongLong();
+}
+
+// The child's side: prints the growth of the peak resident size, in KB.
+int runPeak(const QString& op, const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray data = f.readAll();
+    QTextDocument doc;
+    if (op == QLatin1String("write")) readRtf(data, &doc);
+    std::unique_ptr<QTextEdit> edit;
+    if (op == QLatin1String("preview")) {
+        edit = std::make_unique<QTextEdit>();
+        edit->resize(800, 600);
+        edit->show();
+        QCoreApplication::processEvents();
+    }
+    resetPeak();
+    const qint64 before = statusKb("VmRSS:");
+    QByteArray out;
+    if (op == QLatin1String("read")) {
+        readRtf(data, &doc);
+    } else if (op == QLatin1String("write")) {
+        out = writeRtf(doc);
+    } else if (op == QLatin1String("html")) {
+        doc.setHtml(QString::fromUtf8(data));
+    } else if (op == QLatin1String("preview")) {
+        readRtf(data, edit->document());
+        QImage screen(800, 600, QImage::Format_ARGB32_Premultiplied);
+        edit->render(&screen);
+    }
+    std::printf("%lld\n", static_cast<long long>(statusKb("VmHWM:") - before));
+    return 0;
 }
 
 QImage photo(int w, int h, int seed) {
@@ -175,6 +223,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--peak") == 0)
+        return runPeak(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     int runs = 3;
     QString keep;
     for (int i = 1; i < argc; ++i) {
@@ -187,10 +237,16 @@ int main(int argc, char** argv) {
     QDir().mkpath(dir);
     const bool haveUnrtf = !QStandardPaths::findExecutable(QStringLiteral("unrtf")).isEmpty();
 
-    std::printf("%-34s %10s %10s %10s %12s\n", "operation", "size MB", "ms", "MB/s", "peak MB");
+    std::printf("%-32s %8s %9s %8s %9s %8s %9s\n", "operation", "size MB", "wall ms", "MB/s",
+                "cpu ms", "MB/s", "peak MB");
     auto row = [](const QString& what, qint64 bytes, const Measure& m) {
-        std::printf("%-34s %10.2f %10.1f %10s %12.1f\n", qPrintable(what), bytes / 1e6, m.ms,
-                    qPrintable(mbps(bytes, m.ms)), m.peakKb / 1024.0);
+        std::printf("%-32s %8.2f %9.1f %8s %9.1f %8s %9s\n", qPrintable(what), bytes / 1e6, m.ms,
+                    qPrintable(mbps(bytes, m.ms)), m.cpu, qPrintable(mbps(bytes, m.cpu)),
+                    m.peakKb < 0 ? "-" : qPrintable(QString::number(m.peakKb / 1024.0, 'f', 1)));
+    };
+    auto save = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     };
 
     for (const qint64 target : {qint64(1) << 20, qint64(10) << 20}) {
@@ -200,31 +256,32 @@ int main(int argc, char** argv) {
         const QByteArray html = toHtml(source).toUtf8();
         const QString label = QStringLiteral("%1 MB").arg(target >> 20);
         const QString rtfPath = dir + QStringLiteral("/bench-%1mb.rtf").arg(target >> 20);
-        {
-            QFile f(rtfPath);
-            f.open(QIODevice::WriteOnly);
-            f.write(rtf);
-        }
+        const QString htmlPath = dir + QStringLiteral("/bench-%1mb.html").arg(target >> 20);
+        save(rtfPath, rtf);
+        save(htmlPath, html);
         std::printf("-- %s document: RTF %.2f MB, HTML %.2f MB, %d paragraphs\n", qPrintable(label),
                     rtf.size() / 1e6, html.size() / 1e6, source.blockCount());
 
         std::unique_ptr<QTextDocument> doc;
-        const Measure read = measure(
+        Measure read = measure(
             runs, [&] { doc = std::make_unique<QTextDocument>(); },
             [&] { readRtf(rtf, doc.get()); });
+        read.peakKb = peakInChild(QStringLiteral("read"), rtfPath);
         row(QStringLiteral("read RTF (%1)").arg(label), rtf.size(), read);
         QByteArray out;
-        const Measure write = measure(runs, {}, [&] { out = writeRtf(*doc); });
+        Measure write = measure(runs, {}, [&] { out = writeRtf(*doc); });
+        write.peakKb = peakInChild(QStringLiteral("write"), rtfPath);
         row(QStringLiteral("write RTF (%1)").arg(label), out.size(), write);
-        const Measure qtHtml = measure(
+        Measure qtHtml = measure(
             runs, [&] { doc = std::make_unique<QTextDocument>(); },
             [&] { doc->setHtml(QString::fromUtf8(html)); });
+        qtHtml.peakKb = peakInChild(QStringLiteral("html"), htmlPath);
         row(QStringLiteral("Qt setHtml, same document"), html.size(), qtHtml);
-        const Measure qtToHtml = measure(runs, {}, [&] { out = doc->toHtml().toUtf8(); });
-        row(QStringLiteral("Qt toHtml, same document"), out.size(), qtToHtml);
         if (haveUnrtf) {
             Measure un;
             for (int i = 0; i < runs; ++i) {
+                rusage before{};
+                getrusage(RUSAGE_CHILDREN, &before);
                 QProcess p;
                 p.setStandardOutputFile(QProcess::nullDevice());
                 p.setStandardErrorFile(QProcess::nullDevice());
@@ -233,22 +290,30 @@ int main(int argc, char** argv) {
                 p.start(QStringLiteral("unrtf"), {QStringLiteral("--html"), rtfPath});
                 p.waitForFinished(-1);
                 un.ms = std::min(un.ms, t.nsecsElapsed() / 1e6);
+                rusage after{};
+                getrusage(RUSAGE_CHILDREN, &after);
+                auto ms = [](const timeval& v) { return v.tv_sec * 1e3 + v.tv_usec / 1e3; };
+                un.cpu = std::min(un.cpu, ms(after.ru_utime) + ms(after.ru_stime) -
+                                              ms(before.ru_utime) - ms(before.ru_stime));
+                un.peakKb = after.ru_maxrss;  // the largest child so far: unrtf is the largest
             }
-            rusage usage{};
-            getrusage(RUSAGE_CHILDREN, &usage);
-            un.peakKb = usage.ru_maxrss;
             row(QStringLiteral("unrtf --html, same file"), rtf.size(), un);
-            std::printf("   reading is %.1fx unrtf, %.2fx Qt setHtml; writing is %.1fx reading\n",
-                        un.ms / read.ms, qtHtml.ms / read.ms, read.ms / write.ms);
+            std::printf(
+                "   CPU time: reading is %.1fx unrtf, %.1fx Qt setHtml; writing is %.1fx reading\n",
+                un.cpu / read.cpu, qtHtml.cpu / read.cpu, read.cpu / write.cpu);
+            std::printf(
+                "   wall time: reading is %.1fx unrtf, %.1fx Qt setHtml; writing is %.1fx "
+                "reading\n",
+                un.ms / read.ms, qtHtml.ms / read.ms, read.ms / write.ms);
         }
-        std::printf("   peak memory of reading: %.1fx the input\n",
-                    read.peakKb * 1024.0 / rtf.size());
+        std::printf("   peak memory: reading %.1fx the input, writing %.1fx the output\n",
+                    read.peakKb * 1024.0 / rtf.size(), write.peakKb * 1024.0 / out.size());
 
         if (target == (qint64(1) << 20)) {
             // Preview: read into a shown QTextEdit and paint its first screen.
             std::unique_ptr<QTextEdit> edit;
             QImage screen(800, 600, QImage::Format_ARGB32_Premultiplied);
-            const Measure preview = measure(
+            Measure preview = measure(
                 runs,
                 [&] {
                     edit = std::make_unique<QTextEdit>();
@@ -261,6 +326,7 @@ int main(int argc, char** argv) {
                     readRtf(rtf, edit->document());
                     edit->render(&screen);
                 });
+            preview.peakKb = peakInChild(QStringLiteral("preview"), rtfPath);
             row(QStringLiteral("preview: read + first paint"), rtf.size(), preview);
             const Measure full = measure(
                 runs, [&] { doc = std::make_unique<QTextDocument>(); },
@@ -269,7 +335,7 @@ int main(int argc, char** argv) {
                     doc->setTextWidth(780);
                     (void)doc->size();
                 });
-            row(QStringLiteral("read + layout of the whole text"), rtf.size(), full);
+            row(QStringLiteral("read + layout of all the text"), rtf.size(), full);
         }
     }
     return 0;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <vector>
@@ -151,7 +152,8 @@ private:
     }
     int fontIndex(const QString& family);
     int colorIndex(const QBrush& brush);
-    QByteArray header();
+    void collect();
+    void header();
 
     const QTextDocument& doc_;
     const QFont defaultFont_;
@@ -171,16 +173,37 @@ private:
 };
 
 QByteArray Writer::run() {
-    fontIndex(defaultFont_.family());
-    out_.reserve(doc_.characterCount() * 2 + 4096);
+    out_.reserve(doc_.characterCount() * 3 + 8192);
+    collect();
+    header();
     frame(doc_.rootFrame());
     closeLink();
     out_.append("}\r\n");
-    QByteArray result = header();
-    const QByteArray body = out_.take();
-    result.reserve(result.size() + body.size());
-    result.append(body);
-    return result;
+    return out_.take();
+}
+
+// The fonts, colours and lists the body will use, for the header that comes before it.
+void Writer::collect() {
+    fontIndex(defaultFont_.family());
+    auto note = [&](int index, const QTextCharFormat& format) {
+        if (index < 0) return;
+        if (index >= static_cast<int>(stateCache_.size())) stateCache_.resize(index + 1, -1);
+        if (stateCache_[index] < 0) {
+            stateCache_[index] = static_cast<int>(states_.size());
+            states_.push_back(stateFor(format));
+        }
+    };
+    for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
+        if (QTextList* list = b.textList(); list && !listIndex_.contains(list)) {
+            lists_.push_back(list);
+            listIndex_.insert(list, static_cast<int>(lists_.size()));
+        }
+        note(b.charFormatIndex(), b.charFormat());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.isValid()) note(f.charFormatIndex(), f.charFormat());
+        }
+    }
 }
 
 void Writer::frame(QTextFrame* f) {
@@ -388,13 +411,7 @@ void Writer::paragraphProps(const QTextBlock& b, bool inTable) {
         word("\\tx", twips(tab.position));
     }
     if (list) {
-        int index = listIndex_.value(list, 0);
-        if (!index) {
-            lists_.push_back(list);
-            index = static_cast<int>(lists_.size());
-            listIndex_.insert(list, index);
-        }
-        word("\\ls", index);
+        word("\\ls", listIndex_.value(list, 1));
         word("\\ilvl", level - 1);
         // The label as plain text, for readers without lists.
         const QTextListFormat lf = list->format();
@@ -686,7 +703,10 @@ void Writer::escapedChar(char32_t c, Out& out) {
     // \uN takes a signed 16-bit number; characters beyond go as a surrogate pair.
     auto unit = [&](char16_t u, char fallback) {
         out.append("\\u");
-        out.append(QByteArray::number(static_cast<int>(static_cast<qint16>(u))));
+        char digits[8];
+        const int n =
+            std::snprintf(digits, sizeof digits, "%d", static_cast<int>(static_cast<qint16>(u)));
+        out.append(digits, static_cast<std::size_t>(n));
         out.append(fallback);
     };
     if (c > 0xFFFF) {
@@ -765,11 +785,14 @@ int Writer::colorIndex(const QBrush& brush) {
     return index;
 }
 
-QByteArray Writer::header() {
-    QByteArray h;
+void Writer::header() {
+    Sink& h = out_;
     h.append("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat");
     const int tab = twips(doc_.defaultTextOption().tabStopDistance());
-    if (tab > 0) h.append("\\deftab" + QByteArray::number(tab));
+    if (tab > 0) {
+        h.append("\\deftab");
+        h.appendNumber(tab);
+    }
     h.append("{\\fonttbl");
     for (qsizetype i = 0; i < fonts_.size(); ++i) {
         QString name = fonts_[i];
@@ -778,7 +801,9 @@ QByteArray Writer::header() {
         const bool symbol = lower == QLatin1String("symbol") ||
                             lower.startsWith(QLatin1String("wingdings")) ||
                             lower == QLatin1String("webdings");
-        h.append("{\\f" + QByteArray::number(i) + "\\fnil\\fcharset" + (symbol ? "2 " : "0 "));
+        h.append("{\\f");
+        h.appendNumber(static_cast<int>(i));
+        h.append(symbol ? "\\fnil\\fcharset2 " : "\\fnil\\fcharset0 ");
         for (QChar ch : name) escapedChar(ch.unicode(), h);
         h.append(";}");
     }
@@ -786,13 +811,23 @@ QByteArray Writer::header() {
     if (!colors_.empty()) {
         h.append("{\\colortbl ;");
         for (QRgb c : colors_) {
-            h.append("\\red" + QByteArray::number(qRed(c)) + "\\green" +
-                     QByteArray::number(qGreen(c)) + "\\blue" + QByteArray::number(qBlue(c)) + ';');
+            h.append("\\red");
+            h.appendNumber(qRed(c));
+            h.append("\\green");
+            h.appendNumber(qGreen(c));
+            h.append("\\blue");
+            h.appendNumber(qBlue(c));
+            h.append(';');
         }
         h.append("}\r\n");
     }
     if (!lists_.empty()) {
-        QByteArray overrides;
+        static const char hex[] = "0123456789abcdef";
+        auto hexByte = [&](int v) {
+            h.append("\\'");
+            h.append(hex[(v >> 4) & 15]);
+            h.append(hex[v & 15]);
+        };
         h.append("{\\*\\listtable");
         for (std::size_t i = 0; i < lists_.size(); ++i) {
             const QTextListFormat lf = lists_[i]->format();
@@ -801,46 +836,55 @@ QByteArray Writer::header() {
             const int nfc = nfcForStyle(lf.style());
             const int start =
                 lf.hasProperty(kListStartProperty) ? lf.intProperty(kListStartProperty) : 1;
-            h.append("\r\n{\\list\\listtemplateid" + QByteArray::number(id) + "\\listsimple0");
-            for (int level = 0; level < 9; ++level) {
-                h.append("{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" +
-                         QByteArray::number(nfc) +
-                         "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat" +
-                         QByteArray::number(start) + "{\\leveltext");
-                QByteArray body;
-                int numberAt = 0;  // 1-based place of the number in the level text
-                int length = 1;
+            // A list used at its first level only is a simple list of one level.
+            const int levels = lf.indent() > 1 ? 9 : 1;
+            QString prefix = lf.numberPrefix();
+            QString suffix = lf.numberSuffix();
+            const auto control = [](QChar ch) { return ch.unicode() < 0x20; };
+            prefix.removeIf(control);
+            suffix.removeIf(control);
+            h.append("\r\n{\\list\\listtemplateid");
+            h.appendNumber(id);
+            h.append(levels == 1 ? "\\listsimple1" : "\\listsimple0");
+            for (int level = 0; level < levels; ++level) {
+                h.append("{\\listlevel\\levelnfc");
+                h.appendNumber(nfc);
+                h.append("\\levelnfcn");
+                h.appendNumber(nfc);
+                h.append("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat");
+                h.appendNumber(start);
+                h.append("{\\leveltext");
                 if (bullet) {
-                    escapedChar(bulletFor(lf.style()), body);
+                    hexByte(1);
+                    escapedChar(bulletFor(lf.style()), h);
                 } else {
-                    for (QChar ch : lf.numberPrefix()) escapedChar(ch.unicode(), body);
-                    numberAt = static_cast<int>(lf.numberPrefix().size()) + 1;
-                    body.append("\\'0" + QByteArray::number(level));
-                    for (QChar ch : lf.numberSuffix()) escapedChar(ch.unicode(), body);
-                    length = static_cast<int>(std::min<qsizetype>(
-                        lf.numberPrefix().size() + 1 + lf.numberSuffix().size(), 255));
+                    hexByte(static_cast<int>(
+                        std::min<qsizetype>(prefix.size() + 1 + suffix.size(), 255)));
+                    for (QChar ch : prefix) escapedChar(ch.unicode(), h);
+                    hexByte(level);
+                    for (QChar ch : suffix) escapedChar(ch.unicode(), h);
                 }
-                static const char hex[] = "0123456789abcdef";
-                h.append("\\'");
-                h.append(hex[(length >> 4) & 15]);
-                h.append(hex[length & 15]);
-                h.append(body);
                 h.append(";}{\\levelnumbers");
-                if (!bullet) {
-                    h.append("\\'");
-                    h.append(hex[(numberAt >> 4) & 15]);
-                    h.append(hex[numberAt & 15]);
-                }
-                h.append(";}\\fi-360\\li" + QByteArray::number(720 * (level + 1)) + "}");
+                if (!bullet) hexByte(static_cast<int>(std::min<qsizetype>(prefix.size() + 1, 255)));
+                h.append(";}\\fi-360\\li");
+                h.appendNumber(720 * (level + 1));
+                h.append('}');
             }
-            h.append("\\listid" + QByteArray::number(id) + "}");
-            overrides.append("{\\listoverride\\listid" + QByteArray::number(id) +
-                             "\\listoverridecount0\\ls" + QByteArray::number(id) + "}");
+            h.append("\\listid");
+            h.appendNumber(id);
+            h.append('}');
         }
-        h.append("}\r\n{\\*\\listoverridetable" + overrides + "}\r\n");
+        h.append("}\r\n{\\*\\listoverridetable");
+        for (std::size_t i = 0; i < lists_.size(); ++i) {
+            h.append("{\\listoverride\\listid");
+            h.appendNumber(static_cast<int>(i) + 1);
+            h.append("\\listoverridecount0\\ls");
+            h.appendNumber(static_cast<int>(i) + 1);
+            h.append('}');
+        }
+        h.append("}\r\n");
     }
     h.append("{\\*\\generator Folia;}\\viewkind4\\uc1\r\n");
-    return h;
 }
 
 }  // namespace
