@@ -31,9 +31,6 @@ void setBase(QLineEdit* box, const QColor& color) {
     box->setPalette(pal);
 }
 
-QRect twips(int x, int y, int w, int h) {
-    return {TwipsToPixels(x), TwipsToPixels(y), TwipsToPixels(w), TwipsToPixels(h)};
-}
 }  // namespace
 
 PasswordDialogBase::PasswordDialogBase(SharedState& state, Prompts& prompts, QWidget* owner,
@@ -62,7 +59,7 @@ QLineEdit* PasswordDialogBase::addPasswordBox(const QString& name, int x, int y,
     box->setObjectName(name);
     box->setFont(arial825());
     box->setEchoMode(QLineEdit::Password);
-    box->setGeometry(twips(x, y, w, h));
+    box->setGeometry(TwipsRect(x, y, w, h));
     box->installEventFilter(this);
     return box;
 }
@@ -72,7 +69,7 @@ QPushButton* PasswordDialogBase::addButton(const QString& name, const QString& t
     auto* button = new QPushButton(text, this);
     button->setObjectName(name);
     button->setAutoDefault(false);
-    button->setGeometry(twips(x, y, w, h));
+    button->setGeometry(TwipsRect(x, y, w, h));
     return button;
 }
 
@@ -109,7 +106,7 @@ frmPws1::frmPws1(SharedState& state, Prompts& prompts, QWidget* owner)
     setObjectName(QStringLiteral("frmPws1"));
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(twips(195, 150, 315, 450));
+    image->setGeometry(TwipsRect(195, 150, 315, 450));
     image->setPixmap(pictures::lockImage().pixmap(21, 30));
     addLabel(QStringLiteral("lblTitle"),
              QStringLiteral("Por favor, introduzca la contraseña para abrir la base de datos."), 615, 270);
@@ -151,7 +148,7 @@ frmPws2::frmPws2(SharedState& state, Prompts& prompts, QWidget* owner)
     setObjectName(QStringLiteral("frmPws2"));
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(twips(150, 240, 315, 450));
+    image->setGeometry(TwipsRect(150, 240, 315, 450));
     image->setPixmap(pictures::lockImage().pixmap(21, 30));
     addLabel(QStringLiteral("lblTitle1"),
              QStringLiteral("Escriba la contraseña que se utilizará para abrir la base de datos"), 555, 360);

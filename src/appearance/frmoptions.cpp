@@ -22,11 +22,7 @@ namespace {
 // A refused empty field turns this light blue until it loses the focus.
 const QColor kRefusedField = QColor::fromRgb(0xBF, 0xDB, 0xFF);
 
-QRect twips(int left, int top, int width, int height) {
-    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
-}
-
-QPoint twips(int left, int top) {
+QPoint TwipsPoint(int left, int top) {
     return {TwipsToPixels(left), TwipsToPixels(top)};
 }
 
@@ -83,12 +79,12 @@ void frmOptions::buildControls() {
     fraGeneral = new QGroupBox(QStringLiteral("General"), this);
     fraGeneral->setObjectName(QStringLiteral("fraGeneral"));
     fraGeneral->setFont(small);
-    fraGeneral->setGeometry(twips(195, 135, 4530, 2340));
+    fraGeneral->setGeometry(TwipsRect(195, 135, 4530, 2340));
 
     lblDatabase = new QLabel(QStringLiteral("Archivo de la Base de Datos:"), fraGeneral);
     lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
     lblDatabase->setFont(small);
-    lblDatabase->move(twips(195, 285));
+    lblDatabase->move(TwipsPoint(195, 285));
     lblDatabase->adjustSize();
 
     txtDatabase = new QLineEdit(fraGeneral);
@@ -96,7 +92,7 @@ void frmOptions::buildControls() {
     txtDatabase->setFont(font());
     // The path is chosen with ". . ."; the text can be selected, not typed.
     txtDatabase->setReadOnly(true);
-    txtDatabase->setGeometry(twips(195, 525, 3435, 340));
+    txtDatabase->setGeometry(TwipsRect(195, 525, 3435, 340));
     txtDatabase->setAccessibleName(lblDatabase->text());
     txtDatabase->installEventFilter(this);
     lblDatabase->setBuddy(txtDatabase);
@@ -107,7 +103,7 @@ void frmOptions::buildControls() {
     cmdOpen->setToolTip(QStringLiteral("Open"));
     cmdOpen->setAccessibleName(QStringLiteral("Open"));
     cmdOpen->setAutoDefault(false);
-    cmdOpen->setGeometry(twips(3675, 525, 510, 345));
+    cmdOpen->setGeometry(TwipsRect(3675, 525, 510, 345));
     connect(cmdOpen, &QPushButton::clicked, this, &frmOptions::cmdOpen_Click);
 
     auto check = [&](QCheckBox*& box, const char* name, const QString& text, QRect geometry) {
@@ -117,22 +113,22 @@ void frmOptions::buildControls() {
         box->setGeometry(geometry);
     };
     check(chkExit, "chkExit", QStringLiteral("Permitir la salida rápida con la tecla Esc"),
-          twips(195, 960, 3690, 255));
+          TwipsRect(195, 960, 3690, 255));
     check(chkMaxSize, "chkMaxSize", QStringLiteral("Abrir el programa maximizado"),
-          twips(195, 1245, 2775, 210));
-    check(chkTray, "chkTray", QStringLiteral("Minimizar al tray"), twips(195, 1500, 2775, 210));
+          TwipsRect(195, 1245, 2775, 210));
+    check(chkTray, "chkTray", QStringLiteral("Minimizar al tray"), TwipsRect(195, 1500, 2775, 210));
 
     lblSkin = new QLabel(QStringLiteral("Tema:"), fraGeneral);
     lblSkin->setObjectName(QStringLiteral("lblSkin"));
     lblSkin->setFont(small);
-    lblSkin->move(twips(270, 1830));
+    lblSkin->move(TwipsPoint(270, 1830));
     lblSkin->adjustSize();
 
     cboSkin = new QComboBox(fraGeneral);
     cboSkin->setObjectName(QStringLiteral("cboSkin"));
     cboSkin->setFont(small);
     cboSkin->setEditable(false);
-    cboSkin->setGeometry(twips(840, 1770, 1785, 330));
+    cboSkin->setGeometry(TwipsRect(840, 1770, 1785, 330));
     cboSkin->setAccessibleName(QStringLiteral("Tema"));
     lblSkin->setBuddy(cboSkin);
     // Every choice, also of the entry already shown, previews the theme.
@@ -140,20 +136,20 @@ void frmOptions::buildControls() {
 
     cmdok = new QPushButton(QStringLiteral("OK"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
-    cmdok->setGeometry(twips(2670, 2565, 945, 350));
+    cmdok->setGeometry(TwipsRect(2670, 2565, 945, 350));
     cmdok->setDefault(true);
     connect(cmdok, &QPushButton::clicked, this, &frmOptions::cmdok_Click);
 
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setAutoDefault(false);
-    cmdCancel->setGeometry(twips(3780, 2565, 945, 350));
+    cmdCancel->setGeometry(TwipsRect(3780, 2565, 945, 350));
     connect(cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
 
     fraFonts = new QGroupBox(QStringLiteral("Fuentes"), this);
     fraFonts->setObjectName(QStringLiteral("fraFonts"));
     fraFonts->setFont(small);
-    fraFonts->setGeometry(twips(195, 5160, 4530, 1860));
+    fraFonts->setGeometry(TwipsRect(195, 5160, 4530, 1860));
 
     auto sample = [&](QFrame*& box, QLabel*& label, const char* boxName, const char* labelName,
                       int top) {
@@ -162,10 +158,10 @@ void frmOptions::buildControls() {
         box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         box->setBackgroundRole(QPalette::Base);
         box->setAutoFillBackground(true);
-        box->setGeometry(twips(165, top, 3330, 390));
+        box->setGeometry(TwipsRect(165, top, 3330, 390));
         label = new QLabel(box);
         label->setObjectName(QString::fromLatin1(labelName));
-        label->move(twips(120, 60));
+        label->move(TwipsPoint(120, 60));
     };
     auto fontButton = [&](QPushButton*& button, const char* name, const QString& what, int top) {
         button = new QPushButton(QStringLiteral("Edit"), fraFonts);
@@ -174,13 +170,13 @@ void frmOptions::buildControls() {
         button->setToolTip(QStringLiteral("Choose Font"));
         button->setAccessibleName(QStringLiteral("Edit ") + what);
         button->setAutoDefault(false);
-        button->setGeometry(twips(3570, top, 750, 390));
+        button->setGeometry(TwipsRect(3570, top, 750, 390));
     };
 
     lblGroup = new QLabel(QStringLiteral("Group Font"), fraFonts);
     lblGroup->setObjectName(QStringLiteral("lblGroup"));
     lblGroup->setFont(small);
-    lblGroup->move(twips(210, 240));
+    lblGroup->move(TwipsPoint(210, 240));
     lblGroup->adjustSize();
     sample(pFontView, lblGroupFont, "pFontView", "lblGroupFont", 495);
     fontButton(cmdFont1, "cmdFont1", lblGroup->text(), 495);
@@ -189,7 +185,7 @@ void frmOptions::buildControls() {
     Label2 = new QLabel(QStringLiteral("Record Font"), fraFonts);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(small);
-    Label2->move(twips(210, 960));
+    Label2->move(TwipsPoint(210, 960));
     Label2->adjustSize();
     sample(Picture1, lblRecordFont, "Picture1", "lblRecordFont", 1215);
     fontButton(cmdFont2, "cmdFont2", Label2->text(), 1215);

@@ -17,10 +17,6 @@ const QString kDescription = QStringLiteral("Software para crear y organizar doc
 const QString kOk = QStringLiteral("Aceptar");
 const QString kAddressGap = QStringLiteral("     ");  // five spaces between the two addresses
 
-QRect twipsRect(int left, int top, int width, int height) {
-    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
-}
-
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -55,23 +51,23 @@ frmSplash::frmSplash(const DesktopSettings& settings, QWidget* parent)
     lblAcercaDe[0]->adjustSize();  // sizes itself to its text
 
     Label1 = makeLabel(this, QStringLiteral("Label1"), kMaker);
-    Label1->setGeometry(twipsRect(240, 330, 2175, 255));
+    Label1->setGeometry(TwipsRect(240, 330, 2175, 255));
 
     lblAcercaDe[1] = makeLabel(this, QStringLiteral("lblAcercaDe_1"), kDescription);
-    lblAcercaDe[1]->setGeometry(twipsRect(240, 570, 2265, 405));
+    lblAcercaDe[1]->setGeometry(TwipsRect(240, 570, 2265, 405));
     lblAcercaDe[1]->setWordWrap(true);
     lblAcercaDe[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Label2 = makeLabel(this, QStringLiteral("Label2"),
                        settings.AboutAddress1 + kAddressGap + settings.AboutAddress2);
-    Label2->setGeometry(twipsRect(240, 1080, 2895, 495));
+    Label2->setGeometry(TwipsRect(240, 1080, 2895, 495));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     cmdOK = new QPushButton(kOk, this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setAccessibleName(kOk);
-    cmdOK->setGeometry(twipsRect(3450, 120, 1425, 345));
+    cmdOK->setGeometry(TwipsRect(3450, 120, 1425, 345));
     // Enter presses the default button; Esc closes the box as well.
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);

@@ -15,10 +15,6 @@
 namespace folia {
 
 namespace {
-QRect twips(int left, int top, int width, int height) {
-    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                 TwipsToPixels(height));
-}
 const QString kSearchFailed = QStringLiteral("No se ha podido realizar la búsqueda.");
 }  // namespace
 
@@ -36,22 +32,22 @@ frmbuscar::frmbuscar(DBase& store, Prompts& prompts, DocumentList* list, QLabel*
 
     Label1 = new QLabel(QStringLiteral("Titulo:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twips(120, 270, 495, 255));
+    Label1->setGeometry(TwipsRect(120, 270, 495, 255));
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("Titulo:"));
-    Text1->setGeometry(twips(840, 240, 4695, 285));
+    Text1->setGeometry(TwipsRect(840, 240, 4695, 285));
     Label1->setBuddy(Text1);
     // The caption stays whole in a font wider than the one the box was drawn for.
     Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
 
     Command1 = new QPushButton(QStringLiteral("Buscar"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twips(3480, 840, 975, 375));
+    Command1->setGeometry(TwipsRect(3480, 840, 975, 375));
     Command1->setDefault(true);  // Enter in Text1 searches
     Command2 = new QPushButton(QStringLiteral("Cerrar"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(twips(4560, 840, 975, 375));
+    Command2->setGeometry(TwipsRect(4560, 840, 975, 375));
     connect(Command1, &QPushButton::clicked, this, [this] { LoadNotes(list_); });
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
     Text1->setFocus();

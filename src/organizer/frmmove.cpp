@@ -12,11 +12,6 @@
 namespace folia {
 
 namespace {
-QRect twips(int left, int top, int width, int height) {
-    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                 TwipsToPixels(height));
-}
-
 QFont smallArial() {
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(8.25);
@@ -36,13 +31,13 @@ frmmove::frmmove(SharedState& state, const GroupTree* tree, const QString& curre
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(twips(135, 30, 480, 480));
+    Image1->setGeometry(TwipsRect(135, 30, 480, 480));
     Image1->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(32, 32));
 
     lblMove = new QLabel(QStringLiteral("Mover a:"), this);
     lblMove->setObjectName(QStringLiteral("lblMove"));
     lblMove->setFont(smallArial());
-    lblMove->move(twips(540, 420, 0, 0).topLeft());
+    lblMove->move(TwipsRect(540, 420, 0, 0).topLeft());
     lblMove->adjustSize();
 
     cboMove = new QComboBox(this);
@@ -50,16 +45,16 @@ frmmove::frmmove(SharedState& state, const GroupTree* tree, const QString& curre
     cboMove->setAccessibleName(QStringLiteral("Mover a:"));
     cboMove->setEditable(false);
     cboMove->setFont(smallArial());
-    cboMove->setGeometry(twips(540, 660, 2505, 330));
+    cboMove->setGeometry(TwipsRect(540, 660, 2505, 330));
     lblMove->setBuddy(cboMove);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twips(3150, 630, 870, 350));
+    cmdOK->setGeometry(TwipsRect(3150, 630, 870, 350));
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Cancelar"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twips(3150, 1080, 870, 350));
+    cmdCancel->setGeometry(TwipsRect(3150, 1080, 870, 350));
     connect(cmdOK, &QPushButton::clicked, this, &frmmove::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmmove::cmdCancel_Click);
 

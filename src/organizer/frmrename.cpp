@@ -14,11 +14,6 @@
 namespace folia {
 
 namespace {
-QRect twips(int left, int top, int width, int height) {
-    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
-                 TwipsToPixels(height));
-}
-
 QFont smallArial() {
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(8.25);
@@ -42,14 +37,14 @@ frmrename::frmrename(SharedState& state, Prompts& prompts, const QString& curren
     Label1 = new QLabel(QStringLiteral("Nuevo Nombre:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(smallArial());
-    Label1->move(twips(225, 270, 0, 0).topLeft());
+    Label1->move(TwipsRect(225, 270, 0, 0).topLeft());
     Label1->adjustSize();
 
     txtname = new QLineEdit(this);
     txtname->setObjectName(QStringLiteral("txtname"));
     txtname->setAccessibleName(QStringLiteral("Nuevo Nombre:"));
     txtname->setMaxLength(kMaxNameLength);
-    txtname->setGeometry(twips(1320, 240, 2805, 285));
+    txtname->setGeometry(TwipsRect(1320, 240, 2805, 285));
     txtname->installEventFilter(this);
     Label1->setBuddy(txtname);
     // A wider substitute for Arial would run the label under the box: it then ends just
@@ -59,11 +54,11 @@ frmrename::frmrename(SharedState& state, Prompts& prompts, const QString& curren
 
     cmdok = new QPushButton(QStringLiteral("&OK"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
-    cmdok->setGeometry(twips(1395, 825, 1215, 350));
+    cmdok->setGeometry(TwipsRect(1395, 825, 1215, 350));
     cmdok->setDefault(true);
     cmdcancel = new QPushButton(QStringLiteral("&Cancelar"), this);
     cmdcancel->setObjectName(QStringLiteral("cmdcancel"));
-    cmdcancel->setGeometry(twips(2760, 825, 1215, 350));
+    cmdcancel->setGeometry(TwipsRect(2760, 825, 1215, 350));
     connect(cmdok, &QPushButton::clicked, this, &frmrename::cmdok_Click);
     connect(cmdcancel, &QPushButton::clicked, this, &frmrename::cmdcancel_Click);
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLockFile>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -20,6 +21,10 @@ void ShellOpen(const QString& target);
 
 // Window geometry is given in twips; 15 twips make one pixel at 96 dpi.
 constexpr int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+// A control's place and size given in twips, in pixels.
+inline QRect TwipsRect(int left, int top, int width, int height) {
+    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
 
 // Colours are stored as 0x00BBGGRR values.
 QColor ColorFromBgr(qint32 bgr);
