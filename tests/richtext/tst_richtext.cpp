@@ -578,6 +578,12 @@ private slots:
         readRtf("{\\rtf1 dos\\par}", &doc);
         QCOMPARE(doc.toPlainText(), QStringLiteral("dos"));
         QVERIFY(!doc.isUndoAvailable());
+        // A preview reads note after note into one document: pictures do not pile up.
+        readRtf("{\\rtf1{\\pict\\pngblip " + hex(encoded(testImage(4, 4), "PNG")) + "}}", &doc);
+        const QString name = doc.begin().begin().fragment().charFormat().toImageFormat().name();
+        QVERIFY(!doc.resource(QTextDocument::ImageResource, QUrl(name)).isNull());
+        readRtf("{\\rtf1 tres\\par}", &doc);
+        QVERIFY(doc.resource(QTextDocument::ImageResource, QUrl(name)).isNull());
     }
 
     // Files the fuzzer found trouble with: they read, and read back the same after writing.
