@@ -117,9 +117,10 @@ struct CellBuf {
 };
 
 struct CellDef {
-    int right = 0;
-    quint8 merge = 0;  // 1 first of horizontal merge, 2 merged into left, 4 first vertical, 8
-                       // merged into above
+    int right = 0;  // \cellx, twips
+    // Merging: 1 first of cells merged across, 2 merged into the cell on its left,
+    // 4 first of cells merged down, 8 merged into the cell above.
+    quint8 merge = 0;
 };
 
 struct RowDef {
@@ -490,9 +491,6 @@ void Reader::finishGroup(Group& closing) {
     if (closing.dest == Dest::ColorTable && g_.dest != Dest::ColorTable) {
         formatCache_.clear();
         lastFormat_ = -1;
-    }
-    if (closing.dest == Dest::ListLevel && g_.dest == Dest::List) {
-        // nothing to do: the level was appended when it began
     }
     if (closing.dest == Dest::List && g_.dest == Dest::ListTable) {
         if (pendingListId_ != 0) lists_.insert(pendingListId_, pendingList_);
@@ -1180,9 +1178,7 @@ void Reader::keyword(Kw kw, bool hasParam, int param) {
             endParagraph(false);
             return;
         case Kw::pard: {
-            const int tabsKeep = 0;
             pp = ParaProps{};
-            pp.tabs = tabsKeep;
             pendingTabs_.clear();
             return;
         }
@@ -1845,9 +1841,6 @@ void Reader::endRow() {
 }
 
 void Reader::flushTable() {
-    if (!para_.empty() && para_.props.intbl) {
-        // not reached: paragraphs are only buffered here once ended
-    }
     if (!cell_.paras.empty()) endCell();
     if (!row_.cells.empty()) endRow();
     tableOpen_ = false;
