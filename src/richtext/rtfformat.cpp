@@ -26,12 +26,24 @@ QTextCharFormat charFormatFor(const CharProps& c, const FormatTables& tables) {
     return f;
 }
 
+QString labelText(QString text) {
+    text.removeIf([](QChar ch) { return ch.unicode() < 0x20; });
+    return text.left(100);
+}
+
 ListShape listShapeFor(int nfc, const QString& levelText, int level, int start) {
     ListShape s;
     s.start = start;
-    // \leveltext: a length, then literal characters and placeholders (codes 0-8) for the
-    // numbers of the levels.
-    const QString body = levelText.isEmpty() ? QString() : levelText.mid(1).section(u';', 0, 0);
+    // \leveltext: a length, then as many literal characters and placeholders (codes 0-8) for the
+    // numbers of the levels, then ';'. Without a usable length, the text up to ';' counts.
+    QString body;
+    if (!levelText.isEmpty()) {
+        const int length = levelText[0].unicode();
+        if (length > 0 && length < levelText.size())
+            body = levelText.mid(1, length);
+        else
+            body = levelText.mid(1).section(u';', 0, 0);
+    }
     QString literal;
     for (QChar ch : body) {
         if (ch.unicode() > 8 && !ch.isSpace()) literal += ch;
@@ -73,11 +85,8 @@ ListShape listShapeFor(int nfc, const QString& levelText, int level, int start) 
         while (from > 0 && body[from - 1].unicode() > 8) --from;
         qsizetype to = own + 1;
         while (to < body.size() && body[to].unicode() > 8) ++to;
-        s.prefix = body.mid(from, own - from);
-        s.suffix = body.mid(own + 1, to - own - 1);
-        const auto control = [](QChar ch) { return ch.unicode() < 0x20; };
-        s.prefix.removeIf(control);
-        s.suffix.removeIf(control);
+        s.prefix = labelText(body.mid(from, own - from));
+        s.suffix = labelText(body.mid(own + 1, to - own - 1));
     }
     return s;
 }

@@ -41,6 +41,9 @@ struct ListShape {
     int start = 1;
 };
 
+// Text around a list number as it is kept: no control characters, at most 100 characters.
+QString labelText(QString text);
+
 // A list level as RTF describes it (\levelnfc, \leveltext with its length and placeholder
 // bytes, \levelstartat), for the paragraph's level (0-based).
 ListShape listShapeFor(int nfc, const QString& levelText, int level, int start);

@@ -1980,11 +1980,8 @@ bool Reader::listShapeOf(const ParaProps& p, ListShape* shape, int* level) const
         const int lvl = d.kind >= 10 ? d.kind - 11 : 0;
         *shape = listShapeFor(d.kind == 1 ? 23 : d.style, QString(), lvl, d.start);
         if (d.kind != 1) {
-            const auto control = [](QChar ch) { return ch.unicode() < 0x20; };
-            shape->prefix = d.before;
-            shape->suffix = d.after;
-            shape->prefix.removeIf(control);
-            shape->suffix.removeIf(control);
+            shape->prefix = labelText(d.before);
+            shape->suffix = labelText(d.after);
         }
         *level = lvl + 1;
         return true;

@@ -838,11 +838,8 @@ void Writer::header() {
                 lf.hasProperty(kListStartProperty) ? lf.intProperty(kListStartProperty) : 1;
             // A list used at its first level only is a simple list of one level.
             const int levels = lf.indent() > 1 ? 9 : 1;
-            QString prefix = lf.numberPrefix();
-            QString suffix = lf.numberSuffix();
-            const auto control = [](QChar ch) { return ch.unicode() < 0x20; };
-            prefix.removeIf(control);
-            suffix.removeIf(control);
+            const QString prefix = labelText(lf.numberPrefix());
+            const QString suffix = labelText(lf.numberSuffix());
             h.append("\r\n{\\list\\listtemplateid");
             h.appendNumber(id);
             h.append(levels == 1 ? "\\listsimple1" : "\\listsimple0");
