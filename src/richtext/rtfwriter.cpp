@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <vector>
 
@@ -95,6 +96,7 @@ struct State {
     int valign = 0;
     int caps = 0;
     bool bold = false, italic = false, strike = false;
+    bool image = false;  // the format is a picture's: a note for the writer, nothing to write
     QString link;
 };
 
@@ -134,7 +136,8 @@ private:
     void cellBlocks(const QTextTableCell& cell, std::vector<QTextBlock>& into);
     void block(const QTextBlock& block, bool inTable, const char* end);
     void paragraphProps(const QTextBlock& block, bool inTable);
-    void applyState(const QTextCharFormat& format, int formatIndex = -1);
+    void applyState(const State& s);
+    const State& stateOf(int index, const QTextFragment& fragment);
     State stateFor(const QTextCharFormat& format);
     void closeLink();
     void picture(const QTextImageFormat& format);
@@ -159,8 +162,8 @@ private:
     const QFont defaultFont_;
     Sink out_;
     std::vector<int> stateCache_;  // char format index -> index in states_, or -1
-    std::vector<State> states_;
-    bool delimit_ = false;  // a control word was written last: text needs a space first
+    std::deque<State> states_;     // stable addresses
+    bool delimit_ = false;         // a control word was written last: text needs a space first
     State state_;
     State beforeLink_;
     bool inLink_ = false;
@@ -185,12 +188,12 @@ QByteArray Writer::run() {
 // The fonts, colours and lists the body will use, for the header that comes before it.
 void Writer::collect() {
     fontIndex(defaultFont_.family());
-    auto note = [&](int index, const QTextCharFormat& format) {
+    auto note = [&](int index, const auto& formatOf) {
         if (index < 0) return;
         if (index >= static_cast<int>(stateCache_.size())) stateCache_.resize(index + 1, -1);
         if (stateCache_[index] < 0) {
             stateCache_[index] = static_cast<int>(states_.size());
-            states_.push_back(stateFor(format));
+            states_.push_back(stateFor(formatOf()));
         }
     };
     for (QTextBlock b = doc_.begin(); b.isValid(); b = b.next()) {
@@ -198,10 +201,10 @@ void Writer::collect() {
             lists_.push_back(list);
             listIndex_.insert(list, static_cast<int>(lists_.size()));
         }
-        note(b.charFormatIndex(), b.charFormat());
+        note(b.charFormatIndex(), [&] { return b.charFormat(); });
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
-            if (f.isValid()) note(f.charFormatIndex(), f.charFormat());
+            if (f.isValid()) note(f.charFormatIndex(), [&] { return f.charFormat(); });
         }
     }
 }
@@ -327,10 +330,10 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* end) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid()) continue;
         empty = false;
-        const QTextCharFormat format = fragment.charFormat();
-        applyState(format, fragment.charFormatIndex());
-        if (format.isImageFormat()) {
-            const QTextImageFormat image = format.toImageFormat();
+        const State& state = stateOf(fragment.charFormatIndex(), fragment);
+        applyState(state);
+        if (state.image) {
+            const QTextImageFormat image = fragment.charFormat().toImageFormat();
             const QString t = fragment.text();
             for (QChar ch : t) {
                 if (ch == QChar::ObjectReplacementCharacter) picture(image);
@@ -344,7 +347,7 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* end) {
         QTextCharFormat mark = b.charFormat();
         mark.clearProperty(QTextFormat::IsAnchor);
         mark.clearProperty(QTextFormat::AnchorHref);
-        applyState(mark);
+        applyState(stateFor(mark));
     }
     closeLink();
     word(end);
@@ -477,19 +480,21 @@ State Writer::stateFor(const QTextCharFormat& f) {
     if (f.hasProperty(QTextFormat::ForegroundBrush)) s.fg = colorIndex(f.foreground());
     if (f.hasProperty(QTextFormat::BackgroundBrush)) s.bg = colorIndex(f.background());
     if (f.isAnchor() && !f.anchorHref().isEmpty()) s.link = f.anchorHref();
+    s.image = f.isImageFormat();
     return s;
 }
 
-void Writer::applyState(const QTextCharFormat& format, int formatIndex) {
-    if (formatIndex >= 0) {
-        if (formatIndex >= static_cast<int>(stateCache_.size()))
-            stateCache_.resize(formatIndex + 1, -1);
-        if (stateCache_[formatIndex] < 0) {
-            stateCache_[formatIndex] = static_cast<int>(states_.size());
-            states_.push_back(stateFor(format));
-        }
+// The state of a format of the document, computed once per format.
+const State& Writer::stateOf(int index, const QTextFragment& fragment) {
+    if (index >= static_cast<int>(stateCache_.size())) stateCache_.resize(index + 1, -1);
+    if (stateCache_[index] < 0) {
+        stateCache_[index] = static_cast<int>(states_.size());
+        states_.push_back(stateFor(fragment.charFormat()));
     }
-    const State s = formatIndex >= 0 ? states_[stateCache_[formatIndex]] : stateFor(format);
+    return states_[stateCache_[index]];
+}
+
+void Writer::applyState(const State& s) {
     if (s.link != state_.link) {
         closeLink();
         if (!s.link.isEmpty()) {
@@ -703,10 +708,17 @@ void Writer::escapedChar(char32_t c, Out& out) {
     // \uN takes a signed 16-bit number; characters beyond go as a surrogate pair.
     auto unit = [&](char16_t u, char fallback) {
         out.append("\\u");
+        const int v = static_cast<qint16>(u);
         char digits[8];
-        const int n =
-            std::snprintf(digits, sizeof digits, "%d", static_cast<int>(static_cast<qint16>(u)));
-        out.append(digits, static_cast<std::size_t>(n));
+        char* e = digits + sizeof digits;
+        char* d = e;
+        unsigned m = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+        do {
+            *--d = static_cast<char>('0' + m % 10);
+            m /= 10;
+        } while (m);
+        if (v < 0) *--d = '-';
+        out.append(d, static_cast<std::size_t>(e - d));
         out.append(fallback);
     };
     if (c > 0xFFFF) {
