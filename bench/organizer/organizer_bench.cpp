@@ -19,12 +19,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/frmmain.h"
+#include "app/main_window.h"
 #include "generator.h"
-#include "organizer/documentlist.h"
-#include "organizer/documentmodel.h"
-#include "organizer/frmbuscar.h"
-#include "organizer/grouptree.h"
+#include "organizer/document_list.h"
+#include "organizer/document_model.h"
+#include "organizer/search_dialog.h"
+#include "organizer/group_tree.h"
 #include "organizer/preview.h"
 #include "richtext/rtf.h"
 #include "settings/tools.h"
@@ -104,7 +104,7 @@ struct Running {
     ScriptedPrompts prompts;
     std::unique_ptr<QTemporaryDir> locks = std::make_unique<QTemporaryDir>();
     InstanceLock lock{QStringLiteral("/usr/bin/folia"), locks->path()};
-    std::unique_ptr<frmmain> w = std::make_unique<frmmain>(state, prompts, lock);
+    std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(state, prompts, lock);
 
     bool start() {
         if (!w->Load({databasePath()})) return false;
@@ -232,7 +232,7 @@ void BM_SearchTitles(benchmark::State& s) {
     for (auto _ : s) {
         s.PauseTiming();
         r->org().SelectGroupNode(smallGroupNode(r));
-        frmbuscar dialog(r->state.Store, r->prompts, r->w->LstV, r->w->lblItems, r->w.get());
+        SearchDialog dialog(r->state.Store, r->prompts, r->w->LstV, r->w->lblItems, r->w.get());
         dialog.Text1->setText(text);
         s.ResumeTiming();
         dialog.LoadNotes(r->w->LstV);

@@ -1,6 +1,6 @@
 #include "app/file_commands.h"
 
-#include "app/frmpws.h"
+#include "app/password_dialogs.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
 

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "app/frmmain.h"
+#include "app/main_window.h"
 #include "settings/tools.h"
 #include "ui/application_setup.h"
 #include "ui/prompts.h"
@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     folia::SharedState state;
     folia::QtPrompts prompts;
     folia::InstanceLock instance(QApplication::applicationFilePath());
-    folia::frmmain window(state, prompts, instance);
+    folia::MainWindow window(state, prompts, instance);
     // Boxes shown while the window hides in the tray still belong to it.
     prompts.setFallbackParent(&window);
     QStringList commandLine = QApplication::arguments();

@@ -6,9 +6,9 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "desktop/dmdownload.h"
+#include "desktop/downloader.h"
 #include "desktop/help_menu.h"
-#include "desktop/tray.h"
+#include "desktop/tray_icon.h"
 #include "desktop/update_check.h"
 
 namespace folia {
@@ -20,10 +20,10 @@ constexpr Qt::WindowStates kKeptStates = Qt::WindowMaximized | Qt::WindowFullScr
 DesktopIntegration::DesktopIntegration(QWidget* mainWindow, Prompts& prompts,
                                        const DesktopSettings& settings)
     : QObject(mainWindow), window_(mainWindow), settings_(settings) {
-    Tray1 = new Tray(this);
+    Tray1 = new TrayIcon(this);
     Help = new HelpMenu(prompts, settings_, mainWindow, this);
     Update = new UpdateCheck(prompts, settings_, mainWindow, this);
-    connect(Tray1, &Tray::MouseDown, this, &DesktopIntegration::Tray1_MouseDown);
+    connect(Tray1, &TrayIcon::MouseDown, this, &DesktopIntegration::Tray1_MouseDown);
     if (window_) {
         restoreState_ = window_->windowState() & kKeptStates;
         window_->installEventFilter(this);
@@ -56,7 +56,7 @@ void DesktopIntegration::SetTrayIdentity(const QString& caption, const QIcon& ic
 }
 
 bool DesktopIntegration::MinimizeToTray() {
-    if (!window_ || !Tray::canHideToTray() || Tray1->Icon().isNull()) return false;
+    if (!window_ || !TrayIcon::canHideToTray() || Tray1->Icon().isNull()) return false;
     window_->hide();
     Tray1->setVisible(true);
     return true;

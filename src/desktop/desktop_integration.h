@@ -15,7 +15,7 @@ namespace folia {
 
 class HelpMenu;
 class Prompts;
-class Tray;
+class TrayIcon;
 class UpdateCheck;
 
 // What the main window needs from the desktop: the tray icon Tray1 with its
@@ -38,7 +38,7 @@ public:
 
     const DesktopSettings& settings() const { return settings_; }
 
-    Tray* Tray1 = nullptr;
+    TrayIcon* Tray1 = nullptr;
     HelpMenu* Help = nullptr;
     UpdateCheck* Update = nullptr;
 

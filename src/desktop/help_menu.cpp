@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QWidget>
 
-#include "desktop/frmsplash.h"
+#include "desktop/about_dialog.h"
 #include "settings/tools.h"
 #include "ui/prompts.h"
 
@@ -56,7 +56,7 @@ void HelpMenu::mnuContact_Click() {
 }
 
 void HelpMenu::mnuAbout_Click() {
-    frmSplash::showAbout(settings_, mainWindow_);
+    AboutDialog::showAbout(settings_, mainWindow_);
 }
 
 }  // namespace folia

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QWidget>
 
-#include "desktop/dmdownload.h"
+#include "desktop/downloader.h"
 #include "settings/app_settings.h"
 #include "settings/tools.h"
 #include "ui/prompts.h"
@@ -14,13 +14,13 @@ namespace folia {
 UpdateCheck::UpdateCheck(Prompts& prompts, const DesktopSettings& settings, QWidget* mainWindow,
                          QObject* parent)
     : QObject(parent),
-      DmDownload1(new DmDownload(this)),
+      DmDownload1(new Downloader(this)),
       prompts_(prompts),
       settings_(settings),
       mainWindow_(mainWindow),
       shellOpen_(&ShellOpen) {
     DmDownload1->setMaxBytes(kMaxUpdateFileBytes);
-    connect(DmDownload1, &DmDownload::DownloadComplete, this,
+    connect(DmDownload1, &Downloader::DownloadComplete, this,
             &UpdateCheck::DmDownload1_DownloadComplete);
 }
 
@@ -36,7 +36,7 @@ void UpdateCheck::mnuUpdate_Click() {
     QDir().mkpath(GetFolderPath(path));
     // A file left over from an interrupted check must not answer this one.
     QFile::remove(path);
-    DmDownload1->DownloadFile(settings_.UpdateInfoUrl(), path, DmDownload::kAsyncTypeByteArray);
+    DmDownload1->DownloadFile(settings_.UpdateInfoUrl(), path, Downloader::kAsyncTypeByteArray);
 }
 
 bool UpdateCheck::AnnouncesNewerVersion(const QString& text) {

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace folia {
 
-class DmDownload;
+class Downloader;
 class Prompts;
 
 // The update check: reads the newest version's number from the update server
@@ -31,7 +31,7 @@ public:
     UpdateCheck(Prompts& prompts, const DesktopSettings& settings, QWidget* mainWindow,
                 QObject* parent = nullptr);
 
-    DmDownload* DmDownload1 = nullptr;
+    Downloader* DmDownload1 = nullptr;
 
     void setShellOpen(ShellOpenFn open) { shellOpen_ = std::move(open); }
     // The per-user folder that receives "update.txt" while it is read

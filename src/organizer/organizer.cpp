@@ -9,12 +9,12 @@
 #include <QTextEdit>
 #include <QTreeView>
 
-#include "organizer/documentlist.h"
-#include "organizer/documentmodel.h"
-#include "organizer/frmbuscar.h"
-#include "organizer/frmmove.h"
-#include "organizer/frmrename.h"
-#include "organizer/grouptree.h"
+#include "organizer/document_list.h"
+#include "organizer/document_model.h"
+#include "organizer/search_dialog.h"
+#include "organizer/move_dialog.h"
+#include "organizer/group_name_dialog.h"
+#include "organizer/group_tree.h"
 #include "organizer/preview.h"
 #include "settings/app_settings.h"
 #include "settings/tools.h"
@@ -423,7 +423,7 @@ void Organizer::addGroup() {
     state_.AddingGroup = true;
     state_.DialogResult = 2;
     {
-        frmrename dialog(state_, prompts_, sel_.CurrentGroupName, w_.window);
+        GroupNameDialog dialog(state_, prompts_, sel_.CurrentGroupName, w_.window);
         dialog.exec();
     }
     const QString name = state_.EnteredGroupName;
@@ -534,7 +534,7 @@ void Organizer::deleteNote() {
 void Organizer::mnuMove_Click() {
     state_.DialogResult = 2;
     {
-        frmmove dialog(state_, w_.tv1, sel_.CurrentGroupName, w_.window);
+        MoveDialog dialog(state_, w_.tv1, sel_.CurrentGroupName, w_.window);
         dialog.exec();
     }
     if (state_.DialogResult == 1) {
@@ -554,7 +554,7 @@ void Organizer::mnuRename_Click() {
     state_.AddingGroup = false;
     state_.DialogResult = 2;
     {
-        frmrename dialog(state_, prompts_, sel_.CurrentGroupName, w_.window);
+        GroupNameDialog dialog(state_, prompts_, sel_.CurrentGroupName, w_.window);
         dialog.exec();
     }
     const QString name = state_.EnteredGroupName;
@@ -584,7 +584,7 @@ void Organizer::mnuRename_Click() {
 }
 
 void Organizer::buscardoc_Click() {
-    frmbuscar dialog(state_.Store, prompts_, w_.LstV, w_.lblItems, w_.window);
+    SearchDialog dialog(state_.Store, prompts_, w_.LstV, w_.lblItems, w_.window);
     dialog.exec();
 }
 

@@ -17,8 +17,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/frmmain.h"
-#include "app/frmpws.h"
+#include "app/main_window.h"
+#include "app/password_dialogs.h"
 #include "settings/app_settings.h"
 #include "settings/tools.h"
 #include "ui/application_setup.h"
@@ -98,7 +98,7 @@ int main(int argc, char* argv[]) {
     folia::SharedState state;
     folia::QtPrompts prompts;
     folia::InstanceLock instance(QApplication::applicationFilePath(), lockDir.path());
-    folia::frmmain window(state, prompts, instance);
+    folia::MainWindow window(state, prompts, instance);
     if (!window.Load({QString::fromLocal8Bit(argv[1])})) return 1;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
@@ -173,7 +173,7 @@ int main(int argc, char* argv[]) {
 
     // The password prompt that opening a protected file shows.
     {
-        folia::frmPws1 prompt(state, prompts, &window);
+        folia::PasswordPrompt prompt(state, prompts, &window);
         prompt.show();
         settle();
         save(&prompt, QStringLiteral("dialog-contrasena-abrir"));

@@ -13,10 +13,10 @@
 
 #include "common/test_main.h"
 
-#include "app/frmpws.h"
-#include "appearance/frmoptions.h"
-#include "organizer/documentlist.h"
-#include "organizer/documentmodel.h"
+#include "app/password_dialogs.h"
+#include "appearance/options_dialog.h"
+#include "organizer/document_list.h"
+#include "organizer/document_model.h"
 #include "settings/app_settings.h"
 #include "settings/font_spec.h"
 #include "ui/scripted_prompts.h"
@@ -187,15 +187,15 @@ void FontFitTest::dialogCaptionsWhole() {
     ScriptedPrompts prompts;
     QWidget owner;
     {
-        frmPws1 dialog(state, prompts, &owner);
+        PasswordPrompt dialog(state, prompts, &owner);
         checkCaptionsWhole(&dialog);
     }
     {
-        frmPws2 dialog(state, prompts, &owner);
+        PasswordDialog dialog(state, prompts, &owner);
         checkCaptionsWhole(&dialog);
     }
     {
-        frmOptions dialog(state, prompts, {}, &owner);
+        OptionsDialog dialog(state, prompts, {}, &owner);
         checkCaptionsWhole(&dialog);
     }
 }

@@ -13,7 +13,7 @@
 
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
-#include "appearance/frmoptions.h"
+#include "appearance/options_dialog.h"
 #include "settings/app_settings.h"
 #include "settings/tools.h"
 #include "ui/scripted_prompts.h"
@@ -30,7 +30,7 @@ struct Fixture {
     SharedState state;
     ScriptedPrompts prompts;
     QList<qint16> skins;
-    std::unique_ptr<frmOptions> dialog;
+    std::unique_ptr<OptionsDialog> dialog;
 
     explicit Fixture(const std::function<void(Settings&)>& adjust = {}) {
         state.AppSettings = LoadSettings();
@@ -39,7 +39,7 @@ struct Fixture {
         open();
     }
     void open() {
-        dialog = std::make_unique<frmOptions>(state, prompts, [this](qint16 s) { skins << s; });
+        dialog = std::make_unique<OptionsDialog>(state, prompts, [this](qint16 s) { skins << s; });
     }
 };
 
@@ -116,7 +116,7 @@ private slots:
             s.GroupFont = QStringLiteral("Tahoma,10,1,0,0,0,255");
             s.RecordFont = QStringLiteral("Verdana,9.75,0,1,0,0");
         });
-        frmOptions& d = *f.dialog;
+        OptionsDialog& d = *f.dialog;
         QCOMPARE(d.txtDatabase->text(), QStringLiteral("/home/ana/documentos.qbx"));
         QCOMPARE(d.txtDatabase->toolTip(), d.txtDatabase->text());
         QVERIFY(d.txtDatabase->isReadOnly());
@@ -202,7 +202,7 @@ private slots:
 
     void okSavesTheSevenSettings() {
         Fixture f;
-        frmOptions& d = *f.dialog;
+        OptionsDialog& d = *f.dialog;
         f.prompts.fileAnswers.enqueue(QStringLiteral("/datos/Mis documentos/otra.qbx"));
         QTest::mouseClick(d.cmdOpen, Qt::LeftButton);
         QCOMPARE(f.prompts.asked.size(), 1);
@@ -332,7 +332,7 @@ private slots:
         const QFont treeBefore = tv1.font();
         QList<qint32> nodeColours;
         QList<qint16> skins;
-        const auto dialog = folia::test::whenModal<frmOptions>([&](frmOptions* d) {
+        const auto dialog = folia::test::whenModal<OptionsDialog>([&](OptionsDialog* d) {
             if (button == QLatin1String("close"))
                 d->close();
             else

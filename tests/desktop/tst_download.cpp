@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "desktop/dmdownload.h"
+#include "desktop/downloader.h"
 #include "desktop/update_check.h"
 #include "http_server.h"
 #include "tests.h"
@@ -13,24 +13,24 @@ using namespace folia;
 
 namespace {
 
-// Every signal of one DmDownload, in the order it came, with its parameters.
+// Every signal of one Downloader, in the order it came, with its parameters.
 struct EventLog {
-    explicit EventLog(DmDownload& d) {
-        QObject::connect(&d, &DmDownload::DownloadProgress, [this](qint32 cur, qint32 max) {
+    explicit EventLog(Downloader& d) {
+        QObject::connect(&d, &Downloader::DownloadProgress, [this](qint32 cur, qint32 max) {
             log << QStringLiteral("DownloadProgress %1/%2").arg(cur).arg(max);
         });
-        QObject::connect(&d, &DmDownload::DownloadComplete,
+        QObject::connect(&d, &Downloader::DownloadComplete,
                          [this](qint32 cur, qint32 max, const QString& file) {
                              log << QStringLiteral("DownloadComplete %1/%2").arg(cur).arg(max);
                              files << file;
                          });
-        QObject::connect(&d, &DmDownload::LastError,
+        QObject::connect(&d, &Downloader::LastError,
                          [this](qint32 code, const QString&, const QString& file) {
                              log << QStringLiteral("LastError %1").arg(code);
                              files << file;
                          });
-        QObject::connect(&d, &DmDownload::Status, [this](const QString&) { log << "Status"; });
-        QObject::connect(&d, &DmDownload::StatusCode,
+        QObject::connect(&d, &Downloader::Status, [this](const QString&) { log << "Status"; });
+        QObject::connect(&d, &Downloader::StatusCode,
                          [this](qint32 code) { log << QStringLiteral("StatusCode %1").arg(code); });
     }
     bool finished() const {
@@ -56,10 +56,10 @@ private slots:
 
     void eventsOfASuccessfulRead() {
         server.answer("/ok.txt", {200, "OK", "1.5\n", true});
-        DmDownload d;
+        Downloader d;
         EventLog events(d);
         const QString target = dir.filePath(QStringLiteral("ok.txt"));
-        d.DownloadFile(server.baseUrl() + "/ok.txt", target, DmDownload::kAsyncTypeByteArray);
+        d.DownloadFile(server.baseUrl() + "/ok.txt", target, Downloader::kAsyncTypeByteArray);
         QVERIFY(events.log.isEmpty());  // nothing happens before the event loop runs
         QTRY_VERIFY(events.finished());
         // Progress reports come as Status, DownloadProgress, StatusCode; the completion last.
@@ -99,7 +99,7 @@ private slots:
         server.answer("/broken", {500, "Internal Server Error", "9.9", true});
         server.answer("/empty", {200, "OK", "", true});
         server.answer("/ok.txt", {200, "OK", "1.5\n", true});
-        DmDownload d;
+        Downloader d;
         EventLog events(d);
         const QString target = dir.filePath(QStringLiteral("failed.txt"));
         QFile::remove(target);
@@ -124,14 +124,14 @@ private slots:
     void readOverTheLimit() {
         QFETCH(bool, sendLength);
         server.answer("/big", {200, "OK", oversized(), sendLength});
-        DmDownload d;
+        Downloader d;
         EventLog events(d);
         const QString target = dir.filePath(QStringLiteral("big.txt"));
         QFile stale(target);
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write("9.9");
         stale.close();
-        d.DownloadFile(server.baseUrl() + "/big", target, DmDownload::kAsyncTypeByteArray);
+        d.DownloadFile(server.baseUrl() + "/big", target, Downloader::kAsyncTypeByteArray);
         QTRY_VERIFY(events.finished());
         QVERIFY(events.log.last().startsWith(u"DownloadComplete"));
         QVERIFY(!QFile::exists(target));
@@ -140,14 +140,14 @@ private slots:
 
     // Every read asks the server again, never a cache.
     void neverFromACache() {
-        DmDownload d;
+        Downloader d;
         EventLog events(d);
         const QString target = dir.filePath(QStringLiteral("fresh.txt"));
         const qsizetype before = server.requests.size();
         for (const QByteArray& body : {QByteArray("1.0"), QByteArray("2.0")}) {
             server.answer("/fresh", {200, "OK", body, true});
             events.log.clear();
-            d.DownloadFile(server.baseUrl() + "/fresh", target, DmDownload::kAsyncTypeByteArray);
+            d.DownloadFile(server.baseUrl() + "/fresh", target, Downloader::kAsyncTypeByteArray);
             QTRY_VERIFY(events.finished());
             QFile f(target);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -197,7 +197,7 @@ private slots:
         QStringList opened;
         update.setShellOpen([&](const QString& target) { opened << target; });
         update.setScratchFolder(dir.path());
-        QSignalSpy errors(update.DmDownload1, &DmDownload::LastError);
+        QSignalSpy errors(update.DmDownload1, &Downloader::LastError);
 
         update.mnuUpdate_Click();
         QVERIFY(prompts.asked.isEmpty());  // the command returns before any data
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.write("9.9");
         leftover.close();
-        QSignalSpy errors(update.DmDownload1, &DmDownload::LastError);
+        QSignalSpy errors(update.DmDownload1, &Downloader::LastError);
         update.mnuUpdate_Click();
         QTRY_COMPARE(errors.size(), 1);
         QVERIFY(prompts.asked.isEmpty());

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "desktop/desktop_settings.h"
-#include "desktop/frmsplash.h"
+#include "desktop/about_dialog.h"
 #include "desktop/help_menu.h"
 #include "tests.h"
 #include "ui/scripted_prompts.h"
@@ -95,7 +95,7 @@ private slots:
         DesktopSettings s;
         s.AboutAddress1 = QStringLiteral("www.uno.example");
         s.AboutAddress2 = QStringLiteral("www.dos.example");
-        frmSplash box(s);
+        AboutDialog box(s);
         QCOMPARE(box.windowTitle(), QStringLiteral("Sobre"));
         QCOMPARE(box.size(), QSize(335, 106));  // 5025 x 1590 twips
         QCOMPARE(box.minimumSize(), box.maximumSize());
@@ -146,7 +146,7 @@ private slots:
             QVERIFY(about.seen());
             QCOMPARE(name, QStringLiteral("frmSplash"));
             QCOMPARE(parent, &owner);
-            QVERIFY(owner.findChildren<frmSplash*>().isEmpty());  // discarded once closed
+            QVERIFY(owner.findChildren<AboutDialog*>().isEmpty());  // discarded once closed
         }
     }
 
@@ -156,9 +156,9 @@ private slots:
             QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("cmdOK")),
                               Qt::LeftButton);
         });
-        frmSplash::showAbout(DesktopSettings{}, &owner);
+        AboutDialog::showAbout(DesktopSettings{}, &owner);
         QVERIFY(about.seen());
-        QVERIFY(owner.findChildren<frmSplash*>().isEmpty());
+        QVERIFY(owner.findChildren<AboutDialog*>().isEmpty());
     }
 };
 

@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <QToolBar>
 
-#include "organizer/frmbuscar.h"
-#include "organizer/frmmove.h"
-#include "organizer/frmrename.h"
-#include "organizer/mainlayout.h"
+#include "organizer/search_dialog.h"
+#include "organizer/move_dialog.h"
+#include "organizer/group_name_dialog.h"
+#include "organizer/pane_layout.h"
 #include "organizer/preview.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
-#include "organizerfixture.h"
+#include "organizer_fixture.h"
 #include "store/document_rules.h"
 #include "store/document_store_testing.h"
 
@@ -32,7 +32,7 @@ QStringList groupNamesInStore(DocumentStore& db) {
 // Types a name into the group name dialog and presses OK.
 DialogWatch answerRename(const QString& name, QString* caption = nullptr,
                                    QString* shown = nullptr) {
-    return whenModal<frmrename>([=](frmrename* d) {
+    return whenModal<GroupNameDialog>([=](GroupNameDialog* d) {
         if (caption) *caption = d->windowTitle();
         if (shown) *shown = d->txtname->text();
         d->txtname->setText(name);
@@ -42,7 +42,7 @@ DialogWatch answerRename(const QString& name, QString* caption = nullptr,
 
 // Records the group name dialog's caption and text, then closes it with its close box.
 DialogWatch closeRename(QString* caption, QString* shown) {
-    return whenModal<frmrename>([=](frmrename* d) {
+    return whenModal<GroupNameDialog>([=](GroupNameDialog* d) {
         *caption = d->windowTitle();
         *shown = d->txtname->text();
         d->close();
@@ -570,7 +570,7 @@ void OrganizerTest::moveDocument() {
     QVERIFY(win.start(usual()));
     win.clickRow(win.rowOf("Agenda"));
     QStringList offered;
-    auto seen = whenModal<frmmove>([&](frmmove* d) {
+    auto seen = whenModal<MoveDialog>([&](MoveDialog* d) {
         for (int i = 0; i < d->cboMove->count(); ++i) offered << d->cboMove->itemText(i);
         d->cboMove->setCurrentIndex(1);  // Vacío
         d->cmdOK->click();
@@ -586,7 +586,7 @@ void OrganizerTest::moveDocument() {
 
     // Cancel moves nothing.
     win.clickRow(0);
-    auto cancelled = whenModal<frmmove>([](frmmove* d) { d->cmdCancel->click(); });
+    auto cancelled = whenModal<MoveDialog>([](MoveDialog* d) { d->cmdCancel->click(); });
     win.w->menuEntry("mnuMove1")->trigger();
     QVERIFY(cancelled.seen());
     QCOMPARE(win.titles(), QStringList{"Agenda"});
@@ -599,7 +599,7 @@ void OrganizerTest::moveFailureIsReported() {
     // The target group goes away behind the window's back.
     const qint32 target = GroupTree::groupId(GroupTree::key(win.tree()->node(3)));
     QVERIFY(win.state.Store.deleteGroup(target));
-    auto seen = whenModal<frmmove>([](frmmove* d) { d->cmdOK->click(); });
+    auto seen = whenModal<MoveDialog>([](MoveDialog* d) { d->cmdOK->click(); });
     win.w->menuEntry("mnuMove1")->trigger();
     QVERIFY(seen.seen());
     QCOMPARE(win.prompts.asked.size(), 1);
@@ -1014,7 +1014,7 @@ void OrganizerTest::search() {
     QVERIFY(win.start(path));
     const QString previewBefore = win.w->txtNote->toPlainText();
     // Enter in the text box searches.
-    auto seen = whenModal<frmbuscar>([&](frmbuscar* d) {
+    auto seen = whenModal<SearchDialog>([&](SearchDialog* d) {
         QTest::keyClicks(d->Text1, text);
         QTest::keyClick(d->Text1, Qt::Key_Return);
     });
@@ -1035,7 +1035,7 @@ void OrganizerTest::searchResultsWorkLikeRows() {
     QVERIFY(win.start(usual()));
     // "Cerrar" and Escape leave the list as it was.
     for (bool escape : {false, true}) {
-        auto closed = whenModal<frmbuscar>([escape](frmbuscar* d) {
+        auto closed = whenModal<SearchDialog>([escape](SearchDialog* d) {
             d->Text1->setText(QStringLiteral("Roma"));
             if (escape)
                 QTest::keyClick(d, Qt::Key_Escape);
@@ -1047,7 +1047,7 @@ void OrganizerTest::searchResultsWorkLikeRows() {
         QCOMPARE(win.titles(), (QStringList{"Compra", "Agenda"}));
     }
 
-    auto seen = whenModal<frmbuscar>([](frmbuscar* d) {
+    auto seen = whenModal<SearchDialog>([](SearchDialog* d) {
         d->Text1->setText(QStringLiteral("o"));
         d->Command1->click();
     });
@@ -1071,7 +1071,7 @@ void OrganizerTest::renameDialog() {
     ScriptedPrompts prompts;
     state.AddingGroup = true;
     {
-        frmrename add(state, prompts, QStringLiteral("Notas"));
+        GroupNameDialog add(state, prompts, QStringLiteral("Notas"));
         QCOMPARE(add.windowTitle(), QStringLiteral("Nuevo Grupo"));
         QVERIFY(add.txtname->text().isEmpty());
         QCOMPARE(add.size(), QSize(298, 93));
@@ -1081,7 +1081,7 @@ void OrganizerTest::renameDialog() {
         QCOMPARE(add.txtname->text().size(), 50);
     }
     state.AddingGroup = false;
-    frmrename d(state, prompts, QStringLiteral("Notas"));
+    GroupNameDialog d(state, prompts, QStringLiteral("Notas"));
     QCOMPARE(d.windowTitle(), QStringLiteral("Renombrar Grupo"));
     QCOMPARE(d.txtname->text(), QStringLiteral("Notas"));
     d.show();
@@ -1114,7 +1114,7 @@ void OrganizerTest::renameShowsLongNameWhole() {
     QVERIFY(win.start(path));
     win.clickNode(3);
     QString shown;
-    auto seen = whenModal<frmrename>([&](frmrename* d) {
+    auto seen = whenModal<GroupNameDialog>([&](GroupNameDialog* d) {
         shown = d->txtname->text();
         d->cmdok->click();
     });
@@ -1138,7 +1138,7 @@ void OrganizerTest::moveDialogLists() {
     QVERIFY(win.start(path));
     const QList<GroupRecord> groups = win.state.Store.groups().value();
     win.state.MoveTargetGroupID = -5;
-    frmmove d(win.state, win.tree(), QStringLiteral("B"), win.w.get());
+    MoveDialog d(win.state, win.tree(), QStringLiteral("B"), win.w.get());
     // The current group and its namesake in another letter case are left out.
     QCOMPARE(d.cboMove->count(), 2);
     QCOMPARE(d.cboMove->itemText(0), QStringLiteral("A"));
@@ -1151,12 +1151,12 @@ void OrganizerTest::moveDialogLists() {
     QCOMPARE(d.windowTitle(), QStringLiteral("Mover"));
 
     // One group only: nothing to choose, OK disabled.
-    frmmove lone(win.state, win.tree(), QStringLiteral("X"), nullptr);
+    MoveDialog lone(win.state, win.tree(), QStringLiteral("X"), nullptr);
     QCOMPARE(lone.cboMove->count(), 4);
     const QString single = db(QStringLiteral("uno.qbx"), {"Solo"});
     Window one(lockFolder());
     QVERIFY(one.start(single));
-    frmmove none(one.state, one.tree(), QStringLiteral("solo"), nullptr);
+    MoveDialog none(one.state, one.tree(), QStringLiteral("solo"), nullptr);
     QCOMPARE(none.cboMove->count(), 0);
     QVERIFY(!none.cmdOK->isEnabled());
 }
@@ -1194,7 +1194,7 @@ void OrganizerTest::layoutNumbers() {
     QFETCH(bool, groups);
     QFETCH(bool, info);
     QFETCH(QList<double>, expected);
-    MainLayout l;
+    PaneLayout l;
     l.ShowToolbar(toolbar);
     l.ShowStatusBar(statusBar);
     l.ShowGroupPane(groups);
@@ -1204,7 +1204,7 @@ void OrganizerTest::layoutNumbers() {
                             l.LstV.top,     l.LstV.height, l.tv1.height,
                             l.pTitle3.top,  l.txtNote.top, info ? l.txtNote.height : 0};
     QCOMPARE(got, expected);
-    for (const MainLayout::Pane* p : {&l.pTitle3, &l.LstV, &l.txtNote}) {
+    for (const PaneLayout::Pane* p : {&l.pTitle3, &l.LstV, &l.txtNote}) {
         QCOMPARE(p->width, l.pTitle2.width);
         QCOMPARE(p->left, l.pTitle2.left);
     }
@@ -1212,7 +1212,7 @@ void OrganizerTest::layoutNumbers() {
 }
 
 void OrganizerTest::smallClientKeepsSizes() {
-    MainLayout l;
+    PaneLayout l;
     l.Resize(10500, 6000);
     // Smaller than the fixed offsets: the sizes that would be negative stay as they were.
     l.Resize(2000, 900);
@@ -1226,7 +1226,7 @@ void OrganizerTest::smallClientKeepsSizes() {
 void OrganizerTest::windowPlacesPanes() {
     Window win(lockFolder());
     QVERIFY(win.start(usual()));
-    frmmain& w = *win.w;
+    MainWindow& w = *win.w;
     const int extra = w.height() - w.client->height();
     w.resize(700, 400 + extra);
     QTRY_COMPARE(w.client->size(), QSize(700, 400));
