@@ -27,7 +27,7 @@
 #include "organizer/group_tree.h"
 #include "organizer/preview.h"
 #include "richtext/rtf.h"
-#include "settings/tools.h"
+#include "settings/instance_lock.h"
 #include "store/document_store.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
@@ -173,7 +173,7 @@ void BM_SelectRoot(benchmark::State& s) {
 }
 
 void BM_StoreLoadAll(benchmark::State& s) {
-    DocumentStore& db = running()->state.Store;
+    DocumentStore& db = running()->state.store;
     qsizetype rows = 0;
     for (auto _ : s) {
         QList<NoteRecord> all = db.documents(DocumentStore::kAllGroups).value();
@@ -203,7 +203,7 @@ void BM_StoreLoadLargeGroup(benchmark::State& s) {
     Running* r = running();
     const qint32 id = GroupTree::groupId(GroupTree::key(r->w->tv1->node(2)));
     qsizetype rows = 0;
-    for (auto _ : s) rows = r->state.Store.documents(id).value().size();
+    for (auto _ : s) rows = r->state.store.documents(id).value().size();
     s.counters["rows"] = double(rows);
 }
 
@@ -213,7 +213,7 @@ void BM_StoreLoadLargeGroup(benchmark::State& s) {
 QString searchText() {
     static QString text;
     if (text.isEmpty()) {
-        DocumentStore& db = running()->state.Store;
+        DocumentStore& db = running()->state.store;
         qsizetype best = -1;
         for (const char* c : {"con", "ión", "de la", "ra", "ia", "ma", "ro", "ci", "es", "Re"}) {
             const qsizetype n = db.searchDocuments(QString::fromUtf8(c)).value().size();
@@ -232,7 +232,7 @@ void BM_SearchTitles(benchmark::State& s) {
     for (auto _ : s) {
         s.PauseTiming();
         r->org().SelectGroupNode(smallGroupNode(r));
-        SearchDialog dialog(r->state.Store, r->prompts, r->w->LstV, r->w->lblItems, r->w.get());
+        SearchDialog dialog(r->state.store, r->prompts, r->w->LstV, r->w->lblItems, r->w.get());
         dialog.Text1->setText(text);
         s.ResumeTiming();
         dialog.LoadNotes(r->w->LstV);
@@ -243,7 +243,7 @@ void BM_SearchTitles(benchmark::State& s) {
 }
 
 void BM_StoreSearchTitles(benchmark::State& s) {
-    DocumentStore& db = running()->state.Store;
+    DocumentStore& db = running()->state.store;
     const QString text = searchText();
     qsizetype rows = 0;
     for (auto _ : s) rows = db.searchDocuments(text).value().size();
@@ -295,7 +295,7 @@ void BM_SelectMegabyteDocument(benchmark::State& s) {
 
 void BM_StoreReadMegabyteDocument(benchmark::State& s) {
     Running* r = running();
-    DocumentStore& db = r->state.Store;
+    DocumentStore& db = r->state.store;
     qint32 id = 0;
     for (const NoteRecord& n : db.searchDocuments(kBigTitle).value()) id = n.id;
     qsizetype chars = 0;

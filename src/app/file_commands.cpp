@@ -41,22 +41,22 @@ void FileCommands::mnuNew_Click() {
 }
 
 bool FileCommands::unlockAndLoad(bool* passwordReadable) {
-    DocumentStore& store = state_.Store;
+    DocumentStore& store = state_.store;
     const StoreResult<QString> password = store.password();
-    state_.StoredPassword = password.value();
+    state_.storedPassword = password.value();
     if (passwordReadable) *passwordReadable = password.ok();
     if (!password) {
         store.lock();
         return false;
     }
-    if (!state_.StoredPassword.isEmpty() && !AskAccessPassword(state_, prompts_, owner_))
+    if (!state_.storedPassword.isEmpty() && !AskAccessPassword(state_, prompts_, owner_))
         store.lock();
     if (store.isOpen()) host_.LoadGroups();
     return true;
 }
 
 void FileCommands::mnuOpen_Click() {
-    DocumentStore& store = state_.Store;
+    DocumentStore& store = state_.store;
     const QString previousPath = store.path();
     const bool previousUsable = store.isOpen();
 
@@ -67,7 +67,7 @@ void FileCommands::mnuOpen_Click() {
             // A file whose password cannot even be read is not one of ours: it
             // counts as a failed open and the window keeps what it showed.
             const StoreResult<QString> password = store.password();
-            state_.StoredPassword = password.value();
+            state_.storedPassword = password.value();
             if (!password) store.close();
         }
         if (store.isOpen()) {
@@ -76,7 +76,7 @@ void FileCommands::mnuOpen_Click() {
                                      "mnuNew1", "mnuRename1", "mnuDelete1", "mnuNewNote1", "mnuEdit1",
                                      "mnuDelete2", "mnuMove1", "mnuPws", "mnuCompact"})
                 host_.setCommandEnabled(QString::fromLatin1(name), false);
-            if (!state_.StoredPassword.isEmpty() && !AskAccessPassword(state_, prompts_, owner_))
+            if (!state_.storedPassword.isEmpty() && !AskAccessPassword(state_, prompts_, owner_))
                 store.lock();
             if (store.isOpen()) host_.LoadGroups();
             host_.SelectGroupNode(host_.treeNodeCount() < 2 ? 1 : 2);
@@ -84,7 +84,7 @@ void FileCommands::mnuOpen_Click() {
         } else {
             prompts_.message(kOpenFailed, QStringLiteral("Error"), MsgIcon::Exclamation, MsgButtons::Ok);
             if (store.open(previousPath)) {
-                state_.StoredPassword = store.password().value();
+                state_.storedPassword = store.password().value();
                 // A file whose password was never given stays locked.
                 if (!previousUsable) store.lock();
             }
@@ -94,7 +94,7 @@ void FileCommands::mnuOpen_Click() {
 }
 
 void FileCommands::refreshFileCommands() {
-    const bool usable = state_.Store.isOpen();
+    const bool usable = state_.store.isOpen();
     host_.setCommandEnabled(QStringLiteral("ADD_GROUP"), host_.treeNodeCount() > 0);
     for (const char* name : {"BACKUP", "mnuBackup", "mnuNew1", "mnuPws", "mnuCompact"})
         host_.setCommandEnabled(QString::fromLatin1(name), usable);
@@ -103,14 +103,14 @@ void FileCommands::refreshFileCommands() {
 void FileCommands::mnuBackup_Click() {
     const QString target = ShowFileDialog(false, kBackupTitle, kFilter);
     if (target.isEmpty()) return;
-    const StoreResult<> result = state_.Store.backup(target);
+    const StoreResult<> result = state_.store.backup(target);
     if (!result)
         prompts_.message(withReason(kBackupFailed, result.error()), kBackupTitle,
                          MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 void FileCommands::mnuCompact_Click() {
-    const StoreResult<> result = state_.Store.repair();
+    const StoreResult<> result = state_.store.repair();
     if (result)
         prompts_.message(kRepaired, kRepairTitle, MsgIcon::Information, MsgButtons::Ok);
     else

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "app/main_window.h"
-#include "settings/tools.h"
+#include "settings/instance_lock.h"
 #include "ui/application_setup.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"

@@ -21,7 +21,10 @@
 #include "organizer/document_list.h"
 #include "organizer/group_tree.h"
 #include "settings/font_spec.h"
-#include "settings/tools.h"
+#include "ui/apply_font_spec.h"
+#include "settings/paths.h"
+#include "settings/twips.h"
+#include "settings/instance_lock.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
 
@@ -103,7 +106,7 @@ MainWindow::MainWindow(SharedState& state, Prompts& prompts, InstanceLock& insta
     desktop_->attachMenus([this](const QString& n) { return menuEntry(n); }, menu(QStringLiteral("mnuTray")));
     desktop_->useRestoreState([this] { return RestoreState; });
     MinimizeToTray = [this] { desktop_->MinimizeToTray(); };
-    resize(TwipsToPixels(kWidthTwips), TwipsToPixels(kHeightTwips));
+    resize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = geometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -282,14 +285,14 @@ QAction* MainWindow::toolbarButton(int index) const {
 
 namespace {
 QFont titleFont() {
-    QFont f = FontForFace(QStringLiteral("Arial"));
+    QFont f = fontForFace(QStringLiteral("Arial"));
     f.setPointSizeF(11.25);
     f.setBold(true);
     return f;
 }
 
 QPoint twipsPoint(int left, int top) {
-    return QPoint(TwipsToPixels(left), TwipsToPixels(top));
+    return QPoint(twipsToPixels(left), twipsToPixels(top));
 }
 
 // A bar of the window: a plain surface that the themes paint.
@@ -331,7 +334,7 @@ void MainWindow::buildPanes() {
     pTitle3 = newBar(client, "pTitle3");
     imgInfo = new QLabel(pTitle3);
     imgInfo->setObjectName(QStringLiteral("imgInfo"));
-    imgInfo->setGeometry(QRect(twipsPoint(60, 75), QSize(TwipsToPixels(240), TwipsToPixels(240))));
+    imgInfo->setGeometry(QRect(twipsPoint(60, 75), QSize(twipsToPixels(240), twipsToPixels(240))));
     imgInfo->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(16, 16));
     imgInfo->hide();
     lblNoteTitle = newTitleLabel(pTitle3, "lblNoteTitle", QString(), twipsPoint(345, 60));
@@ -357,7 +360,7 @@ void MainWindow::buildPanes() {
 void MainWindow::Form_Resize() {
     if (!client) return;
     if (isMinimized()) {
-        if (state_.AppSettings.MinToTray != 0 && MinimizeToTray) MinimizeToTray();
+        if (state_.settings.minimizeToTray != 0 && MinimizeToTray) MinimizeToTray();
     } else {
         RestoreState = windowState() & Qt::WindowMaximized;
     }
@@ -369,8 +372,8 @@ void MainWindow::Form_Resize() {
 void MainWindow::placePanes() {
     const int width = client->width();
     const int height = client->height();
-    Toolbar1->setGeometry(0, 0, width, TwipsToPixels(int(PaneLayout::kToolbarHeight)));
-    const int statusHeight = TwipsToPixels(int(layout_.statusBarHeight));
+    Toolbar1->setGeometry(0, 0, width, twipsToPixels(int(PaneLayout::kToolbarHeight)));
+    const int statusHeight = twipsToPixels(int(layout_.statusBarHeight));
     sBar1->setGeometry(0, height - statusHeight, width, statusHeight);
     const std::pair<QWidget*, const PaneLayout::Pane*> panes[] = {
         {pTitle1, &layout_.pTitle1}, {tv1, &layout_.tv1},         {pTitle2, &layout_.pTitle2},
@@ -415,7 +418,7 @@ void MainWindow::toggleView(const QString& entry, const QString& key) {
         ShowGroupPane(shown);
     else if (key == QLatin1String("NoteInfo"))
         ShowNoteInfo(shown);
-    SaveSetting(key, shown ? QStringLiteral("0") : QStringLiteral("1"));
+    saveSetting(key, shown ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 void MainWindow::setViewToggle(const QString& entry, qint16 value) {
@@ -461,7 +464,7 @@ void MainWindow::SetSkin(qint16 skin) {
 
 bool MainWindow::Load(const QStringList& commandLine) {
     // One instance per user and program.
-    if (instance_.IsPrevInstance()) {
+    if (instance_.anotherInstanceRunning()) {
         prompts_.message(kAlreadyRunning, kProduct, MsgIcon::Information, MsgButtons::Ok);
         return false;
     }
@@ -472,37 +475,37 @@ bool MainWindow::Load(const QStringList& commandLine) {
     for (const char* name : {"mnuNew1", "mnuRename1", "mnuDelete1", "mnuPws", "mnuCompact"})
         entries_.value(QString::fromLatin1(name))->setEnabled(false);
 
-    state_.AppSettings = LoadSettings();
-    const Settings& s = state_.AppSettings;
+    state_.settings = loadSettings();
+    const Settings& s = state_.settings;
     SetIcons(LstIcons);
     organizer_->setDocumentIcons(LstIcons);
 
     // The list starts sorted by its title column, as after one click on that header: the
     // arrow points up and the first click of the user sorts ascending.
     organizer_->ColumnClick(1);
-    organizer_->SetListLayout(s.ListView);
+    organizer_->SetListLayout(s.listLayout);
 
-    if (s.Maxsized != 0) setWindowState(windowState() | Qt::WindowMaximized);
-    ApplyFontSpec(s.RecordFont, LstV);
+    if (s.startMaximized != 0) setWindowState(windowState() | Qt::WindowMaximized);
+    applyFontSpec(s.listFont, LstV);
     skin_->CreateMenuBrush();
-    SetSkin(s.Skin);
+    SetSkin(s.theme);
     desktop_->SetTrayIdentity(windowTitle(), windowIcon());
 
     lblNoteTitle->clear();
     lblGroup->clear();
     lblItems->clear();
 
-    DocumentStore& store = state_.Store;
+    DocumentStore& store = state_.store;
     const QString databasePath =
-        commandLine.isEmpty() ? s.Database : DatabasePathFromCommandLine(commandLine);
+        commandLine.isEmpty() ? s.database : DatabasePathFromCommandLine(commandLine);
 
-    setViewToggle(QStringLiteral("mnuToolbar"), s.Toolbar);
-    setViewToggle(QStringLiteral("mnuStatusbar"), s.StatusBar);
-    setViewToggle(QStringLiteral("mnuMyNotes"), s.NotesBar);
-    setViewToggle(QStringLiteral("mnuNoteInfo"), s.NoteInfo);
+    setViewToggle(QStringLiteral("mnuToolbar"), s.toolbarHidden);
+    setViewToggle(QStringLiteral("mnuStatusbar"), s.statusBarHidden);
+    setViewToggle(QStringLiteral("mnuMyNotes"), s.groupPaneHidden);
+    setViewToggle(QStringLiteral("mnuNoteInfo"), s.previewHidden);
 
     // A missing file is no error: the window runs without a database, the path still named.
-    if (!FileExists(databasePath)) {
+    if (!fileExists(databasePath)) {
         (void)store.open(databasePath);  // refused quietly: the file does not exist
         return true;
     }
@@ -511,8 +514,8 @@ bool MainWindow::Load(const QStringList& commandLine) {
     if (store.open(databasePath)) {
         // The prompt of a protected file shows over the window.
         const StoreResult<QString> password = store.password();
-        state_.StoredPassword = password.value();
-        if (password && !state_.StoredPassword.isEmpty()) show();
+        state_.storedPassword = password.value();
+        if (password && !state_.storedPassword.isEmpty()) show();
         fileCommands_->unlockAndLoad();
     }
 
@@ -530,7 +533,7 @@ bool MainWindow::Load(const QStringList& commandLine) {
 
 void MainWindow::InitialSelection() {
     if (!InitialSelectionPending) return;
-    ApplyFontSpec(state_.AppSettings.GroupFont, tv1, [this](qint32 c) { SetNodeColor(c); });
+    applyFontSpec(state_.settings.groupFont, tv1, [this](qint32 c) { SetNodeColor(c); });
     organizer_->SelectGroupNode(tv1->nodeCount() == 1 ? 1 : 2);
     if (LstV->count() >= 1) organizer_->SelectDocumentItem(1);
     InitialSelectionPending = false;
@@ -564,7 +567,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 // message box, a menu or the menu bar's keyboard mode belongs to them; its release then
 // reaches this window only because they are gone, so a release never counts.
 bool MainWindow::isQuickExitKey(QObject* watched, const QKeyEvent& key) const {
-    if (state_.AppSettings.QuickExit != 1 || key.key() != Qt::Key_Escape || key.isAutoRepeat())
+    if (state_.settings.quickExit != 1 || key.key() != Qt::Key_Escape || key.isAutoRepeat())
         return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return false;
@@ -581,7 +584,7 @@ void MainWindow::changeEvent(QEvent* e) {
 }
 
 void MainWindow::mnuExit_Click() {
-    state_.Store.close();
+    state_.store.close();
     close();
 }
 
@@ -593,7 +596,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 void MainWindow::Unload() {
     if (unloaded_) return;
     unloaded_ = true;
-    state_.Store.close();
+    state_.store.close();
     startupAttributes_.restore();
 }
 

@@ -7,7 +7,8 @@
 
 #include "appearance/pictures.h"
 #include "settings/font_spec.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
+#include "settings/bgr_color.h"
 #include "store/document_rules.h"
 #include "store/password_hash.h"
 #include "ui/prompts.h"
@@ -20,10 +21,10 @@ const QString kWrongPassword = QStringLiteral("Contraseña incorrecta. Intentelo
 const QString kNoMatch = QStringLiteral("Las contraseñas no coinciden, intentelo de nuevo.");
 const QString kSaveFailed = QStringLiteral("Se ha producido un error al guardar la contraseña.");
 const QString kCreateTitle = QStringLiteral("Crear Contraseña");
-const QColor kErrorHighlight = ColorFromBgr(0xFFDBBF);
+const QColor kErrorHighlight = colorFromBgr(0xFFDBBF);
 
 QFont arial825() {
-    QFont f = FontForFace(QStringLiteral("Arial"));
+    QFont f = fontForFace(QStringLiteral("Arial"));
     f.setPointSizeF(8.25);
     return f;
 }
@@ -44,7 +45,7 @@ PasswordDialogBase::PasswordDialogBase(SharedState& state, Prompts& prompts, QWi
       prompts_(prompts) {
     setWindowTitle(caption);
     setModal(true);
-    setFixedSize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+    setFixedSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
@@ -52,12 +53,12 @@ QLabel* PasswordDialogBase::addLabel(const QString& name, const QString& text, i
     auto* label = new QLabel(text, this);
     label->setObjectName(name);
     label->setFont(arial825());
-    label->move(TwipsToPixels(x), TwipsToPixels(y));
+    label->move(twipsToPixels(x), twipsToPixels(y));
     label->adjustSize();
     // A font wider than the one the dialog was drawn for widens the dialog rather than
     // cutting the caption.
     if (label->geometry().right() >= width())
-        setFixedWidth(label->geometry().right() + 1 + TwipsToPixels(195));
+        setFixedWidth(label->geometry().right() + 1 + twipsToPixels(195));
     return label;
 }
 
@@ -66,7 +67,7 @@ QLineEdit* PasswordDialogBase::addPasswordBox(const QString& name, int x, int y,
     box->setObjectName(name);
     box->setFont(arial825());
     box->setEchoMode(QLineEdit::Password);
-    box->setGeometry(TwipsRect(x, y, w, h));
+    box->setGeometry(twipsRect(x, y, w, h));
     box->installEventFilter(this);
     return box;
 }
@@ -76,7 +77,7 @@ QPushButton* PasswordDialogBase::addButton(const QString& name, const QString& t
     auto* button = new QPushButton(text, this);
     button->setObjectName(name);
     button->setAutoDefault(false);
-    button->setGeometry(TwipsRect(x, y, w, h));
+    button->setGeometry(twipsRect(x, y, w, h));
     return button;
 }
 
@@ -113,7 +114,7 @@ PasswordPrompt::PasswordPrompt(SharedState& state, Prompts& prompts, QWidget* ow
     setObjectName(QStringLiteral("frmPws1"));
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(TwipsRect(195, 150, 315, 450));
+    image->setGeometry(twipsRect(195, 150, 315, 450));
     image->setPixmap(pictures::lockImage().pixmap(21, 30));
     addLabel(QStringLiteral("lblTitle"),
              QStringLiteral("Por favor, introduzca la contraseña para abrir la base de datos."), 615, 270);
@@ -128,11 +129,11 @@ PasswordPrompt::PasswordPrompt(SharedState& state, Prompts& prompts, QWidget* ow
 
 void PasswordPrompt::cmdOK_Click() {
     state_.EnteredPassword = rules::trimSpaces(txtPws->text());
-    if (passwordMatches(state_.EnteredPassword, state_.StoredPassword)) {
+    if (passwordMatches(state_.EnteredPassword, state_.storedPassword)) {
         // A password kept in clear is stored hashed from its first correct entry on.
-        if (!state_.StoredPassword.isEmpty() && !isPasswordHashForm(state_.StoredPassword)) {
-            const StoreResult<QString> written = state_.Store.setPassword(state_.EnteredPassword);
-            if (written) state_.StoredPassword = *written;
+        if (!state_.storedPassword.isEmpty() && !isPasswordHashForm(state_.storedPassword)) {
+            const StoreResult<QString> written = state_.store.setPassword(state_.EnteredPassword);
+            if (written) state_.storedPassword = *written;
         }
         accept();
         return;
@@ -155,7 +156,7 @@ PasswordDialog::PasswordDialog(SharedState& state, Prompts& prompts, QWidget* ow
     setObjectName(QStringLiteral("frmPws2"));
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(TwipsRect(150, 240, 315, 450));
+    image->setGeometry(twipsRect(150, 240, 315, 450));
     image->setPixmap(pictures::lockImage().pixmap(21, 30));
     addLabel(QStringLiteral("lblTitle1"),
              QStringLiteral("Escriba la contraseña que se utilizará para abrir la base de datos"), 555, 360);
@@ -178,7 +179,7 @@ PasswordDialog::PasswordDialog(SharedState& state, Prompts& prompts, QWidget* ow
     // The close box counts as Cancel.
     connect(this, &QDialog::rejected, this, [this] { state_.DialogResult = 2; });
 
-    const bool hasPassword = !state_.Store.password().value().isEmpty();
+    const bool hasPassword = !state_.store.password().value().isEmpty();
     txtOld->setEnabled(hasPassword);
     if (!hasPassword) setBase(txtOld, palette().color(QPalette::Button));
     (hasPassword ? txtOld : txtPass1)->setFocus();
@@ -188,7 +189,7 @@ void PasswordDialog::cmdOK_Click() {
     const QString old = rules::trimSpaces(txtOld->text());
     const QString pass1 = rules::trimSpaces(txtPass1->text());
     const QString pass2 = rules::trimSpaces(txtPass2->text());
-    if (!passwordMatches(old, state_.StoredPassword)) {
+    if (!passwordMatches(old, state_.storedPassword)) {
         prompts_.message(kWrongPassword, kCreateTitle, MsgIcon::Exclamation, MsgButtons::Ok);
         if (txtOld->isEnabled()) txtOld->setFocus();
         return;
@@ -209,13 +210,13 @@ void mnuPws_Click(SharedState& state, Prompts& prompts, QWidget* owner) {
         dialog.exec();
     }
     if (state.DialogResult == 1) {
-        const StoreResult<QString> written = state.Store.setPassword(state.EnteredPassword);
+        const StoreResult<QString> written = state.store.setPassword(state.EnteredPassword);
         // On failure the file keeps the password it had, and so does the program.
         if (written) {
-            state.StoredPassword = *written;
+            state.storedPassword = *written;
         } else {
-            if (const StoreResult<QString> kept = state.Store.password())
-                state.StoredPassword = *kept;
+            if (const StoreResult<QString> kept = state.store.password())
+                state.storedPassword = *kept;
             prompts.message(kSaveFailed + QStringLiteral("\r\n") + written.error(), kCreateTitle,
                             MsgIcon::Exclamation, MsgButtons::Ok);
         }
@@ -229,7 +230,7 @@ bool AskAccessPassword(SharedState& state, Prompts& prompts, QWidget* owner) {
         PasswordPrompt dialog(state, prompts, owner);
         dialog.exec();
     }
-    return passwordMatches(state.EnteredPassword, state.StoredPassword);
+    return passwordMatches(state.EnteredPassword, state.storedPassword);
 }
 
 }  // namespace folia

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <sys/stat.h>
 
-#include "settings/tools.h"
+#include "settings/paths.h"
 
 namespace folia {
 
@@ -21,7 +21,7 @@ void StartupAttributes::capture(const QString& path) {
 }
 
 void StartupAttributes::restore() {
-    if (path_.isEmpty() || !FileExists(path_)) return;
+    if (path_.isEmpty() || !fileExists(path_)) return;
     ::chmod(QFile::encodeName(path_).constData(), mode_);
 }
 

@@ -3,12 +3,12 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "settings/tools.h"
+#include "settings/twips.h"
 
 namespace folia {
 
 namespace {
-constexpr int kHeight = TwipsToPixels(30);
+constexpr int kHeight = twipsToPixels(30);
 }
 
 EtchedLine::EtchedLine(QWidget* parent) : QWidget(parent) {
@@ -19,7 +19,7 @@ EtchedLine::EtchedLine(QWidget* parent) : QWidget(parent) {
 }
 
 QSize EtchedLine::sizeHint() const {
-    return {TwipsToPixels(1035), kHeight};
+    return {twipsToPixels(1035), kHeight};
 }
 
 QSize EtchedLine::minimumSizeHint() const {

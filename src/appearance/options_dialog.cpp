@@ -13,7 +13,8 @@
 
 #include "settings/app_settings.h"
 #include "settings/font_spec.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
+#include "settings/bgr_color.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
 
@@ -25,11 +26,11 @@ namespace {
 const QColor kRefusedField = QColor::fromRgb(0xBF, 0xDB, 0xFF);
 
 QPoint TwipsPoint(int left, int top) {
-    return {TwipsToPixels(left), TwipsToPixels(top)};
+    return {twipsToPixels(left), twipsToPixels(top)};
 }
 
 QFont arial825(const QFont& base) {
-    QFont f = FontForFace(QStringLiteral("Arial"), base);
+    QFont f = fontForFace(QStringLiteral("Arial"), base);
     f.setPointSizeF(8.25);
     return f;
 }
@@ -68,7 +69,7 @@ OptionsDialog::OptionsDialog(SharedState& state, Prompts& prompts, SkinSetter se
     // A fixed dialog frame with a close box only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(TwipsToPixels(4905), TwipsToPixels(3015));
+    setFixedSize(twipsToPixels(4905), twipsToPixels(3015));
     setModal(true);
     buildControls();
     Load();
@@ -80,7 +81,7 @@ void OptionsDialog::buildControls() {
     fraGeneral = new QGroupBox(QStringLiteral("General"), this);
     fraGeneral->setObjectName(QStringLiteral("fraGeneral"));
     fraGeneral->setFont(small);
-    fraGeneral->setGeometry(TwipsRect(195, 135, 4530, 2340));
+    fraGeneral->setGeometry(twipsRect(195, 135, 4530, 2340));
 
     lblDatabase = new QLabel(QStringLiteral("Archivo de la Base de Datos:"), fraGeneral);
     lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
@@ -93,7 +94,7 @@ void OptionsDialog::buildControls() {
     txtDatabase->setFont(font());
     // The path is chosen with ". . ."; the text can be selected, not typed.
     txtDatabase->setReadOnly(true);
-    txtDatabase->setGeometry(TwipsRect(195, 525, 3435, 340));
+    txtDatabase->setGeometry(twipsRect(195, 525, 3435, 340));
     txtDatabase->setAccessibleName(lblDatabase->text());
     txtDatabase->installEventFilter(this);
     lblDatabase->setBuddy(txtDatabase);
@@ -104,7 +105,7 @@ void OptionsDialog::buildControls() {
     cmdOpen->setToolTip(QStringLiteral("Open"));
     cmdOpen->setAccessibleName(QStringLiteral("Open"));
     cmdOpen->setAutoDefault(false);
-    cmdOpen->setGeometry(TwipsRect(3675, 525, 510, 345));
+    cmdOpen->setGeometry(twipsRect(3675, 525, 510, 345));
     connect(cmdOpen, &QPushButton::clicked, this, &OptionsDialog::cmdOpen_Click);
 
     auto check = [&](QCheckBox*& box, const char* name, const QString& text, QRect geometry) {
@@ -117,10 +118,10 @@ void OptionsDialog::buildControls() {
         box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
     };
     check(chkExit, "chkExit", QStringLiteral("Permitir la salida rápida con la tecla Esc"),
-          TwipsRect(195, 960, 3690, 255));
+          twipsRect(195, 960, 3690, 255));
     check(chkMaxSize, "chkMaxSize", QStringLiteral("Abrir el programa maximizado"),
-          TwipsRect(195, 1245, 2775, 210));
-    check(chkTray, "chkTray", QStringLiteral("Minimizar al tray"), TwipsRect(195, 1500, 2775, 210));
+          twipsRect(195, 1245, 2775, 210));
+    check(chkTray, "chkTray", QStringLiteral("Minimizar al tray"), twipsRect(195, 1500, 2775, 210));
 
     lblSkin = new QLabel(QStringLiteral("Tema:"), fraGeneral);
     lblSkin->setObjectName(QStringLiteral("lblSkin"));
@@ -132,7 +133,7 @@ void OptionsDialog::buildControls() {
     cboSkin->setObjectName(QStringLiteral("cboSkin"));
     cboSkin->setFont(small);
     cboSkin->setEditable(false);
-    cboSkin->setGeometry(TwipsRect(840, 1770, 1785, 330));
+    cboSkin->setGeometry(twipsRect(840, 1770, 1785, 330));
     cboSkin->setAccessibleName(QStringLiteral("Tema"));
     lblSkin->setBuddy(cboSkin);
     // Every choice, also of the entry already shown, previews the theme.
@@ -140,20 +141,20 @@ void OptionsDialog::buildControls() {
 
     cmdok = new QPushButton(QStringLiteral("OK"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
-    cmdok->setGeometry(TwipsRect(2670, 2565, 945, 350));
+    cmdok->setGeometry(twipsRect(2670, 2565, 945, 350));
     cmdok->setDefault(true);
     connect(cmdok, &QPushButton::clicked, this, &OptionsDialog::cmdok_Click);
 
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setAutoDefault(false);
-    cmdCancel->setGeometry(TwipsRect(3780, 2565, 945, 350));
+    cmdCancel->setGeometry(twipsRect(3780, 2565, 945, 350));
     connect(cmdCancel, &QPushButton::clicked, this, &OptionsDialog::cmdCancel_Click);
 
     fraFonts = new QGroupBox(QStringLiteral("Fuentes"), this);
     fraFonts->setObjectName(QStringLiteral("fraFonts"));
     fraFonts->setFont(small);
-    fraFonts->setGeometry(TwipsRect(195, 5160, 4530, 1860));
+    fraFonts->setGeometry(twipsRect(195, 5160, 4530, 1860));
 
     auto sample = [&](QFrame*& box, QLabel*& label, const char* boxName, const char* labelName,
                       int top) {
@@ -162,7 +163,7 @@ void OptionsDialog::buildControls() {
         box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         box->setBackgroundRole(QPalette::Base);
         box->setAutoFillBackground(true);
-        box->setGeometry(TwipsRect(165, top, 3330, 390));
+        box->setGeometry(twipsRect(165, top, 3330, 390));
         label = new QLabel(box);
         label->setObjectName(QString::fromLatin1(labelName));
         label->move(TwipsPoint(120, 60));
@@ -174,7 +175,7 @@ void OptionsDialog::buildControls() {
         button->setToolTip(QStringLiteral("Choose Font"));
         button->setAccessibleName(QStringLiteral("Edit ") + what);
         button->setAutoDefault(false);
-        button->setGeometry(TwipsRect(3570, top, 750, 390));
+        button->setGeometry(twipsRect(3570, top, 750, 390));
     };
 
     lblGroup = new QLabel(QStringLiteral("Group Font"), fraFonts);
@@ -197,22 +198,22 @@ void OptionsDialog::buildControls() {
 }
 
 void OptionsDialog::Load() {
-    const Settings& s = state_.AppSettings;
-    txtDatabase->setText(s.Database);
-    txtDatabase->setToolTip(s.Database);
+    const Settings& s = state_.settings;
+    txtDatabase->setText(s.database);
+    txtDatabase->setToolTip(s.database);
     txtDatabase->setCursorPosition(0);
-    setCheck(chkExit, s.QuickExit);
-    setCheck(chkMaxSize, s.Maxsized);
-    setCheck(chkTray, s.MinToTray);
+    setCheck(chkExit, s.quickExit);
+    setCheck(chkMaxSize, s.startMaximized);
+    setCheck(chkTray, s.minimizeToTray);
     cboSkin->addItem(QStringLiteral("Cool Blue"));
     cboSkin->addItem(QStringLiteral("Windows 2000"));
     // A theme number other than 0 and 1 is drawn as "Windows 2000", so that is
     // the entry shown for it.
-    cboSkin->setCurrentIndex(s.Skin == 0 ? 0 : 1);
+    cboSkin->setCurrentIndex(s.theme == 0 ? 0 : 1);
     cboSkin_Click();
-    ApplyFontSpec(s.GroupFont, lblGroupFont);
+    applyFontSpec(s.groupFont, lblGroupFont);
     lblGroupFont->adjustSize();
-    ApplyFontSpec(s.RecordFont, lblRecordFont);
+    applyFontSpec(s.listFont, lblRecordFont);
     lblRecordFont->adjustSize();
 }
 
@@ -249,14 +250,14 @@ void OptionsDialog::ChooseFontSpec(QLabel* label, bool withColour) {
         // asked for right after; cancelling that keeps the colour shown.
         const QColor shown = label->palette().color(QPalette::WindowText);
         const std::optional<QColor> picked = prompts_.pickColor(shown);
-        colour = BgrFromColor(picked.value_or(shown));
+        colour = bgrFromColor(picked.value_or(shown));
     }
     const QString spec = FontSpec::format(font, colour);
     if (withColour)
-        state_.AppSettings.GroupFont = spec;
+        state_.settings.groupFont = spec;
     else
-        state_.AppSettings.RecordFont = spec;
-    ApplyFontSpec(spec, label);
+        state_.settings.listFont = spec;
+    applyFontSpec(spec, label);
     label->adjustSize();
 }
 
@@ -269,13 +270,13 @@ void OptionsDialog::cmdok_Click() {
         txtDatabase->setFocus(Qt::OtherFocusReason);
         return;
     }
-    Settings& s = state_.AppSettings;
-    s.Database = txtDatabase->text();
-    s.QuickExit = checkValue(chkExit, s.QuickExit);
-    s.Maxsized = checkValue(chkMaxSize, s.Maxsized);
-    s.MinToTray = checkValue(chkTray, s.MinToTray);
-    if (cboSkin->currentIndex() >= 0) s.Skin = qint16(cboSkin->currentIndex());
-    SaveSettings(s);
+    Settings& s = state_.settings;
+    s.database = txtDatabase->text();
+    s.quickExit = checkValue(chkExit, s.quickExit);
+    s.startMaximized = checkValue(chkMaxSize, s.startMaximized);
+    s.minimizeToTray = checkValue(chkTray, s.minimizeToTray);
+    if (cboSkin->currentIndex() >= 0) s.theme = qint16(cboSkin->currentIndex());
+    saveSettings(s);
     state_.DialogResult = 1;
     accept();
 }
@@ -303,8 +304,8 @@ void mnuOptions_Click(QWidget* owner, SharedState& state, Prompts& prompts,
         dialog.exec();
     }
     if (state.DialogResult == 1) {
-        ApplyFontSpec(state.AppSettings.GroupFont, tv1, setNodeColor);
-        ApplyFontSpec(state.AppSettings.RecordFont, LstV);
+        applyFontSpec(state.settings.groupFont, tv1, setNodeColor);
+        applyFontSpec(state.settings.listFont, LstV);
     }
     state.DialogResult = 2;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "settings/font_spec.h"
+#include "ui/apply_font_spec.h"
 
 class QCheckBox;
 class QComboBox;

@@ -15,7 +15,7 @@
 #include <QToolBar>
 
 #include "appearance/pictures.h"
-#include "settings/tools.h"
+#include "settings/bgr_color.h"
 
 namespace folia {
 
@@ -328,7 +328,7 @@ void Theme::RepaintTitleBars() {
 
 void Theme::SetMenuBackground(QWidget* window, qint32 bgrColour, bool applyToSubmenus) {
     if (!window) return;
-    const QBrush brush = bgrColour == 0 ? menuBrush_ : QBrush(ColorFromBgr(bgrColour));
+    const QBrush brush = bgrColour == 0 ? menuBrush_ : QBrush(colorFromBgr(bgrColour));
     window->setProperty(kMenuBrushProperty, QVariant::fromValue(brush));
     window->setProperty(kSubmenusProperty, applyToSubmenus);
     if (auto* main = qobject_cast<QMainWindow*>(window)) {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "desktop/desktop_settings.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
 
 namespace folia {
 
@@ -34,7 +34,7 @@ AboutDialog::AboutDialog(const DesktopSettings& settings, QWidget* parent)
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(kCaption);
     setModal(true);
-    setFixedSize(TwipsToPixels(kClientWidthTwips), TwipsToPixels(kClientHeightTwips));
+    setFixedSize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xFF));
     // Black text on the white box, whatever the desktop's colour scheme.
@@ -47,27 +47,27 @@ AboutDialog::AboutDialog(const DesktopSettings& settings, QWidget* parent)
     setWindowIcon(QIcon(none));
 
     lblAcercaDe[0] = makeLabel(this, QStringLiteral("lblAcercaDe_0"), kProductLine);
-    lblAcercaDe[0]->move(TwipsToPixels(240), TwipsToPixels(165));
+    lblAcercaDe[0]->move(twipsToPixels(240), twipsToPixels(165));
     lblAcercaDe[0]->adjustSize();  // sizes itself to its text
 
     Label1 = makeLabel(this, QStringLiteral("Label1"), kMaker);
-    Label1->setGeometry(TwipsRect(240, 330, 2175, 255));
+    Label1->setGeometry(twipsRect(240, 330, 2175, 255));
 
     lblAcercaDe[1] = makeLabel(this, QStringLiteral("lblAcercaDe_1"), kDescription);
-    lblAcercaDe[1]->setGeometry(TwipsRect(240, 570, 2265, 405));
+    lblAcercaDe[1]->setGeometry(twipsRect(240, 570, 2265, 405));
     lblAcercaDe[1]->setWordWrap(true);
     lblAcercaDe[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Label2 = makeLabel(this, QStringLiteral("Label2"),
                        settings.AboutAddress1 + kAddressGap + settings.AboutAddress2);
-    Label2->setGeometry(TwipsRect(240, 1080, 2895, 495));
+    Label2->setGeometry(twipsRect(240, 1080, 2895, 495));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     cmdOK = new QPushButton(kOk, this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setAccessibleName(kOk);
-    cmdOK->setGeometry(TwipsRect(3450, 120, 1425, 345));
+    cmdOK->setGeometry(twipsRect(3450, 120, 1425, 345));
     // Enter presses the default button; Esc closes the box as well.
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);

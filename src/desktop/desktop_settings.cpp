@@ -84,7 +84,7 @@ DesktopSettings LoadDesktopSettings(QSettings& store) {
 }
 
 DesktopSettings LoadDesktopSettings() {
-    const auto store = OpenSettingsStore();
+    const auto store = openSettingsStore();
     return LoadDesktopSettings(*store);
 }
 

@@ -1,15 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 class QSettings;
 
 namespace folia {
-
-// The desktop's "open" action on a file, a web address or a "mailto:" address
-// (ShellOpen by default; tests put a recorder in its place).
-using ShellOpenFn = std::function<void(const QString&)>;
 
 // The program's own version, compared with the number the update server gives.
 inline constexpr double kProgramVersion = 1.0;

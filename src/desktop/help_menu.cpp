@@ -5,7 +5,8 @@
 #include <QWidget>
 
 #include "desktop/about_dialog.h"
-#include "settings/tools.h"
+#include "settings/paths.h"
+#include "desktop/shell_open.h"
 #include "ui/prompts.h"
 
 #ifndef FOLIA_README_RELDIR
@@ -20,16 +21,16 @@ HelpMenu::HelpMenu(Prompts& prompts, const DesktopSettings& settings, QWidget* m
       prompts_(prompts),
       settings_(settings),
       mainWindow_(mainWindow),
-      shellOpen_(&ShellOpen) {}
+      shellOpen_(&shellOpen) {}
 
 QString HelpMenu::ReadmePath() const {
     const QString folder =
         programFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder_;
-    const QString beside = AddBackslash(folder) + kReadmeName;
+    const QString beside = withTrailingSlash(folder) + kReadmeName;
     const QString installed = QDir::cleanPath(
-        AddBackslash(folder) + QStringLiteral(FOLIA_README_RELDIR "/") + kReadmeName);
-    if (FileExists(beside)) return beside;
-    if (FileExists(installed)) return installed;
+        withTrailingSlash(folder) + QStringLiteral(FOLIA_README_RELDIR "/") + kReadmeName);
+    if (fileExists(beside)) return beside;
+    if (fileExists(installed)) return installed;
     // An installed program lives in a "bin" folder and keeps its data apart.
     return QDir(folder).dirName() == u"bin" ? installed : beside;
 }
@@ -40,7 +41,7 @@ QString HelpMenu::VisitCaption(const DesktopSettings& settings) {
 
 void HelpMenu::mnuReadme_Click() {
     const QString path = ReadmePath();
-    if (FileExists(path)) {
+    if (fileExists(path)) {
         shellOpen_(path);
         return;
     }

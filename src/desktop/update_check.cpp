@@ -6,7 +6,8 @@
 
 #include "desktop/downloader.h"
 #include "settings/app_settings.h"
-#include "settings/tools.h"
+#include "settings/paths.h"
+#include "desktop/shell_open.h"
 #include "ui/prompts.h"
 
 namespace folia {
@@ -18,7 +19,7 @@ UpdateCheck::UpdateCheck(Prompts& prompts, const DesktopSettings& settings, QWid
       prompts_(prompts),
       settings_(settings),
       mainWindow_(mainWindow),
-      shellOpen_(&ShellOpen) {
+      shellOpen_(&shellOpen) {
     DmDownload1->setMaxBytes(kMaxUpdateFileBytes);
     connect(DmDownload1, &Downloader::DownloadComplete, this,
             &UpdateCheck::DmDownload1_DownloadComplete);
@@ -27,13 +28,13 @@ UpdateCheck::UpdateCheck(Prompts& prompts, const DesktopSettings& settings, QWid
 QString UpdateCheck::updateFilePath() const {
     // The program's own folder is not writable once installed.
     const QString folder =
-        scratchFolder_.isEmpty() ? GetFolderPath(DefaultDatabasePath()) : scratchFolder_;
-    return AddBackslash(folder) + kUpdateFileName;
+        scratchFolder_.isEmpty() ? folderOf(defaultDatabasePath()) : scratchFolder_;
+    return withTrailingSlash(folder) + kUpdateFileName;
 }
 
 void UpdateCheck::mnuUpdate_Click() {
     const QString path = updateFilePath();
-    QDir().mkpath(GetFolderPath(path));
+    QDir().mkpath(folderOf(path));
     // A file left over from an interrupted check must not answer this one.
     QFile::remove(path);
     DmDownload1->DownloadFile(settings_.UpdateInfoUrl(), path, Downloader::kAsyncTypeByteArray);
@@ -41,7 +42,7 @@ void UpdateCheck::mnuUpdate_Click() {
 
 bool UpdateCheck::AnnouncesNewerVersion(const QString& text) {
     // Equal is not newer.
-    return LeadingNumber(text) > kProgramVersion;
+    return leadingNumber(text) > kProgramVersion;
 }
 
 void UpdateCheck::DmDownload1_DownloadComplete(qint32, qint32, const QString& LocalFile) {

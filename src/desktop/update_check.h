@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "desktop/desktop_settings.h"
+#include "desktop/shell_open.h"
 
 class QWidget;
 

@@ -25,7 +25,8 @@
 #include "richtext/rtf.h"
 #include "settings/font_spec.h"
 #include "store/document_rules.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
+#include "settings/bgr_color.h"
 #include "ui/prompts.h"
 
 namespace folia {
@@ -50,11 +51,11 @@ constexpr qint32 kWhite = 0xFFFFFF;
 constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
 
 int px(int twips) {
-    return TwipsToPixels(twips);
+    return twipsToPixels(twips);
 }
 
 QFont arial825() {
-    QFont font = FontForFace(QStringLiteral("Arial"));
+    QFont font = fontForFace(QStringLiteral("Arial"));
     font.setPointSizeF(8.25);
     return font;
 }
@@ -130,7 +131,7 @@ void DocumentEditor::buildControls(const QList<QIcon>& documentIcons,
         c->setEditable(false);
         c->setToolTip(tip);
         c->setAccessibleName(tip);
-        c->setGeometry(TwipsRect(left, top, width, height));
+        c->setGeometry(twipsRect(left, top, width, height));
         return c;
     };
 
@@ -141,7 +142,7 @@ void DocumentEditor::buildControls(const QList<QIcon>& documentIcons,
     titleEdit_->setFont(small);
     titleEdit_->setAccessibleName(QStringLiteral("Titulo"));
     titleEdit_->setMaxLength(rules::kTitleMaxLength);  // what the store can keep
-    titleEdit_->setGeometry(TwipsRect(150, 390, 6585, 350));
+    titleEdit_->setGeometry(twipsRect(150, 390, 6585, 350));
     titleEdit_->installEventFilter(this);
     titleLabel_->setBuddy(titleEdit_);
 
@@ -152,14 +153,14 @@ void DocumentEditor::buildControls(const QList<QIcon>& documentIcons,
     colorSwatch_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     colorSwatch_->setToolTip(QStringLiteral("Choose Color"));
     colorSwatch_->setAccessibleName(QStringLiteral("Color del documento"));
-    colorSwatch_->setGeometry(TwipsRect(150, 1110, 1800, 360));
+    colorSwatch_->setGeometry(twipsRect(150, 1110, 1800, 360));
     colorSwatch_->installEventFilter(this);
     colorButton_ = new QPushButton(QStringLiteral(". . ."), this);
     colorButton_->setObjectName(QStringLiteral("cmdOpen"));
     colorButton_->setToolTip(QStringLiteral("Choose Color"));
     colorButton_->setAccessibleName(QStringLiteral("Choose Color"));
     colorButton_->setAutoDefault(false);
-    colorButton_->setGeometry(TwipsRect(1500, 1125, 420, 315));
+    colorButton_->setGeometry(twipsRect(1500, 1125, 420, 315));
     connect(colorButton_, &QPushButton::clicked, this, &DocumentEditor::chooseDocumentColor);
 
     priorityLabel_ = label("Label2", QStringLiteral("Prioridad:"), 2325, 855);
@@ -187,7 +188,7 @@ void DocumentEditor::buildControls(const QList<QIcon>& documentIcons,
     body_->setObjectName(QStringLiteral("txtNote"));
     body_->setAccessibleName(QStringLiteral("Documento"));
     body_->setFont(small);
-    body_->setGeometry(TwipsRect(45, 2085, 7950, 2595));
+    body_->setGeometry(twipsRect(45, 2085, 7950, 2595));
 
     setupEditActions(pictures);
     fontBox_ = combo("cboFont", QStringLiteral("Fuente"), 2010, 1680, 1920, 330);
@@ -206,11 +207,11 @@ void DocumentEditor::buildControls(const QList<QIcon>& documentIcons,
     bottomLine_->setGeometry(0, 0, 0, 2);
     okButton_ = new QPushButton(QStringLiteral("OK"), bottomPanel_);
     okButton_->setObjectName(QStringLiteral("cmdOK"));
-    okButton_->setGeometry(TwipsRect(4605, 105, 1035, 375));
+    okButton_->setGeometry(twipsRect(4605, 105, 1035, 375));
     connect(okButton_, &QPushButton::clicked, this, &DocumentEditor::accept);
     closeButton_ = new QPushButton(QStringLiteral("Cerrar"), bottomPanel_);
     closeButton_->setObjectName(QStringLiteral("cmdCancel"));
-    closeButton_->setGeometry(TwipsRect(5730, 105, 1035, 375));
+    closeButton_->setGeometry(twipsRect(5730, 105, 1035, 375));
     connect(closeButton_, &QPushButton::clicked, this, &DocumentEditor::reject);
     bottomPanel_->setGeometry(0, height() - px(555), width(), px(555));
 
@@ -310,14 +311,14 @@ void DocumentEditor::loadBody(const QString& body) {
 void DocumentEditor::setSwatch(qint32 bgr) {
     color_ = bgr;
     QPalette palette = colorSwatch_->palette();
-    palette.setColor(QPalette::Window, ColorFromBgr(bgr));
+    palette.setColor(QPalette::Window, colorFromBgr(bgr));
     colorSwatch_->setPalette(palette);
 }
 
 void DocumentEditor::setTitleRefused(bool refused) {
     titleRefused_ = refused;
     QPalette palette = titleEdit_->palette();
-    palette.setColor(QPalette::Base, ColorFromBgr(refused ? kTitleRefused : kWhite));
+    palette.setColor(QPalette::Base, colorFromBgr(refused ? kTitleRefused : kWhite));
     titleEdit_->setPalette(palette);
 }
 
@@ -360,7 +361,7 @@ void DocumentEditor::reject() {
 
 void DocumentEditor::chooseDocumentColor() {
     const std::optional<QColor> c = prompts_.pickColor(QColor());
-    if (c && c->isValid()) setSwatch(BgrFromColor(*c));
+    if (c && c->isValid()) setSwatch(bgrFromColor(*c));
 }
 
 void DocumentEditor::updateEditActions() {

@@ -22,7 +22,7 @@
 #include "editor/tool_buttons.h"
 #include "richtext/pictures.h"
 #include "settings/font_spec.h"
-#include "settings/tools.h"
+#include "settings/bgr_color.h"
 #include "ui/prompts.h"
 
 namespace folia {
@@ -164,7 +164,7 @@ void FormatToolBar::fillFontAndSizeBoxes() {
 void FormatToolBar::pickOpeningFont() {
     sizeBox_->setCurrentIndex(0);
     applySize(sizeBox_->currentText());
-    fontBox_->setCurrentIndex(findInList(fontBox_, InstalledFamily(QStringLiteral("Arial"))));
+    fontBox_->setCurrentIndex(findInList(fontBox_, installedFamily(QStringLiteral("Arial"))));
     applyFont(fontBox_->currentText());
 }
 
@@ -177,7 +177,7 @@ void FormatToolBar::chooseTextColor() {
     if (!c || !c->isValid()) return;
     QTextCharFormat f;
     // Through the stored form, as the document's colours are kept.
-    f.setForeground(ColorFromBgr(BgrFromColor(*c)));
+    f.setForeground(colorFromBgr(bgrFromColor(*c)));
     mergeFormat(f);
     body_->setFocus();
 }

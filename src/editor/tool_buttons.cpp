@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "editor/toolbar_pictures.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
 
 namespace folia {
 
@@ -19,7 +19,7 @@ void setUpEditorToolBar(QToolBar* bar) {
 }
 
 void placeEditorToolBar(QToolBar* bar, int left, int top, int width, int height) {
-    const QRect place = TwipsRect(left, top, width, height);
+    const QRect place = twipsRect(left, top, width, height);
     bar->setGeometry(place.x(), place.y(), std::max(place.width(), bar->sizeHint().width()),
                      place.height());
 }

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "organizer/document_model.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
 
 namespace folia {
 
@@ -228,7 +228,7 @@ DocumentList::DocumentList(QWidget* parent) : QWidget(parent), model_(new Docume
     icons_->setLayoutMode(QListView::Batched);
     icons_->setBatchSize(500);
     icons_->setIconSize(QSize(32, 32));
-    icons_->setGridSize(QSize(TwipsToPixels(1440), TwipsToPixels(1000)));
+    icons_->setGridSize(QSize(twipsToPixels(1440), twipsToPixels(1000)));
     icons_->setItemDelegate(new IconCellDelegate(icons_));
     icons_->setAccessibleName(QStringLiteral("Documentos"));
 
@@ -260,7 +260,7 @@ void DocumentList::fitToFont() {
     for (int c = 0; c < DocumentModel::kColumns; ++c) {
         const int needed =
             widest[c].isEmpty() ? 0 : metrics.horizontalAdvance(widest[c]) + textMargin + 1;
-        header_->resizeSection(c, std::max(TwipsToPixels(widths[c]), needed));
+        header_->resizeSection(c, std::max(twipsToPixels(widths[c]), needed));
     }
 
     const QFontMetrics iconMetrics(icons_->font());
@@ -268,7 +268,7 @@ void DocumentList::fitToFont() {
         icons_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, icons_) + 1;
     const int cellHeight =
         icons_->iconSize().height() + 2 * margin + 2 * iconMetrics.lineSpacing() + 2;
-    icons_->setGridSize(QSize(TwipsToPixels(1440), std::max(TwipsToPixels(1000), cellHeight)));
+    icons_->setGridSize(QSize(twipsToPixels(1440), std::max(twipsToPixels(1000), cellHeight)));
 }
 
 QAbstractItemView* DocumentList::activeView() const {

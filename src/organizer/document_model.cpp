@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "settings/app_settings.h"
-#include "settings/tools.h"
+#include "settings/bgr_color.h"
 
 namespace folia {
 
@@ -58,7 +58,7 @@ qint32 ColorFromText(const QString& text) {
         }
         if (digits) return v <= 0xFFFFFFFFu ? qint32(quint32(v)) : 0;
     }
-    const double n = std::nearbyint(LeadingNumber(text));
+    const double n = std::nearbyint(leadingNumber(text));
     if (!std::isfinite(n) || n < -2147483648.0 || n > 4294967295.0) return 0;
     return qint32(quint32(qint64(n)));
 }
@@ -145,7 +145,7 @@ QVariant DocumentModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return text(index.row(), index.column());
         case Qt::ForegroundRole:
-            return index.column() == 3 ? QColor(r.priorityColor) : ColorFromBgr(r.color);
+            return index.column() == 3 ? QColor(r.priorityColor) : colorFromBgr(r.color);
         case Qt::DecorationRole:
             if (index.column() == 0 && r.icon >= 1 && r.icon <= icons_.size())
                 return icons_[r.icon - 1];

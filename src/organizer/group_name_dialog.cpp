@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "settings/font_spec.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
 #include "store/document_rules.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
@@ -17,7 +17,7 @@ namespace folia {
 
 namespace {
 QFont smallArial() {
-    QFont f = FontForFace(QStringLiteral("Arial"));
+    QFont f = fontForFace(QStringLiteral("Arial"));
     f.setPointSizeF(8.25);
     return f;
 }
@@ -30,7 +30,7 @@ GroupNameDialog::GroupNameDialog(SharedState& state, Prompts& prompts, const QSt
       state_(state),
       prompts_(prompts) {
     setObjectName(QStringLiteral("frmrename"));
-    setFixedSize(TwipsToPixels(4470), TwipsToPixels(1395));
+    setFixedSize(twipsToPixels(4470), twipsToPixels(1395));
     // The window carries no icon of its own.
     QPixmap none(16, 16);
     none.fill(Qt::transparent);
@@ -39,14 +39,14 @@ GroupNameDialog::GroupNameDialog(SharedState& state, Prompts& prompts, const QSt
     Label1 = new QLabel(QStringLiteral("Nuevo Nombre:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(smallArial());
-    Label1->move(TwipsRect(225, 270, 0, 0).topLeft());
+    Label1->move(twipsRect(225, 270, 0, 0).topLeft());
     Label1->adjustSize();
 
     txtname = new QLineEdit(this);
     txtname->setObjectName(QStringLiteral("txtname"));
     txtname->setAccessibleName(QStringLiteral("Nuevo Nombre:"));
     txtname->setMaxLength(rules::kGroupNameMaxLength);
-    txtname->setGeometry(TwipsRect(1320, 240, 2805, 285));
+    txtname->setGeometry(twipsRect(1320, 240, 2805, 285));
     txtname->installEventFilter(this);
     Label1->setBuddy(txtname);
     // A wider substitute for Arial would run the label under the box: it then ends just
@@ -56,11 +56,11 @@ GroupNameDialog::GroupNameDialog(SharedState& state, Prompts& prompts, const QSt
 
     cmdok = new QPushButton(QStringLiteral("&OK"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
-    cmdok->setGeometry(TwipsRect(1395, 825, 1215, 350));
+    cmdok->setGeometry(twipsRect(1395, 825, 1215, 350));
     cmdok->setDefault(true);
     cmdcancel = new QPushButton(QStringLiteral("&Cancelar"), this);
     cmdcancel->setObjectName(QStringLiteral("cmdcancel"));
-    cmdcancel->setGeometry(TwipsRect(2760, 825, 1215, 350));
+    cmdcancel->setGeometry(twipsRect(2760, 825, 1215, 350));
     connect(cmdok, &QPushButton::clicked, this, &GroupNameDialog::cmdok_Click);
     connect(cmdcancel, &QPushButton::clicked, this, &GroupNameDialog::cmdcancel_Click);
 

@@ -7,7 +7,7 @@
 
 #include "organizer/group_tree.h"
 #include "settings/font_spec.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
 #include "store/document_rules.h"
 #include "ui/shared_state.h"
 
@@ -15,7 +15,7 @@ namespace folia {
 
 namespace {
 QFont smallArial() {
-    QFont f = FontForFace(QStringLiteral("Arial"));
+    QFont f = fontForFace(QStringLiteral("Arial"));
     f.setPointSizeF(8.25);
     return f;
 }
@@ -28,18 +28,18 @@ MoveDialog::MoveDialog(SharedState& state, const GroupTree* tree, const QString&
       state_(state) {
     setObjectName(QStringLiteral("frmmove"));
     setWindowTitle(QStringLiteral("Mover"));
-    setFixedSize(TwipsToPixels(4125), TwipsToPixels(1620));
+    setFixedSize(twipsToPixels(4125), twipsToPixels(1620));
     if (parent) setWindowIcon(parent->windowIcon());
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(TwipsRect(135, 30, 480, 480));
+    Image1->setGeometry(twipsRect(135, 30, 480, 480));
     Image1->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(32, 32));
 
     lblMove = new QLabel(QStringLiteral("Mover a:"), this);
     lblMove->setObjectName(QStringLiteral("lblMove"));
     lblMove->setFont(smallArial());
-    lblMove->move(TwipsRect(540, 420, 0, 0).topLeft());
+    lblMove->move(twipsRect(540, 420, 0, 0).topLeft());
     lblMove->adjustSize();
 
     cboMove = new QComboBox(this);
@@ -47,16 +47,16 @@ MoveDialog::MoveDialog(SharedState& state, const GroupTree* tree, const QString&
     cboMove->setAccessibleName(QStringLiteral("Mover a:"));
     cboMove->setEditable(false);
     cboMove->setFont(smallArial());
-    cboMove->setGeometry(TwipsRect(540, 660, 2505, 330));
+    cboMove->setGeometry(twipsRect(540, 660, 2505, 330));
     lblMove->setBuddy(cboMove);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(TwipsRect(3150, 630, 870, 350));
+    cmdOK->setGeometry(twipsRect(3150, 630, 870, 350));
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Cancelar"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(TwipsRect(3150, 1080, 870, 350));
+    cmdCancel->setGeometry(twipsRect(3150, 1080, 870, 350));
     connect(cmdOK, &QPushButton::clicked, this, &MoveDialog::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &MoveDialog::cmdCancel_Click);
 

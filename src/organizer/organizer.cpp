@@ -17,7 +17,8 @@
 #include "organizer/group_tree.h"
 #include "organizer/preview.h"
 #include "settings/app_settings.h"
-#include "settings/tools.h"
+#include "settings/paths.h"
+#include "settings/bgr_color.h"
 #include "store/document_rules.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
@@ -171,11 +172,11 @@ void Organizer::LoadGroups(GroupTree* tree) {
     if (!tree) return;
     tree->clear();
     auto* root = new QTreeWidgetItem(tree);
-    root->setText(0, GetFileName(state_.Store.path()));
+    root->setText(0, fileNameOf(state_.store.path()));
     root->setData(0, GroupTree::KeyRole, GroupTree::kRootKey);
     root->setIcon(0, nodeIcon(1));
 
-    const StoreResult<QList<GroupRecord>> groups = state_.Store.groups();
+    const StoreResult<QList<GroupRecord>> groups = state_.store.groups();
     // A group node shows a closed folder, and an open one while it is selected.
     QIcon folder;
     const QSize size = tree->iconSize();
@@ -192,12 +193,12 @@ void Organizer::LoadGroups(GroupTree* tree) {
     }
     root->addChildren(children);
     if (nodeColor_) {
-        const QBrush brush(ColorFromBgr(*nodeColor_));
+        const QBrush brush(colorFromBgr(*nodeColor_));
         root->setForeground(0, brush);
         for (QTreeWidgetItem* c : children) c->setForeground(0, brush);
     }
     root->setExpanded(true);
-    if (!groups && state_.Store.isOpen())
+    if (!groups && state_.store.isOpen())
         warn(withReason(QStringLiteral("No se han podido leer los grupos de la Base de Datos."),
                         groups.error()),
              QStringLiteral("Error"));
@@ -228,7 +229,7 @@ bool Organizer::GroupNameExists(const QString& name) const {
 void Organizer::SetNodeColor(qint32 color) {
     nodeColor_ = color;
     if (!w_.tv1) return;
-    const QBrush brush(ColorFromBgr(color));
+    const QBrush brush(colorFromBgr(color));
     for (QTreeWidgetItemIterator it(w_.tv1); *it; ++it) (*it)->setForeground(0, brush);
 }
 
@@ -290,12 +291,12 @@ void Organizer::LoadDocuments(DocumentList* list, qint32 groupID) {
     if (!list) return;
     // Rows come in the store's order; a previous sort does not carry over (the arrow stays).
     list->model()->clear();
-    StoreResult<QList<NoteRecord>> rows = state_.Store.documents(groupID);
+    StoreResult<QList<NoteRecord>> rows = state_.store.documents(groupID);
     const bool ok = rows.ok();
     const QString why = rows.error();
     list->model()->setRecords(std::move(rows).value());
     if (list == w_.LstV) ShowDocumentCount(w_.lblItems, list->count());
-    if (!ok && state_.Store.isOpen())
+    if (!ok && state_.store.isOpen())
         warn(withReason(QStringLiteral("No se han podido leer los documentos de la Base de Datos."),
                         why),
              QStringLiteral("Error"));
@@ -345,7 +346,7 @@ void Organizer::ItemClick(int row) {
     doc.color = r.color;
     doc.icon = r.icon;
     // A body that cannot be read (a busy file, a damaged page) is said so, never shown empty.
-    const StoreResult<QString> body = state_.Store.documentBody(r.id);
+    const StoreResult<QString> body = state_.store.documentBody(r.id);
     doc.body = body.value();
     bodyReadError_ = body.error();
     if (body)
@@ -385,12 +386,12 @@ void Organizer::SetListLayout(int value) {
 
 void Organizer::mnuReport_Click() {
     SetListLayout(DocumentList::ReportLayout);
-    SaveSetting(QStringLiteral("ListView"), QStringLiteral("3"));
+    saveSetting(QStringLiteral("ListView"), QStringLiteral("3"));
 }
 
 void Organizer::mnuIcons_Click() {
     SetListLayout(DocumentList::IconLayout);
-    SaveSetting(QStringLiteral("ListView"), QStringLiteral("0"));
+    saveSetting(QStringLiteral("ListView"), QStringLiteral("0"));
 }
 
 void Organizer::setDocumentIcons(const QList<QIcon>& icons) {
@@ -430,7 +431,7 @@ void Organizer::addGroup() {
     if (state_.DialogResult == 1 && !name.isEmpty()) {
         if (GroupNameExists(name)) {
             warn(duplicateGroupText(name), kNewGroupTitle);
-        } else if (const StoreResult<qint32> added = state_.Store.addGroup(name); added) {
+        } else if (const StoreResult<qint32> added = state_.store.addGroup(name); added) {
             const int before = sel_.SelectedNodeIndex;
             LoadGroups(w_.tv1);
             const int nodes = treeNodeCount();
@@ -460,7 +461,7 @@ void Organizer::deleteGroup() {
     if (prompts_.message(text, kDeleteGroupTitle, MsgIcon::Question, MsgButtons::YesNo) !=
         MsgResult::Yes)
         return;
-    if (const StoreResult<> deleted = state_.Store.deleteGroup(sel_.CurrentGroupID); deleted) {
+    if (const StoreResult<> deleted = state_.store.deleteGroup(sel_.CurrentGroupID); deleted) {
         LoadGroups(w_.tv1);
         SelectGroupNode(treeNodeCount() < 2 ? 1 : 2);
     } else {
@@ -475,7 +476,7 @@ void Organizer::addNote() {
     const std::optional<DocumentValues> written =
         editor_ ? editor_(w_.window, std::nullopt) : std::nullopt;
     if (!written) return;
-    if (const StoreResult<qint32> added = state_.Store.addDocument(sel_.CurrentGroupID, *written);
+    if (const StoreResult<qint32> added = state_.store.addDocument(sel_.CurrentGroupID, *written);
         added) {
         LoadDocuments(w_.LstV, sel_.CurrentGroupID);
         SelectDocumentItem(listRowCount());
@@ -490,7 +491,7 @@ void Organizer::editNote() {
     // The editor never opens on a body that could not be read: its OK would store the empty
     // text over the real one. The body is asked for once more before the refusal.
     if (!bodyReadError_.isEmpty()) {
-        const StoreResult<QString> body = state_.Store.documentBody(sel_.CurrentDocumentID);
+        const StoreResult<QString> body = state_.store.documentBody(sel_.CurrentDocumentID);
         if (!body) {
             warn(withReason(kCannotReadDocument, body.error()), kEditNoteTitle);
             return;
@@ -502,7 +503,7 @@ void Organizer::editNote() {
     const std::optional<DocumentValues> written =
         editor_ ? editor_(w_.window, state_.CurrentDocument) : std::nullopt;
     if (!written) return;
-    if (const StoreResult<> updated = state_.Store.updateDocument(sel_.CurrentDocumentID, *written);
+    if (const StoreResult<> updated = state_.store.updateDocument(sel_.CurrentDocumentID, *written);
         updated) {
         LoadDocuments(w_.LstV, sel_.CurrentGroupID);
         if (w_.tv1 && w_.tv1->indexOf(w_.tv1->currentItem()) == 1) SelectGroupNode(1);
@@ -522,7 +523,7 @@ void Organizer::deleteNote() {
             QStringLiteral("¿Está seguro que desea eliminar '") + title + QStringLiteral("'?"),
             kDeleteNoteTitle, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    if (const StoreResult<> deleted = state_.Store.deleteDocument(sel_.CurrentDocumentID); deleted)
+    if (const StoreResult<> deleted = state_.store.deleteDocument(sel_.CurrentDocumentID); deleted)
         SelectGroupNode(sel_.SelectedNodeIndex);
     else
         warn(withReason(QStringLiteral("Se ha producido un error al eliminar '") + title +
@@ -539,7 +540,7 @@ void Organizer::mnuMove_Click() {
     }
     if (state_.DialogResult == 1) {
         if (const StoreResult<> moved =
-                state_.Store.moveDocument(sel_.CurrentDocumentID, state_.MoveTargetGroupID);
+                state_.store.moveDocument(sel_.CurrentDocumentID, state_.MoveTargetGroupID);
             moved)
             SelectGroupNode(sel_.SelectedNodeIndex);
         else
@@ -564,7 +565,7 @@ void Organizer::mnuRename_Click() {
         if (GroupNameExists(name)) {
             warn(duplicateGroupText(name), QStringLiteral("Añadir Grupo"));
         } else if (const StoreResult<> renamed =
-                       state_.Store.renameGroup(sel_.CurrentGroupID, name);
+                       state_.store.renameGroup(sel_.CurrentGroupID, name);
                    renamed) {
             if (QTreeWidgetItem* node = w_.tv1 ? w_.tv1->node(sel_.SelectedNodeIndex) : nullptr)
                 node->setText(0, name);
@@ -584,7 +585,7 @@ void Organizer::mnuRename_Click() {
 }
 
 void Organizer::buscardoc_Click() {
-    SearchDialog dialog(state_.Store, prompts_, w_.LstV, w_.lblItems, w_.window);
+    SearchDialog dialog(state_.store, prompts_, w_.LstV, w_.lblItems, w_.window);
     dialog.exec();
 }
 

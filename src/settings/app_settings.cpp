@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <cmath>
 
-#include "settings/tools.h"
+#include "settings/paths.h"
 
 namespace folia {
 
@@ -20,20 +20,20 @@ QString valueText(const QVariant& v) {
 }
 }
 
-std::unique_ptr<QSettings> OpenSettingsStore() {
+std::unique_ptr<QSettings> openSettingsStore() {
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                        QStringLiteral("Quillbox"), QStringLiteral("Quillbox"));
 }
 
-QString DefaultDatabasePath() {
+QString defaultDatabasePath() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (folder.isEmpty()) folder = QDir::homePath();
     folder += QStringLiteral("/Folia");
     QDir().mkpath(folder);
-    return AddBackslash(folder) + QStringLiteral("documentos.qbx");
+    return withTrailingSlash(folder) + QStringLiteral("documentos.qbx");
 }
 
-double LeadingNumber(const QString& text) {
+double leadingNumber(const QString& text) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
@@ -59,13 +59,13 @@ double LeadingNumber(const QString& text) {
     return ok && std::isfinite(v) ? v : 0;
 }
 
-qint16 ReadShortSetting(const QString& text, qint16 fallback) {
-    const double rounded = std::nearbyint(LeadingNumber(text));  // default mode: half to even
+qint16 readShortSetting(const QString& text, qint16 fallback) {
+    const double rounded = std::nearbyint(leadingNumber(text));  // default mode: half to even
     if (!std::isfinite(rounded) || rounded < -32768.0 || rounded > 32767.0) return fallback;
     return static_cast<qint16>(rounded);
 }
 
-Settings LoadSettings(QSettings& store) {
+Settings loadSettings(QSettings& store) {
     Settings s;
     store.beginGroup(kGroup);
     auto text = [&](const char* key, const QString& def) {
@@ -74,57 +74,57 @@ Settings LoadSettings(QSettings& store) {
     };
     auto number = [&](const char* key, qint16 def) {
         const QVariant v = store.value(QLatin1String(key));
-        return v.isValid() ? ReadShortSetting(valueText(v), def) : def;
+        return v.isValid() ? readShortSetting(valueText(v), def) : def;
     };
     const QVariant db = store.value(QStringLiteral("Database"));
-    s.Database = db.isValid() ? valueText(db) : DefaultDatabasePath();
-    s.QuickExit = number("QuickExit", s.QuickExit);
-    s.Maxsized = number("Maxsized", s.Maxsized);
-    s.MinToTray = number("MinToTray", s.MinToTray);
-    s.Toolbar = number("Toolbar", s.Toolbar);
-    s.ListView = number("ListView", s.ListView);
-    s.NoteInfo = number("NoteInfo", s.NoteInfo);
-    s.StatusBar = number("StatusBar", s.StatusBar);
-    s.NotesBar = number("NotesBar", s.NotesBar);
-    s.GroupFont = text("GroupFont", s.GroupFont);
-    s.RecordFont = text("RecordFont", s.RecordFont);
-    s.Skin = number("Skin", s.Skin);
-    s.EnginePassword = text("EnginePassword", s.EnginePassword);
+    s.database = db.isValid() ? valueText(db) : defaultDatabasePath();
+    s.quickExit = number("QuickExit", s.quickExit);
+    s.startMaximized = number("Maxsized", s.startMaximized);
+    s.minimizeToTray = number("MinToTray", s.minimizeToTray);
+    s.toolbarHidden = number("Toolbar", s.toolbarHidden);
+    s.listLayout = number("ListView", s.listLayout);
+    s.previewHidden = number("NoteInfo", s.previewHidden);
+    s.statusBarHidden = number("StatusBar", s.statusBarHidden);
+    s.groupPaneHidden = number("NotesBar", s.groupPaneHidden);
+    s.groupFont = text("GroupFont", s.groupFont);
+    s.listFont = text("RecordFont", s.listFont);
+    s.theme = number("Skin", s.theme);
+    s.enginePassword = text("EnginePassword", s.enginePassword);
     store.endGroup();
     return s;
 }
 
-Settings LoadSettings() {
-    auto store = OpenSettingsStore();
+Settings loadSettings() {
+    auto store = openSettingsStore();
     // An unreadable store gives the defaults for all keys.
     if (store->status() != QSettings::NoError) {
         Settings s;
-        s.Database = DefaultDatabasePath();
+        s.database = defaultDatabasePath();
         return s;
     }
-    return LoadSettings(*store);
+    return loadSettings(*store);
 }
 
-void SaveSettings(const Settings& s, QSettings& store) {
+void saveSettings(const Settings& s, QSettings& store) {
     store.beginGroup(kGroup);
-    store.setValue(QStringLiteral("Database"), s.Database);
-    store.setValue(QStringLiteral("QuickExit"), QString::number(s.QuickExit));
-    store.setValue(QStringLiteral("MinToTray"), QString::number(s.MinToTray));
-    store.setValue(QStringLiteral("Maxsized"), QString::number(s.Maxsized));
-    store.setValue(QStringLiteral("GroupFont"), s.GroupFont);
-    store.setValue(QStringLiteral("RecordFont"), s.RecordFont);
-    store.setValue(QStringLiteral("Skin"), QString::number(s.Skin));
+    store.setValue(QStringLiteral("Database"), s.database);
+    store.setValue(QStringLiteral("QuickExit"), QString::number(s.quickExit));
+    store.setValue(QStringLiteral("MinToTray"), QString::number(s.minimizeToTray));
+    store.setValue(QStringLiteral("Maxsized"), QString::number(s.startMaximized));
+    store.setValue(QStringLiteral("GroupFont"), s.groupFont);
+    store.setValue(QStringLiteral("RecordFont"), s.listFont);
+    store.setValue(QStringLiteral("Skin"), QString::number(s.theme));
     store.endGroup();
     store.sync();
 }
 
-void SaveSettings(const Settings& s) {
-    auto store = OpenSettingsStore();
-    SaveSettings(s, *store);
+void saveSettings(const Settings& s) {
+    auto store = openSettingsStore();
+    saveSettings(s, *store);
 }
 
-void SaveSetting(const QString& key, const QString& value) {
-    auto store = OpenSettingsStore();
+void saveSetting(const QString& key, const QString& value) {
+    auto store = openSettingsStore();
     store->beginGroup(kGroup);
     store->setValue(key, value);
     store->endGroup();

@@ -9,50 +9,51 @@ class QSettings;
 
 namespace folia {
 
-// The persisted per-user settings, one field per key, with the key as the
-// field's name. Every value is kept in the store as text.
+// The persisted per-user settings, one field per key (the key in the comment). Every value is
+// kept in the store as text. The view toggles hold "1" for hidden and "0" for shown; any other
+// number also counts as hidden.
 struct Settings {
-    QString Database;  // filled with the per-user default by LoadSettings
-    qint16 QuickExit = 0;
-    qint16 Maxsized = 0;
-    qint16 MinToTray = 1;
-    qint16 Toolbar = 0;
-    qint16 ListView = 3;
-    qint16 NoteInfo = 0;
-    qint16 StatusBar = 0;
-    qint16 NotesBar = 0;
-    QString GroupFont = QStringLiteral("Arial,8,0,0,0,0,0");
-    QString RecordFont = QStringLiteral("Arial,8,0,0,0,0");
-    qint16 Skin = 0;
-    // Read and kept for compatibility; the database engine has no file password.
-    QString EnginePassword = QStringLiteral("9AE1F7");
+    QString database;       // Database; filled with the per-user default by loadSettings
+    qint16 quickExit = 0;   // QuickExit: 1 lets Esc end the program
+    qint16 startMaximized = 0;  // Maxsized
+    qint16 minimizeToTray = 1;  // MinToTray
+    qint16 toolbarHidden = 0;   // Toolbar
+    qint16 listLayout = 3;      // ListView: 0 icons, 3 report
+    qint16 previewHidden = 0;   // NoteInfo
+    qint16 statusBarHidden = 0;  // StatusBar
+    qint16 groupPaneHidden = 0;  // NotesBar
+    QString groupFont = QStringLiteral("Arial,8,0,0,0,0,0");  // GroupFont, with a node colour
+    QString listFont = QStringLiteral("Arial,8,0,0,0,0");     // RecordFont
+    qint16 theme = 0;                                          // Skin
+    // EnginePassword: read and kept for compatibility; the database engine has no file password.
+    QString enginePassword = QStringLiteral("9AE1F7");
 };
 
 // The settings store: INI format, per user, application "Quillbox", group "Config".
-std::unique_ptr<QSettings> OpenSettingsStore();
+std::unique_ptr<QSettings> openSettingsStore();
 
 // The default database file: "documentos.qbx" in the per-user data folder,
 // which is created when missing.
-QString DefaultDatabasePath();
+QString defaultDatabasePath();
 
 // Reads every key in table order, each with its default when absent.
-Settings LoadSettings();
-Settings LoadSettings(QSettings& store);
+Settings loadSettings();
+Settings loadSettings(QSettings& store);
 
 // Writes Database, QuickExit, MinToTray, Maxsized, GroupFont, RecordFont and
 // Skin, in this order. The view toggles are stored by their menus.
-void SaveSettings(const Settings& s);
-void SaveSettings(const Settings& s, QSettings& store);
+void saveSettings(const Settings& s);
+void saveSettings(const Settings& s, QSettings& store);
 
 // Stores one key at once (the view menus use it: "1" hidden, "0" shown).
-void SaveSetting(const QString& key, const QString& value);
+void saveSetting(const QString& key, const QString& value);
 
 // The number at the start of `text` (leading spaces skipped, reading stops at
 // the first character that cannot continue a decimal number, none gives 0).
-double LeadingNumber(const QString& text);
+double leadingNumber(const QString& text);
 
 // A number setting: the leading number rounded half to even. A value that does
 // not fit a 16-bit integer gives `fallback`.
-qint16 ReadShortSetting(const QString& text, qint16 fallback);
+qint16 readShortSetting(const QString& text, qint16 fallback);
 
 }  // namespace folia

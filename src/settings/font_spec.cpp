@@ -3,12 +3,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QStringList>
 #include <cmath>
 
 #include "settings/app_settings.h"
-#include "settings/tools.h"
 
 namespace folia {
 
@@ -33,7 +31,7 @@ QString matchedFamily(const QString& face) {
 
 std::optional<bool> flag(const QStringList& parts, int i) {
     if (parts.size() <= i) return std::nullopt;
-    return LeadingNumber(parts[i]) != 0;
+    return leadingNumber(parts[i]) != 0;
 }
 }  // namespace
 
@@ -43,7 +41,7 @@ FontSpec FontSpec::parse(const QString& text) {
     spec.partCount = int(parts.size());
     spec.face = parts.value(0);
     if (parts.size() > 1) {
-        const double size = LeadingNumber(parts[1]);
+        const double size = leadingNumber(parts[1]);
         if (size >= kMinPointSize && size <= kMaxPointSize) spec.size = size;
     }
     spec.bold = flag(parts, 2);
@@ -51,14 +49,14 @@ FontSpec FontSpec::parse(const QString& text) {
     spec.underline = flag(parts, 4);
     spec.strikeOut = flag(parts, 5);
     if (parts.size() == 7) {
-        const double c = std::nearbyint(LeadingNumber(parts[6]));
+        const double c = std::nearbyint(leadingNumber(parts[6]));
         // Out of the 32-bit range there is no colour to give: black.
         spec.color = (c >= -2147483648.0 && c <= 2147483647.0) ? qint32(c) : 0;
     }
     return spec;
 }
 
-QString InstalledFamily(const QString& face) {
+QString installedFamily(const QString& face) {
     if (!face.isEmpty()) {
         if (QFontDatabase::hasFamily(face)) return matchedFamily(face);
         // A name the font configuration knows nothing about is drawn in its default family;
@@ -70,8 +68,8 @@ QString InstalledFamily(const QString& face) {
     return withoutFoundry(QFontInfo(QGuiApplication::font()).family());
 }
 
-QFont FontForFace(const QString& face, QFont base) {
-    const QString family = InstalledFamily(face);
+QFont fontForFace(const QString& face, QFont base) {
+    const QString family = installedFamily(face);
     if (face.isEmpty())
         base.setFamilies({family});
     else if (family.compare(face, Qt::CaseInsensitive) == 0)
@@ -94,38 +92,13 @@ QString FontSpec::format(const QFont& font, std::optional<qint32> color) {
 }
 
 QFont FontSpec::applyTo(QFont font) const {
-    if (!face.isEmpty()) font = FontForFace(face, font);
+    if (!face.isEmpty()) font = fontForFace(face, font);
     if (size) font.setPointSizeF(*size);
     if (bold) font.setBold(*bold);
     if (italic) font.setItalic(*italic);
     if (underline) font.setUnderline(*underline);
     if (strikeOut) font.setStrikeOut(*strikeOut);
     return font;
-}
-
-void ApplyFontSpec(const QString& spec, QLabel* label) {
-    if (!label) return;
-    const FontSpec fs = FontSpec::parse(spec);
-    const QStringList parts = spec.split(u',');
-    // Without a size part there is no caption to show; the caption stays.
-    if (parts.size() > 1) label->setText(parts[0] + u',' + parts[1]);
-    if (fs.color) {
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, ColorFromBgr(*fs.color));
-        label->setPalette(pal);
-    }
-    label->setFont(fs.applyTo(label->font()));
-}
-
-void ApplyFontSpec(const QString& spec, QWidget* control, const NodeColorSink& setNodeColor) {
-    if (!control) return;
-    if (auto* label = qobject_cast<QLabel*>(control)) {
-        ApplyFontSpec(spec, label);
-        return;
-    }
-    const FontSpec fs = FontSpec::parse(spec);
-    control->setFont(fs.applyTo(control->font()));
-    if (setNodeColor) setNodeColor(fs.color.value_or(0));
 }
 
 }  // namespace folia

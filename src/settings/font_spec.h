@@ -3,11 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <QtGlobal>
-#include <functional>
 #include <optional>
-
-class QLabel;
-class QWidget;
 
 namespace folia {
 
@@ -32,21 +28,11 @@ struct FontSpec {
 // installed; else the stand-in the font configuration names for it, such as Liberation
 // Sans (Arial's metrics) for Arial; else the desktop's general font. Never whatever family
 // happens to sort first. Foundry suffixes ("Nimbus Sans [urw]") are left off.
-QString InstalledFamily(const QString& face);
+QString installedFamily(const QString& face);
 
 // A font that asks for `face` (font.family() stays `face`, so it is stored back as chosen)
-// and is drawn in InstalledFamily(face). The program's own texts, laid out for Arial, use
-// FontForFace("Arial").
-QFont FontForFace(const QString& face, QFont base = QFont());
-
-// Receives the node colour of a tree font spec (black when the spec has no
-// seventh part). The group tree passes its SetNodeColor.
-using NodeColorSink = std::function<void(qint32)>;
-
-// A label shows "face,size" and takes the colour of a seven-part spec.
-void ApplyFontSpec(const QString& spec, QLabel* label);
-// Any other control gets the font; a tree also passes its node colour to
-// `setNodeColor` (a list passes none and ignores a colour part).
-void ApplyFontSpec(const QString& spec, QWidget* control, const NodeColorSink& setNodeColor = {});
+// and is drawn in installedFamily(face). The program's own texts, laid out for Arial, use
+// fontForFace("Arial").
+QFont fontForFace(const QString& face, QFont base = QFont());
 
 }  // namespace folia

@@ -21,10 +21,10 @@ struct SharedState {
     qint32 MoveTargetGroupID = 0;
     DocumentValues CurrentDocument;
     QString EnteredPassword;
-    QString StoredPassword;
-    Settings AppSettings;
-    // The file in use: Store.path(), Store.isOpen().
-    DocumentStore Store;
+    QString storedPassword;
+    Settings settings;
+    // The file in use: store.path(), store.isOpen().
+    DocumentStore store;
 };
 
 }  // namespace folia

@@ -36,14 +36,14 @@ public:
     }
     void LoadGroups() override {
         groups = {QStringLiteral("(raíz)")};
-        for (const GroupRecord& g : state_.Store.groups().value()) groups << g.name;
+        for (const GroupRecord& g : state_.store.groups().value()) groups << g.name;
     }
     int treeNodeCount() const override { return int(groups.size()); }
     void SelectGroupNode(int index) override {
         if (index < 1 || index > groups.size()) return;
         selectedNode = index;
         rows =
-            index == 1 ? int(state_.Store.documents(DocumentStore::kAllGroups).value().size()) : 0;
+            index == 1 ? int(state_.store.documents(DocumentStore::kAllGroups).value().size()) : 0;
     }
     int listRowCount() const override { return rows; }
     void SelectDocumentItem(int index) override { selectedRow = index; }
@@ -123,7 +123,7 @@ QString FileCommandsTest::makeFile(const char* name, const QStringList& groups, 
 }
 
 void FileCommandsTest::openAsCurrent(const QString& path) {
-    QVERIFY(state_->Store.open(path));
+    QVERIFY(state_->store.open(path));
     QVERIFY(commands_->unlockAndLoad());
 }
 
@@ -143,8 +143,8 @@ void FileCommandsTest::newRefusesExistingFileAndKeepsCurrent() {
     QCOMPARE(prompts_->asked[1].title, QStringLiteral("Crear Base de Datos"));
     QCOMPARE(prompts_->asked[1].icon, MsgIcon::Exclamation);
     QCOMPARE(fileHash(existing), before);
-    QCOMPARE(state_->Store.path(), current);
-    QVERIFY(state_->Store.isOpen());
+    QCOMPARE(state_->store.path(), current);
+    QVERIFY(state_->store.isOpen());
 }
 
 // The design's message stays; its "Posible causa:" line names what really went wrong.
@@ -186,7 +186,7 @@ void FileCommandsTest::newCreatesWithoutOpening() {
     commands_->mnuNew_Click();
     QVERIFY(prompts_->messages().isEmpty());
     QVERIFY(QFile::exists(fresh));  // used as typed, no extension added
-    QCOMPARE(state_->Store.path(), current);
+    QCOMPARE(state_->store.path(), current);
     DocumentStore check;
     QVERIFY(check.open(fresh));
     QVERIFY(check.groups().value().isEmpty());
@@ -200,8 +200,8 @@ void FileCommandsTest::openShowsGroupsAndSelectsFirst() {
     commands_->mnuOpen_Click();
     QCOMPARE(prompts_->asked[0].kind, QStringLiteral("openFile"));
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Abrir Base de Datos"));
-    QCOMPARE(state_->Store.path(), other);
-    QVERIFY(state_->Store.isOpen());
+    QCOMPARE(state_->store.path(), other);
+    QVERIFY(state_->store.isOpen());
     QCOMPARE(host_->groups, (QStringList{"(raíz)", "Recetas", "Viajes"}));
     QCOMPARE(host_->selectedNode, 2);
     for (const char* name : {"ADD_GROUP", "BACKUP", "mnuBackup", "mnuNew1", "mnuPws", "mnuCompact"})
@@ -246,19 +246,19 @@ void FileCommandsTest::openForeignFileBringsPreviousBack() {
     commands_->mnuOpen_Click();
     QCOMPARE(prompts_->messages(), QStringList{"Se ha producido un error al abrir la Base de Datos."});
     QCOMPARE(prompts_->asked.last().title, QStringLiteral("Error"));
-    QCOMPARE(state_->Store.path(), current);
-    QVERIFY(state_->Store.isOpen());
+    QCOMPARE(state_->store.path(), current);
+    QVERIFY(state_->store.isOpen());
     QCOMPARE(host_->clears, 0);  // the tree and the list keep what they showed
     QCOMPARE(host_->groups.size(), 3);
     QVERIFY(host_->enabled.value("BACKUP"));
     QCOMPARE(fileHash(foreign), before);
-    QVERIFY(state_->Store.addGroup(QStringLiteral("Nuevo")));
+    QVERIFY(state_->store.addGroup(QStringLiteral("Nuevo")));
 }
 
 void FileCommandsTest::cancelledDialogOnlyRefreshesStates() {
     openAsCurrent(makeFile("cancelado.qbx", {"Casa"}));
     commands_->mnuOpen_Click();  // the dialog answers with the empty text
-    QVERIFY(state_->Store.isOpen());
+    QVERIFY(state_->store.isOpen());
     QVERIFY(prompts_->messages().isEmpty());
     QCOMPARE(host_->clears, 0);
     QVERIFY(host_->enabled.value("ADD_GROUP"));
@@ -272,8 +272,8 @@ void FileCommandsTest::protectedFileCancelledStaysLocked() {
     const auto prompt = whenModal([](QWidget* d) { d->close(); });
     commands_->mnuOpen_Click();
     QVERIFY(prompt.seen());
-    QCOMPARE(state_->Store.path(), locked);
-    QVERIFY(!state_->Store.isOpen());
+    QCOMPARE(state_->store.path(), locked);
+    QVERIFY(!state_->store.isOpen());
     QVERIFY(host_->groups.isEmpty());
     QVERIFY(!host_->enabled.value("ADD_GROUP", true));
     QVERIFY(!host_->enabled.value("BACKUP", true));
@@ -282,16 +282,16 @@ void FileCommandsTest::protectedFileCancelledStaysLocked() {
 
 void FileCommandsTest::refusedFileStaysLockedAfterFailedOpen() {
     const QString locked = makeFile("cerrada.qbx", {"Secretos"}, 0, QStringLiteral("clave"));
-    QVERIFY(state_->Store.open(locked));
+    QVERIFY(state_->store.open(locked));
     const auto prompt = whenModal([](QWidget* d) { d->close(); });
     QVERIFY(commands_->unlockAndLoad());
     QVERIFY(prompt.seen());
-    QVERIFY(!state_->Store.isOpen());
+    QVERIFY(!state_->store.isOpen());
 
     prompts_->fileAnswers << dir_.filePath(QStringLiteral("no existe.qbx"));
     commands_->mnuOpen_Click();
-    QCOMPARE(state_->Store.path(), locked);
-    QVERIFY(!state_->Store.isOpen());
+    QCOMPARE(state_->store.path(), locked);
+    QVERIFY(!state_->store.isOpen());
     QVERIFY(!host_->enabled.value("BACKUP", true));
 }
 
@@ -303,7 +303,7 @@ void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
     commands_->mnuBackup_Click();
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Copia de Seguridad"));
     QVERIFY(prompts_->messages().isEmpty());
-    QVERIFY(state_->Store.isOpen());
+    QVERIFY(state_->store.isOpen());
     DocumentStore copy;
     QVERIFY(copy.open(target));
     QCOMPARE(copy.groups().value().size(), 2);
@@ -318,7 +318,7 @@ void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
     QVERIFY(prompts_->messages()[0].startsWith(
         QStringLiteral("Se ha producido un error al crear la copia de seguridad.\r\n")));
     QCOMPARE(fileHash(current), before);
-    QVERIFY(state_->Store.isOpen());
+    QVERIFY(state_->store.isOpen());
 }
 
 void FileCommandsTest::repairKeepsIdsAndMakesFileWritable() {
@@ -331,24 +331,24 @@ void FileCommandsTest::repairKeepsIdsAndMakesFileWritable() {
     }
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
     openAsCurrent(path);
-    const QList<GroupRecord> groupsBefore = state_->Store.groups().value();
+    const QList<GroupRecord> groupsBefore = state_->store.groups().value();
     const QList<NoteRecord> notesBefore =
-        state_->Store.documents(DocumentStore::kAllGroups).value();
+        state_->store.documents(DocumentStore::kAllGroups).value();
     commands_->mnuCompact_Click();
     QCOMPARE(prompts_->messages(), QStringList{"La base de datos ha sido reparada."});
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Reparación de la Base de Datos"));
     QCOMPARE(prompts_->asked[0].icon, MsgIcon::Information);
-    QVERIFY(state_->Store.isOpen());
-    const QList<GroupRecord> groupsAfter = state_->Store.groups().value();
+    QVERIFY(state_->store.isOpen());
+    const QList<GroupRecord> groupsAfter = state_->store.groups().value();
     QCOMPARE(groupsAfter.size(), groupsBefore.size());
     for (int i = 0; i < groupsAfter.size(); ++i) QCOMPARE(groupsAfter[i].id, groupsBefore[i].id);
-    const QList<NoteRecord> notesAfter = state_->Store.documents(DocumentStore::kAllGroups).value();
+    const QList<NoteRecord> notesAfter = state_->store.documents(DocumentStore::kAllGroups).value();
     QCOMPARE(notesAfter.size(), notesBefore.size());
     for (int i = 0; i < notesAfter.size(); ++i) QCOMPARE(notesAfter[i].id, notesBefore[i].id);
     QVERIFY(QFileInfo(path).isWritable());
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("tmp.mdb"))));
     // A new group does not reuse the deleted group's number.
-    const StoreResult<qint32> added = state_->Store.addGroup(QStringLiteral("D"));
+    const StoreResult<qint32> added = state_->store.addGroup(QStringLiteral("D"));
     QVERIFY(added);
     QVERIFY(*added > groupsBefore.last().id);
 }
@@ -360,16 +360,16 @@ void FileCommandsTest::repairFailureKeepsOriginal() {
     openAsCurrent(path);
     // A folder where the temporary file must go makes the repair fail.
     QVERIFY(QDir(own.path()).mkdir(QStringLiteral("tmp.mdb")));
-    state_->Store.close();
+    state_->store.close();
     const QByteArray before = fileHash(path);
-    QVERIFY(state_->Store.open(path));
+    QVERIFY(state_->store.open(path));
     commands_->mnuCompact_Click();
     QCOMPARE(prompts_->messages().size(), 1);
     QVERIFY(prompts_->messages()[0].startsWith(
         QStringLiteral("Se ha producido un error al reparar la Base de Datos.\r\n")));
     QCOMPARE(prompts_->asked[0].icon, MsgIcon::Exclamation);
-    QVERIFY(state_->Store.isOpen());
-    state_->Store.close();
+    QVERIFY(state_->store.isOpen());
+    state_->store.close();
     QCOMPARE(fileHash(path), before);
 }
 

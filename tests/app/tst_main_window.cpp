@@ -23,7 +23,7 @@
 #include "organizer/document_list.h"
 #include "organizer/group_tree.h"
 #include "settings/app_settings.h"
-#include "settings/tools.h"
+#include "settings/instance_lock.h"
 #include "ui/prompts.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
@@ -45,13 +45,13 @@ struct Harness {
 };
 
 void storeSetting(const QString& key, const QString& value) {
-    auto store = OpenSettingsStore();
+    auto store = openSettingsStore();
     store->setValue(QStringLiteral("Config/") + key, value);
     store->sync();
 }
 
 QString storedSetting(const QString& key) {
-    return OpenSettingsStore()->value(QStringLiteral("Config/") + key).toString();
+    return openSettingsStore()->value(QStringLiteral("Config/") + key).toString();
 }
 
 // Names of a menu's entries in order; "-" for a separator, "(hidden)" appended when hidden.
@@ -124,7 +124,7 @@ private:
 };
 
 void MainWindowTest::init() {
-    auto store = OpenSettingsStore();
+    auto store = openSettingsStore();
     store->clear();
     store->sync();
 }
@@ -303,8 +303,8 @@ void MainWindowTest::startupWithoutFile() {
     Harness h(lockFolder());
     const QString missing = dir_.filePath(QStringLiteral("no existe.qbx"));
     QVERIFY(h.window->Load({missing}));
-    QCOMPARE(h.state.Store.path(), missing);
-    QVERIFY(!h.state.Store.isOpen());
+    QCOMPARE(h.state.store.path(), missing);
+    QVERIFY(!h.state.store.isOpen());
     QVERIFY(!h.window->initialSelectionPending());
     QVERIFY(!h.window->toolbarButton("BACKUP")->isEnabled());
     QVERIFY(!h.window->toolbarButton("ADD_GROUP")->isEnabled());
@@ -317,14 +317,14 @@ void MainWindowTest::startupWithoutFile() {
     Harness fromSetting(lockFolder());
     storeSetting(QStringLiteral("Database"), missing + QStringLiteral("2"));
     QVERIFY(fromSetting.window->Load({}));
-    QCOMPARE(fromSetting.state.Store.path(), missing + QStringLiteral("2"));
+    QCOMPARE(fromSetting.state.store.path(), missing + QStringLiteral("2"));
 }
 
 void MainWindowTest::startupOpensCreatedFile() {
     const QString path = newDatabase("abre ñ.qbx");
     Harness h(lockFolder());
     QVERIFY(h.window->Load({path}));
-    QVERIFY(h.state.Store.isOpen());
+    QVERIFY(h.state.store.isOpen());
     QVERIFY(h.window->initialSelectionPending());
     for (const char* key : {"BACKUP", "ADD_GROUP"})
         QVERIFY2(h.window->toolbarButton(key)->isEnabled(), key);
@@ -335,7 +335,7 @@ void MainWindowTest::startupOpensCreatedFile() {
     for (const char* name : {"mnuRename1", "mnuDelete1", "mnuEdit1"})
         QVERIFY2(!h.window->menuEntry(name)->isEnabled(), name);
     h.window->mnuExit_Click();
-    QVERIFY(!h.state.Store.isOpen());
+    QVERIFY(!h.state.store.isOpen());
 }
 
 void MainWindowTest::startupOnForeignFileIsSilent() {
@@ -346,7 +346,7 @@ void MainWindowTest::startupOnForeignFileIsSilent() {
     f.close();
     Harness h(lockFolder());
     QVERIFY(h.window->Load({path}));
-    QVERIFY(!h.state.Store.isOpen());
+    QVERIFY(!h.state.store.isOpen());
     QVERIFY(h.prompts.asked.isEmpty());
     QVERIFY(!h.window->toolbarButton("BACKUP")->isEnabled());
     QVERIFY(!h.window->menuEntry("mnuCompact")->isEnabled());
@@ -356,7 +356,7 @@ void MainWindowTest::startupOnForeignFileIsSilent() {
     // A folder passes the existence test and then fails to open, silently.
     Harness folder(lockFolder());
     QVERIFY(folder.window->Load({dir_.path()}));
-    QVERIFY(!folder.state.Store.isOpen());
+    QVERIFY(!folder.state.store.isOpen());
     QVERIFY(folder.prompts.asked.isEmpty());
 }
 
@@ -392,8 +392,8 @@ void MainWindowTest::startupWithPassword() {
     QVERIFY(h.window->Load({path}));
     QVERIFY(prompt.seen());
     QVERIFY(shownForPrompt);  // the prompt shows over the window
-    QVERIFY(!h.state.StoredPassword.isEmpty());
-    QCOMPARE(h.state.Store.isOpen(), opens);
+    QVERIFY(!h.state.storedPassword.isEmpty());
+    QCOMPARE(h.state.store.isOpen(), opens);
     QCOMPARE(h.window->tv1->nodeCount(), opens ? 2 : 0);
     QCOMPARE(h.window->toolbarButton("ADD_GROUP")->isEnabled(), opens);
     QCOMPARE(h.window->menuEntry("mnuBackup")->isEnabled(), opens);
@@ -404,7 +404,7 @@ void MainWindowTest::startupWithPassword() {
 void MainWindowTest::secondInstanceOnlyShowsMessage() {
     const QString folder = lockFolder();
     InstanceLock running(QStringLiteral("/usr/bin/folia"), folder);
-    QVERIFY(!running.IsPrevInstance());
+    QVERIFY(!running.anotherInstanceRunning());
     storeSetting(QStringLiteral("Toolbar"), QStringLiteral("1"));
     const QString path = newDatabase("segunda.qbx");
     Harness h(folder);
@@ -415,9 +415,9 @@ void MainWindowTest::secondInstanceOnlyShowsMessage() {
     QCOMPARE(h.prompts.asked[0].icon, MsgIcon::Information);
     QCOMPARE(h.prompts.asked[0].buttons, MsgButtons::Ok);
     // Nothing was read or opened.
-    QVERIFY(h.state.Store.path().isEmpty());
-    QVERIFY(!h.state.Store.isOpen());
-    QCOMPARE(h.state.AppSettings.Toolbar, qint16(0));
+    QVERIFY(h.state.store.path().isEmpty());
+    QVERIFY(!h.state.store.isOpen());
+    QCOMPARE(h.state.settings.toolbarHidden, qint16(0));
 }
 
 void MainWindowTest::viewTogglesFollowSettings() {
@@ -452,10 +452,10 @@ void MainWindowTest::readOnlyFileRestoredAtExit() {
     {
         Harness h(lockFolder());
         QVERIFY(h.window->Load({path}));
-        QVERIFY(h.state.Store.isOpen());
+        QVERIFY(h.state.store.isOpen());
         QVERIFY(fileMode(path) & S_IWUSR);  // writable for the run
         h.window->close();
-        QVERIFY(!h.state.Store.isOpen());
+        QVERIFY(!h.state.store.isOpen());
     }
     QCOMPARE(fileMode(path), mode_t(0444));
 
@@ -475,7 +475,7 @@ void MainWindowTest::fileDeletedMeanwhileIsNotTouched() {
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
     Harness h(lockFolder());
     QVERIFY(h.window->Load({path}));
-    h.state.Store.close();
+    h.state.store.close();
     QVERIFY(QFile::remove(path));
     h.window->close();
     QVERIFY(!QFile::exists(path));
@@ -513,7 +513,7 @@ void MainWindowTest::quickExit() {
         QTest::qWait(50);
         QVERIFY(h.window->isVisible());
     }
-    QCOMPARE(!h.state.Store.isOpen(), closes);
+    QCOMPARE(!h.state.store.isOpen(), closes);
 }
 
 void MainWindowTest::escClosingADialogDoesNotExit_data() {
@@ -562,12 +562,12 @@ void MainWindowTest::escClosingADialogDoesNotExit() {
     sendKey(focus ? focus : h.window.get(), QEvent::KeyRelease);
     QTest::qWait(50);
     QVERIFY(h.window->isVisible());
-    QVERIFY(h.state.Store.isOpen());
+    QVERIFY(h.state.store.isOpen());
 
     // Esc in the window itself still quits.
     sendKey(focus ? focus : h.window.get(), QEvent::KeyPress);
     QTRY_VERIFY(!h.window->isVisible());
-    QVERIFY(!h.state.Store.isOpen());
+    QVERIFY(!h.state.store.isOpen());
 }
 
 // Esc that takes the menu bar out of its keyboard mode belongs to the menu bar.

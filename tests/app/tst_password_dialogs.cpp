@@ -68,8 +68,8 @@ void PasswordTest::openNewFile(const char* name) {
     const QString path = dir_.filePath(QString::fromUtf8(name));
     QFile::remove(path);
     QVERIFY(DocumentStore::createFile(path));
-    QVERIFY(state_->Store.open(path));
-    state_->StoredPassword = state_->Store.password().value();
+    QVERIFY(state_->store.open(path));
+    state_->storedPassword = state_->store.password().value();
 }
 
 void PasswordTest::dialogsLookAsDesigned() {
@@ -103,8 +103,8 @@ void PasswordTest::promptAcceptsTrimmedPasswordOnly() {
     QFETCH(QString, typed);
     QFETCH(bool, opens);
     openNewFile("clave.qbx");
-    QVERIFY(state_->Store.setPassword(QStringLiteral("Secreto 1")));
-    state_->StoredPassword = state_->Store.password().value();
+    QVERIFY(state_->store.setPassword(QStringLiteral("Secreto 1")));
+    state_->storedPassword = state_->store.password().value();
     const auto prompt = whenModal([&](QWidget* d) {
         child<QLineEdit>(d, "txtPws")->setText(typed);
         QTest::keyClick(child<QLineEdit>(d, "txtPws"), Qt::Key_Return);
@@ -118,8 +118,8 @@ void PasswordTest::promptAcceptsTrimmedPasswordOnly() {
 
 void PasswordTest::promptRetriesWithHighlight() {
     openNewFile("reintento.qbx");
-    QVERIFY(state_->Store.setPassword(QStringLiteral("abc")));
-    state_->StoredPassword = state_->Store.password().value();
+    QVERIFY(state_->store.setPassword(QStringLiteral("abc")));
+    state_->storedPassword = state_->store.password().value();
     QColor highlighted;
     QString selected;
     QColor afterClick;
@@ -144,8 +144,8 @@ void PasswordTest::promptRetriesWithHighlight() {
 
 void PasswordTest::promptCancelLeavesNoMatch() {
     openNewFile("cancelar.qbx");
-    QVERIFY(state_->Store.setPassword(QStringLiteral("abc")));
-    state_->StoredPassword = state_->Store.password().value();
+    QVERIFY(state_->store.setPassword(QStringLiteral("abc")));
+    state_->storedPassword = state_->store.password().value();
     state_->EnteredPassword = QStringLiteral("abc");  // cleared before the prompt
     const auto prompt = whenModal([](QWidget* d) {
         // Esc does nothing; the close box cancels.
@@ -161,17 +161,17 @@ void PasswordTest::promptCancelLeavesNoMatch() {
 void PasswordTest::clearPasswordRewrittenHashed() {
     openNewFile("en claro.qbx");
     // A file from an older writer keeps its password in clear.
-    QVERIFY(DocumentStoreTesting::exec(state_->Store,
+    QVERIFY(DocumentStoreTesting::exec(state_->store,
                                        "INSERT INTO admin (vPassword) VALUES ('vieja')"));
-    state_->StoredPassword = state_->Store.password().value();
-    QCOMPARE(state_->StoredPassword, QStringLiteral("vieja"));
+    state_->storedPassword = state_->store.password().value();
+    QCOMPARE(state_->storedPassword, QStringLiteral("vieja"));
     const auto prompt =
         whenModal([](QWidget* d) { typeAndOk(d, {{"txtPws", QStringLiteral("vieja")}}); });
     QVERIFY(AskAccessPassword(*state_, prompts_, nullptr));
     QVERIFY(prompt.seen());
-    const QString stored = state_->Store.password().value();
+    const QString stored = state_->store.password().value();
     QVERIFY(isPasswordHashForm(stored));
-    QCOMPARE(state_->StoredPassword, stored);
+    QCOMPARE(state_->storedPassword, stored);
     QVERIFY(passwordMatches(QStringLiteral("vieja"), stored));
 }
 
@@ -183,8 +183,8 @@ void PasswordTest::createChangeAndRemove() {
     });
     mnuPws_Click(*state_, prompts_, nullptr);
     QVERIFY(create.seen());
-    QVERIFY(passwordMatches(QStringLiteral("uno"), state_->Store.password().value()));
-    QCOMPARE(state_->StoredPassword, state_->Store.password().value());
+    QVERIFY(passwordMatches(QStringLiteral("uno"), state_->store.password().value()));
+    QCOMPARE(state_->storedPassword, state_->store.password().value());
     QCOMPARE(state_->DialogResult, 2);
 
     // Change twice in one run: each change wants the password now stored.
@@ -204,22 +204,22 @@ void PasswordTest::createChangeAndRemove() {
     });
     mnuPws_Click(*state_, prompts_, nullptr);
     QVERIFY(refused.seen());
-    QVERIFY(passwordMatches(QStringLiteral("dos"), state_->Store.password().value()));
+    QVERIFY(passwordMatches(QStringLiteral("dos"), state_->store.password().value()));
 
     // Remove: right old password, both new boxes empty.
     const auto removal =
         whenModal([](QWidget* d) { typeAndOk(d, {{"txtOld", QStringLiteral(" dos ")}}); });
     mnuPws_Click(*state_, prompts_, nullptr);
     QVERIFY(removal.seen());
-    QCOMPARE(state_->Store.password().value(), QString());
-    QCOMPARE(state_->StoredPassword, QString());
+    QCOMPARE(state_->store.password().value(), QString());
+    QCOMPARE(state_->storedPassword, QString());
     QCOMPARE(prompts_.messages(), QStringList{QStringLiteral("Contraseña incorrecta. Intentelo de nuevo.")});
 }
 
 void PasswordTest::wrongOldOrDifferentNewKeepsDialogOpen() {
     openNewFile("errores.qbx");
-    QVERIFY(state_->Store.setPassword(QStringLiteral("abc")));
-    state_->StoredPassword = state_->Store.password().value();
+    QVERIFY(state_->store.setPassword(QStringLiteral("abc")));
+    state_->storedPassword = state_->store.password().value();
     bool openAfterWrongOld = false, openAfterMismatch = false;
     const auto dialog = whenModal([&](QWidget* d) {
         typeAndOk(d, {{"txtOld", QStringLiteral("mal")},
@@ -239,7 +239,7 @@ void PasswordTest::wrongOldOrDifferentNewKeepsDialogOpen() {
     QCOMPARE(prompts_.messages(), (QStringList{QStringLiteral("Contraseña incorrecta. Intentelo de nuevo."),
                                                QStringLiteral("Las contraseñas no coinciden, intentelo de nuevo.")}));
     for (const auto& a : prompts_.asked) QCOMPARE(a.title, QStringLiteral("Crear Contraseña"));
-    QVERIFY(passwordMatches(QStringLiteral("abc"), state_->Store.password().value()));
+    QVERIFY(passwordMatches(QStringLiteral("abc"), state_->store.password().value()));
 }
 
 void PasswordTest::closeBoxStoresNothing() {
@@ -252,17 +252,17 @@ void PasswordTest::closeBoxStoresNothing() {
     });
     mnuPws_Click(*state_, prompts_, nullptr);
     QVERIFY(dialog.seen());
-    QCOMPARE(state_->Store.password().value(), QString());
+    QCOMPARE(state_->store.password().value(), QString());
 }
 
 void PasswordTest::failedWriteKeepsPasswordAndTells() {
     openNewFile("solo lectura.qbx");
-    QVERIFY(state_->Store.setPassword(QStringLiteral("abc")));
-    state_->StoredPassword = state_->Store.password().value();
-    const QString before = state_->StoredPassword;
+    QVERIFY(state_->store.setPassword(QStringLiteral("abc")));
+    state_->storedPassword = state_->store.password().value();
+    const QString before = state_->storedPassword;
     // Make writes fail: the admin table refuses every change.
     QVERIFY(DocumentStoreTesting::exec(
-        state_->Store,
+        state_->store,
         "CREATE TRIGGER no_delete BEFORE DELETE ON admin BEGIN SELECT RAISE(ABORT, 'bloqueado'); "
         "END"));
     const auto dialog = whenModal([](QWidget* d) {
@@ -272,8 +272,8 @@ void PasswordTest::failedWriteKeepsPasswordAndTells() {
     });
     mnuPws_Click(*state_, prompts_, nullptr);
     QVERIFY(dialog.seen());
-    QCOMPARE(state_->Store.password().value(), before);
-    QCOMPARE(state_->StoredPassword, before);
+    QCOMPARE(state_->store.password().value(), before);
+    QCOMPARE(state_->storedPassword, before);
     QCOMPARE(prompts_.messages().size(), 1);
     QVERIFY(prompts_.messages()[0].startsWith(QStringLiteral("Se ha producido un error al guardar la contraseña.")));
 }

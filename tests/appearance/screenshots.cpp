@@ -20,7 +20,7 @@
 #include "app/main_window.h"
 #include "app/password_dialogs.h"
 #include "settings/app_settings.h"
-#include "settings/tools.h"
+#include "settings/instance_lock.h"
 #include "ui/application_setup.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
@@ -89,10 +89,10 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(outDir);
 
     // The stored theme is Cool Blue for the first pictures, whatever the user has.
-    folia::Settings stored = folia::LoadSettings();
-    stored.Skin = 0;
-    stored.Database = QString::fromLocal8Bit(argv[1]);
-    folia::SaveSettings(stored);
+    folia::Settings stored = folia::loadSettings();
+    stored.theme = 0;
+    stored.database = QString::fromLocal8Bit(argv[1]);
+    folia::saveSettings(stored);
 
     QTemporaryDir lockDir;
     folia::SharedState state;

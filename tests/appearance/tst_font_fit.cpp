@@ -19,6 +19,7 @@
 #include "organizer/document_model.h"
 #include "settings/app_settings.h"
 #include "settings/font_spec.h"
+#include "ui/apply_font_spec.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
 
@@ -97,7 +98,7 @@ void FontFitTest::listCellsWhole() {
     QFETCH(QString, recordFont);
     DocumentList list;
     list.resize(700, 300);
-    ApplyFontSpec(recordFont, &list);
+    applyFontSpec(recordFont, &list);
     list.model()->setRecords({record(1, QStringLiteral("Lista de la compra"))});
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -138,7 +139,7 @@ void FontFitTest::iconTitleSameSelectedOrNot() {
     QFETCH(QString, last);
     DocumentList list;
     list.resize(600, 300);
-    ApplyFontSpec(recordFont, &list);
+    applyFontSpec(recordFont, &list);
     const QString title = QStringLiteral("Compras de la semana");
     QPixmap square(32, 32);
     square.fill(Qt::darkGreen);
@@ -182,8 +183,8 @@ void FontFitTest::iconTitleSameSelectedOrNot() {
 
 void FontFitTest::dialogCaptionsWhole() {
     SharedState state;
-    state.AppSettings = LoadSettings();
-    state.AppSettings.Database = QStringLiteral("/home/ana/documentos.qbx");
+    state.settings = loadSettings();
+    state.settings.database = QStringLiteral("/home/ana/documentos.qbx");
     ScriptedPrompts prompts;
     QWidget owner;
     {

@@ -15,7 +15,7 @@
 #include "common/test_main.h"
 #include "appearance/options_dialog.h"
 #include "settings/app_settings.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
 
@@ -33,9 +33,9 @@ struct Fixture {
     std::unique_ptr<OptionsDialog> dialog;
 
     explicit Fixture(const std::function<void(Settings&)>& adjust = {}) {
-        state.AppSettings = LoadSettings();
-        state.AppSettings.Database = QStringLiteral("/home/ana/documentos.qbx");
-        if (adjust) adjust(state.AppSettings);
+        state.settings = loadSettings();
+        state.settings.database = QStringLiteral("/home/ana/documentos.qbx");
+        if (adjust) adjust(state.settings);
         open();
     }
     void open() {
@@ -45,11 +45,11 @@ struct Fixture {
 
 // What the settings store holds now.
 Settings stored() {
-    return LoadSettings();
+    return loadSettings();
 }
 
 void clearStore() {
-    auto store = OpenSettingsStore();
+    auto store = openSettingsStore();
     store->clear();
     store->sync();
 }
@@ -86,12 +86,12 @@ private slots:
         QFETCH(QRect, twips);
         Fixture f;
         QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Opciones"));
-        QCOMPARE(f.dialog->size(), QSize(TwipsToPixels(4905), TwipsToPixels(3015)));
+        QCOMPARE(f.dialog->size(), QSize(twipsToPixels(4905), twipsToPixels(3015)));
         QCOMPARE(f.dialog->minimumSize(), f.dialog->maximumSize());
         auto* w = f.dialog->findChild<QWidget*>(name);
         QVERIFY(w);
-        QRect expected(TwipsToPixels(twips.x()), TwipsToPixels(twips.y()),
-                       TwipsToPixels(twips.width()), TwipsToPixels(twips.height()));
+        QRect expected(twipsToPixels(twips.x()), twipsToPixels(twips.y()),
+                       twipsToPixels(twips.width()), twipsToPixels(twips.height()));
         // A check box lengthens when the font standing in for Arial needs more room.
         if (qobject_cast<QCheckBox*>(w))
             expected.setWidth(std::max(expected.width(), w->sizeHint().width()));
@@ -104,17 +104,17 @@ private slots:
         QVERIFY(f.dialog->fraFonts->geometry().top() >= f.dialog->height());
         f.prompts.fontAnswers.enqueue(QFont(QStringLiteral("Verdana"), 9));
         QTest::mouseClick(f.dialog->cmdFont2, Qt::LeftButton);
-        QCOMPARE(f.state.AppSettings.RecordFont, QStringLiteral("Verdana,9,0,0,0,0"));
+        QCOMPARE(f.state.settings.listFont, QStringLiteral("Verdana,9,0,0,0,0"));
     }
 
     void loadShowsTheSettings() {
         Fixture f([](Settings& s) {
-            s.QuickExit = 1;
-            s.Maxsized = 0;
-            s.MinToTray = 1;
-            s.Skin = 1;
-            s.GroupFont = QStringLiteral("Tahoma,10,1,0,0,0,255");
-            s.RecordFont = QStringLiteral("Verdana,9.75,0,1,0,0");
+            s.quickExit = 1;
+            s.startMaximized = 0;
+            s.minimizeToTray = 1;
+            s.theme = 1;
+            s.groupFont = QStringLiteral("Tahoma,10,1,0,0,0,255");
+            s.listFont = QStringLiteral("Verdana,9.75,0,1,0,0");
         });
         OptionsDialog& d = *f.dialog;
         QCOMPARE(d.txtDatabase->text(), QStringLiteral("/home/ana/documentos.qbx"));
@@ -138,15 +138,15 @@ private slots:
 
     void oddStoredValuesAreShownAndKept() {
         Fixture f([](Settings& s) {
-            s.QuickExit = 2;
-            s.Skin = 5;
+            s.quickExit = 2;
+            s.theme = 5;
         });
         // Theme 5 looks like Windows 2000, so that entry is shown.
         QCOMPARE(f.dialog->cboSkin->currentIndex(), 1);
         QCOMPARE(f.dialog->chkExit->checkState(), Qt::PartiallyChecked);
-        QCOMPARE(stored().Skin, qint16(0));  // nothing written before OK
+        QCOMPARE(stored().theme, qint16(0));  // nothing written before OK
         QTest::mouseClick(f.dialog->cmdok, Qt::LeftButton);
-        QCOMPARE(stored().QuickExit, qint16(2));
+        QCOMPARE(stored().quickExit, qint16(2));
         // Changed by the user, the box holds 0 or 1 again.
         f.open();
         f.dialog->chkExit->click();
@@ -154,7 +154,7 @@ private slots:
         f.dialog->chkExit->click();
         QCOMPARE(f.dialog->chkExit->checkState(), Qt::Unchecked);
         QTest::mouseClick(f.dialog->cmdok, Qt::LeftButton);
-        QCOMPARE(stored().QuickExit, qint16(0));
+        QCOMPARE(stored().quickExit, qint16(0));
     }
 
     void themePreviewAndCancel() {
@@ -168,15 +168,15 @@ private slots:
         QCOMPARE(f.state.DialogResult, 2);
         QCOMPARE(f.dialog->result(), int(QDialog::Rejected));
         // Not stored: the next opening selects the stored theme again and switches back.
-        QCOMPARE(f.state.AppSettings.Skin, qint16(0));
-        QCOMPARE(stored().Skin, qint16(0));
-        QVERIFY(!OpenSettingsStore()->contains(QStringLiteral("Config/Skin")));
+        QCOMPARE(f.state.settings.theme, qint16(0));
+        QCOMPARE(stored().theme, qint16(0));
+        QVERIFY(!openSettingsStore()->contains(QStringLiteral("Config/Skin")));
         f.open();
         QCOMPARE(f.skins, (QList<qint16>{0, 1, 0}));
     }
 
     void okWithEmptyPathIsRefused() {
-        Fixture f([](Settings& s) { s.Database.clear(); });
+        Fixture f([](Settings& s) { s.database.clear(); });
         f.dialog->show();
         QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
         f.state.DialogResult = 2;
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(f.dialog->txtDatabase->hasFocus());
         QVERIFY(f.dialog->isVisible());
         QCOMPARE(f.state.DialogResult, 2);
-        QVERIFY(!OpenSettingsStore()->contains(QStringLiteral("Config/Database")));
+        QVERIFY(!openSettingsStore()->contains(QStringLiteral("Config/Database")));
         // Leaving the box turns it white again.
         f.dialog->chkTray->setFocus();
         QCOMPARE(f.dialog->txtDatabase->palette().color(QPalette::Base), QColor(Qt::white));
@@ -222,15 +222,15 @@ private slots:
         QCOMPARE(f.state.DialogResult, 1);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const Settings s = stored();
-        QCOMPARE(s.Database, QStringLiteral("/datos/Mis documentos/otra.qbx"));
-        QCOMPARE(s.QuickExit, qint16(1));
-        QCOMPARE(s.Maxsized, qint16(1));
-        QCOMPARE(s.MinToTray, qint16(0));
-        QCOMPARE(s.Skin, qint16(1));
-        QCOMPARE(s.GroupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
-        QCOMPARE(s.RecordFont, QStringLiteral("Arial,8,0,0,0,0"));
+        QCOMPARE(s.database, QStringLiteral("/datos/Mis documentos/otra.qbx"));
+        QCOMPARE(s.quickExit, qint16(1));
+        QCOMPARE(s.startMaximized, qint16(1));
+        QCOMPARE(s.minimizeToTray, qint16(0));
+        QCOMPARE(s.theme, qint16(1));
+        QCOMPARE(s.groupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
+        QCOMPARE(s.listFont, QStringLiteral("Arial,8,0,0,0,0"));
         // The view toggles are not the dialog's.
-        QVERIFY(!OpenSettingsStore()->contains(QStringLiteral("Config/Toolbar")));
+        QVERIFY(!openSettingsStore()->contains(QStringLiteral("Config/Toolbar")));
     }
 
     void fontSpecs_data() {
@@ -270,7 +270,7 @@ private slots:
         f.prompts.fontAnswers.enqueue(font);
         if (colour.isValid()) f.prompts.colorAnswers.enqueue(colour.value<QColor>());
         QTest::mouseClick(group ? f.dialog->cmdFont1 : f.dialog->cmdFont2, Qt::LeftButton);
-        QCOMPARE(group ? f.state.AppSettings.GroupFont : f.state.AppSettings.RecordFont, spec);
+        QCOMPARE(group ? f.state.settings.groupFont : f.state.settings.listFont, spec);
         QLabel* label = group ? f.dialog->lblGroupFont : f.dialog->lblRecordFont;
         QCOMPARE(label->text(), sample);
         QCOMPARE(label->font().family(), font.family());
@@ -284,16 +284,16 @@ private slots:
             QCOMPARE(f.prompts.asked.size(), 1);  // no colour for the record font
         }
         // Chosen fonts are kept in the settings at once, stored only by OK.
-        QCOMPARE(stored().GroupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
+        QCOMPARE(stored().groupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
         QTest::mouseClick(f.dialog->cmdok, Qt::LeftButton);
-        QCOMPARE(group ? stored().GroupFont : stored().RecordFont, spec);
+        QCOMPARE(group ? stored().groupFont : stored().listFont, spec);
     }
 
     void cancelledFontDialogChangesNothing() {
         Fixture f;
         const QString before = f.dialog->lblGroupFont->text();
         QTest::mouseClick(f.dialog->cmdFont1, Qt::LeftButton);
-        QCOMPARE(f.state.AppSettings.GroupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
+        QCOMPARE(f.state.settings.groupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
         QCOMPARE(f.dialog->lblGroupFont->text(), before);
         QCOMPARE(f.prompts.asked.size(), 1);  // no colour asked after a cancel
         QVERIFY(f.prompts.messages().isEmpty());
@@ -306,8 +306,8 @@ private slots:
         f.dialog->chkExit->setChecked(true);
         f.dialog->close();
         QCOMPARE(f.state.DialogResult, 2);
-        QVERIFY(!OpenSettingsStore()->contains(QStringLiteral("Config/QuickExit")));
-        QCOMPARE(f.state.AppSettings.QuickExit, qint16(0));
+        QVERIFY(!openSettingsStore()->contains(QStringLiteral("Config/QuickExit")));
+        QCOMPARE(f.state.settings.quickExit, qint16(0));
     }
 
     void menuEntryAppliesFontsOnlyAfterOk_data() {
@@ -322,9 +322,9 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, applied);
         SharedState state;
-        state.AppSettings = LoadSettings();
-        state.AppSettings.GroupFont = QStringLiteral("Tahoma,11,1,0,0,0,255");
-        state.AppSettings.RecordFont = QStringLiteral("Verdana,9,0,1,0,0");
+        state.settings = loadSettings();
+        state.settings.groupFont = QStringLiteral("Tahoma,11,1,0,0,0,255");
+        state.settings.listFont = QStringLiteral("Verdana,9,0,1,0,0");
         ScriptedPrompts prompts;
         QWidget owner;
         QTreeWidget tv1(&owner);

@@ -14,7 +14,7 @@
 #include "appearance/etched_line.h"
 #include "appearance/pictures.h"
 #include "appearance/theme.h"
-#include "settings/tools.h"
+#include "settings/twips.h"
 
 using namespace folia;
 
@@ -314,10 +314,10 @@ private slots:
         QFETCH(QRect, twips);
         QWidget host;
         auto* line = new EtchedLine(&host);
-        line->setGeometry(TwipsToPixels(twips.x()), TwipsToPixels(twips.y()),
-                          TwipsToPixels(twips.width()), TwipsToPixels(twips.height()));
-        QCOMPARE(line->width(), TwipsToPixels(twips.width()));
-        QCOMPARE(line->height(), TwipsToPixels(30));
+        line->setGeometry(twipsToPixels(twips.x()), twipsToPixels(twips.y()),
+                          twipsToPixels(twips.width()), twipsToPixels(twips.height()));
+        QCOMPARE(line->width(), twipsToPixels(twips.width()));
+        QCOMPARE(line->height(), twipsToPixels(30));
         line->resize(line->width(), 17);
         QCOMPARE(line->height(), 2);
         const QImage img = line->grab().toImage();

@@ -14,7 +14,7 @@
 #include "richtext/pictures.h"
 #include "richtext/rtf.h"
 #include "settings/font_spec.h"
-#include "settings/tools.h"
+#include "settings/bgr_color.h"
 
 using namespace folia;
 using testing::Editor;
@@ -242,7 +242,7 @@ void WindowTest::addModeStartsFromTheDesignState() {
     QCOMPARE(w.colorSwatch()->palette().color(QPalette::Window), QColor(0, 0, 0));
     QCOMPARE(w.sizeBox()->currentText(), QStringLiteral("8"));
     // Arial, or what stands in for it; never the first font of the list.
-    QCOMPARE(w.fontBox()->currentText(), folia::InstalledFamily(QStringLiteral("Arial")));
+    QCOMPARE(w.fontBox()->currentText(), folia::installedFamily(QStringLiteral("Arial")));
     for (QAction* a : {e.format()->boldAction(), e.format()->italicAction(),
                        e.format()->underlineAction(), e.format()->bulletAction()})
         QVERIFY2(!a->isChecked(), qPrintable(a->toolTip()));
@@ -524,12 +524,12 @@ void WindowTest::refusedTitle() {
         QCOMPARE(ed.prompts.beeps, 1);
         QVERIFY(ed.prompts.asked.isEmpty());
         QVERIFY(ed.window->isVisible());
-        QCOMPARE(ed.title()->palette().color(QPalette::Base), ColorFromBgr(0xFFDBBF));
+        QCOMPARE(ed.title()->palette().color(QPalette::Base), colorFromBgr(0xFFDBBF));
         QCOMPARE(ed.window->focusWidget(), static_cast<QWidget*>(ed.title()));
         QVERIFY(!ed.result());
         // Typing does not take the colour away.
         QTest::keyClicks(ed.title(), QStringLiteral("  "));
-        QCOMPARE(ed.title()->palette().color(QPalette::Base), ColorFromBgr(0xFFDBBF));
+        QCOMPARE(ed.title()->palette().color(QPalette::Base), colorFromBgr(0xFFDBBF));
         // The typed spaces are a change: the close box asks, and "No" closes.
         ed.prompts.messageAnswers.enqueue(MsgResult::No);
         ed.closeBox();
@@ -545,7 +545,7 @@ void WindowTest::clickIntoRefusedTitleTurnsItWhite() {
     e.openNew();
     e.window->show();
     QTest::mouseClick(e.window->okButton(), Qt::LeftButton);
-    QCOMPARE(e.title()->palette().color(QPalette::Base), ColorFromBgr(0xFFDBBF));
+    QCOMPARE(e.title()->palette().color(QPalette::Base), colorFromBgr(0xFFDBBF));
     QTest::mouseClick(e.title(), Qt::LeftButton);
     QCOMPARE(e.title()->palette().color(QPalette::Base), QColor(Qt::white));
 }
@@ -737,7 +737,7 @@ void WindowTest::saveQuestionRefusesAnEmptyTitleAsOkDoes() {
         QCOMPARE(ed.prompts.asked.last().title, QStringLiteral("Nuevo Documento"));
         QCOMPARE(ed.prompts.beeps, 1);
         QVERIFY(ed.window->isVisible());
-        QCOMPARE(ed.title()->palette().color(QPalette::Base), ColorFromBgr(0xFFDBBF));
+        QCOMPARE(ed.title()->palette().color(QPalette::Base), colorFromBgr(0xFFDBBF));
         QCOMPARE(ed.window->focusWidget(), static_cast<QWidget*>(ed.title()));
         QVERIFY(!ed.result());
         // With a title, "Sí" hands the document back.
@@ -1105,7 +1105,7 @@ void WindowTest::openingPicksApplyToTheInsertionPoint() {
     Editor e;
     e.openNew();
     QComboBox* fonts = e.window->fontBox();
-    const QString font = folia::InstalledFamily(QStringLiteral("Arial"));
+    const QString font = folia::installedFamily(QStringLiteral("Arial"));
     QCOMPARE(fonts->currentText(), font);
     QTest::keyClicks(e.body(), QStringLiteral("abc"));
     const QTextCharFormat typed = formatAt(e.body(), 1);

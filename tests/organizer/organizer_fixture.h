@@ -18,7 +18,7 @@
 #include "organizer/group_tree.h"
 #include "organizer/organizer.h"
 #include "settings/app_settings.h"
-#include "settings/tools.h"
+#include "settings/instance_lock.h"
 #include "store/document_store.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"

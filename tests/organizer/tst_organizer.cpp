@@ -13,6 +13,7 @@
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
 #include "organizer_fixture.h"
+#include "settings/bgr_color.h"
 #include "store/document_rules.h"
 #include "store/document_store_testing.h"
 
@@ -128,7 +129,7 @@ private:
 };
 
 void OrganizerTest::init() {
-    auto store = OpenSettingsStore();
+    auto store = openSettingsStore();
     store->clear();
     store->sync();
 }
@@ -218,7 +219,7 @@ void OrganizerTest::groupsInStoreOrderWithKeys() {
     Window win(lockFolder());
     QVERIFY(win.start(path));
     QCOMPARE(win.nodes(), (QStringList{"orden.qbx", "b", "a"}));
-    DocumentStore& store = win.state.Store;
+    DocumentStore& store = win.state.store;
     const QList<GroupRecord> groups = store.groups().value();
     QCOMPARE(GroupTree::key(win.tree()->node(1)), QStringLiteral("M_TOP"));
     QCOMPARE(GroupTree::key(win.tree()->node(2)), QStringLiteral("k%1").arg(groups[0].id));
@@ -303,7 +304,7 @@ void OrganizerTest::addGroupSelects() {
     QCOMPARE(caption, QStringLiteral("Nuevo Grupo"));
     QVERIFY(shown.isEmpty());
     QCOMPARE(win.nodes().last(), QStringLiteral("Viajes"));
-    QCOMPARE(groupNamesInStore(win.state.Store), groups + QStringList{"Viajes"});
+    QCOMPARE(groupNamesInStore(win.state.store), groups + QStringList{"Viajes"});
     QCOMPARE(win.selectedNode(), selectedAfter);
     QVERIFY(!win.state.AddingGroup);
     QCOMPARE(win.state.DialogResult, 2);
@@ -334,7 +335,7 @@ void OrganizerTest::duplicateNameRefused() {
              "El grupo 'viajes' ya existe en la lista." + kCrLf + "Favor de intentar otro nombre.");
     QCOMPARE(win.prompts.asked[0].title, title);
     QCOMPARE(win.prompts.asked[0].icon, MsgIcon::Exclamation);
-    QCOMPARE(groupNamesInStore(win.state.Store), (QStringList{"Notas", "Viajes", "Vacío"}));
+    QCOMPARE(groupNamesInStore(win.state.store), (QStringList{"Notas", "Viajes", "Vacío"}));
     QCOMPARE(win.nodes().mid(1), (QStringList{"Notas", "Viajes", "Vacío"}));
 }
 
@@ -346,7 +347,7 @@ void OrganizerTest::renameKeepsTreeAndCaseOnlyIsIgnored() {
     win.w->menuEntry("mnuRename1")->trigger();
     QVERIFY(same.seen());
     QVERIFY(win.prompts.asked.isEmpty());
-    QCOMPARE(groupNamesInStore(win.state.Store).first(), QStringLiteral("Notas"));
+    QCOMPARE(groupNamesInStore(win.state.store).first(), QStringLiteral("Notas"));
 
     // F2 in the tree renames; the node changes in place, the tree is not reloaded.
     QTreeWidgetItem* node = win.tree()->node(2);
@@ -360,7 +361,7 @@ void OrganizerTest::renameKeepsTreeAndCaseOnlyIsIgnored() {
     QCOMPARE(win.tree()->node(2), node);
     QCOMPARE(node->text(0), QStringLiteral("Trabajo"));
     QCOMPARE(win.w->lblGroup->text(), QStringLiteral("Trabajo"));
-    QCOMPARE(groupNamesInStore(win.state.Store).first(), QStringLiteral("Trabajo"));
+    QCOMPARE(groupNamesInStore(win.state.store).first(), QStringLiteral("Trabajo"));
 
     // The next rename shows the new name; the delete question names it too.
     auto again = closeRename(&caption, &shown);
@@ -368,7 +369,7 @@ void OrganizerTest::renameKeepsTreeAndCaseOnlyIsIgnored() {
                        win.tree()->visualItemRect(node).center());
     QVERIFY(again.seen());
     QCOMPARE(shown, QStringLiteral("Trabajo"));
-    QCOMPARE(groupNamesInStore(win.state.Store).first(), QStringLiteral("Trabajo"));
+    QCOMPARE(groupNamesInStore(win.state.store).first(), QStringLiteral("Trabajo"));
     win.prompts.messageAnswers.enqueue(MsgResult::No);
     QTest::keyClick(win.tree(), Qt::Key_Delete);
     QCOMPARE(win.prompts.asked.size(), 1);
@@ -406,8 +407,8 @@ void OrganizerTest::deleteGroupReselects() {
     win.w->toolbarButton("DELETE_GROUP")->trigger();
     QCOMPARE(win.prompts.asked.size(), 1);
     QCOMPARE(win.nodes().mid(1), nodesAfter);
-    QCOMPARE(groupNamesInStore(win.state.Store), nodesAfter);
-    QVERIFY(win.state.Store.documents(DocumentStore::kAllGroups).value().isEmpty());
+    QCOMPARE(groupNamesInStore(win.state.store), nodesAfter);
+    QVERIFY(win.state.store.documents(DocumentStore::kAllGroups).value().isEmpty());
     QCOMPARE(win.selectedNode(), selectedAfter);
 }
 
@@ -425,9 +426,9 @@ void OrganizerTest::rowsColoursAndPreview() {
 
     win.clickRow(1);
     const QModelIndex title = win.model()->index(1, 0);
-    QCOMPARE(title.data(Qt::ForegroundRole).value<QColor>(), ColorFromBgr(0xFF0000));
+    QCOMPARE(title.data(Qt::ForegroundRole).value<QColor>(), colorFromBgr(0xFF0000));
     QCOMPARE(win.model()->index(1, 2).data(Qt::ForegroundRole).value<QColor>(),
-             ColorFromBgr(0xFF0000));
+             colorFromBgr(0xFF0000));
     QCOMPARE(win.model()->index(1, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
     QCOMPARE(win.model()->index(1, 1).data().toString(), QStringLiteral("02/01/2027 09:00"));
 
@@ -562,7 +563,7 @@ void OrganizerTest::deleteDocument() {
     QVERIFY(!win.on("EDIT_NOTE"));
     QVERIFY(!win.on("DEL_NOTE"));
     QCOMPARE(win.w->lblItems->text(), QStringLiteral("1 Documento(s)"));
-    QCOMPARE(win.state.Store.documents(DocumentStore::kAllGroups).value().size(), 2);
+    QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 2);
 }
 
 void OrganizerTest::moveDocument() {
@@ -598,7 +599,7 @@ void OrganizerTest::moveFailureIsReported() {
     win.clickRow(0);
     // The target group goes away behind the window's back.
     const qint32 target = GroupTree::groupId(GroupTree::key(win.tree()->node(3)));
-    QVERIFY(win.state.Store.deleteGroup(target));
+    QVERIFY(win.state.store.deleteGroup(target));
     auto seen = whenModal<MoveDialog>([](MoveDialog* d) { d->cmdOK->click(); });
     win.w->menuEntry("mnuMove1")->trigger();
     QVERIFY(seen.seen());
@@ -651,7 +652,7 @@ void OrganizerTest::addAndEditThroughEditor() {
     win.clickNode(2);
     win.w->toolbarButton("ADD_NOTE")->trigger();
     QCOMPARE(opened, 2);
-    QCOMPARE(win.state.Store.documents(DocumentStore::kAllGroups).value().size(), 4);
+    QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 4);
 
     // Edit while sorted by priority: reloaded in store order, same position selected.
     ok = true;
@@ -667,7 +668,7 @@ void OrganizerTest::addAndEditThroughEditor() {
     QCOMPARE(win.state.CurrentDocument.title, QStringLiteral("Nueva"));
 
     // A store failure is reported with the command's own title and the store's reason.
-    QVERIFY(win.state.Store.deleteGroup(win.w->selection.CurrentGroupID));
+    QVERIFY(win.state.store.deleteGroup(win.w->selection.CurrentGroupID));
     win.w->toolbarButton("ADD_NOTE")->trigger();
     QCOMPARE(win.prompts.asked.last().text,
              QStringLiteral("Se ha producido un error al añadir el documento.") + kCrLf +
@@ -721,7 +722,7 @@ void OrganizerTest::storeRefusalsTellTheReason() {
     const QStringList nodes = win.nodes();
     const QStringList rows = win.titles();
     DocumentStore other;  // another program on the same file
-    QVERIFY(other.open(win.state.Store.path()));
+    QVERIFY(other.open(win.state.store.path()));
     win.org().setEditor([&](QWidget*, const std::optional<DocumentValues>& editing) {
         DocumentValues written = editing.value_or(DocumentValues{});
         if (command == QLatin1String("edit long"))
@@ -744,14 +745,14 @@ void OrganizerTest::storeRefusalsTellTheReason() {
         win.w->toolbarButton("EDIT_NOTE")->trigger();
     } else if (command == QLatin1String("delete")) {
         QVERIFY(DocumentStoreTesting::exec(
-            win.state.Store,
+            win.state.store,
             "CREATE TEMP TRIGGER full BEFORE DELETE ON Notes BEGIN SELECT RAISE(ABORT, "
             "'sin espacio'); END"));
         win.prompts.messageAnswers.enqueue(MsgResult::Yes);
         win.w->toolbarButton("DEL_NOTE")->trigger();
     } else if (command == QLatin1String("delete group")) {
         QVERIFY(DocumentStoreTesting::exec(
-            win.state.Store,
+            win.state.store,
             "CREATE TEMP TRIGGER full BEFORE DELETE ON Groups BEGIN SELECT RAISE(ABORT, "
             "'sin espacio'); END"));
         win.prompts.messageAnswers.enqueue(MsgResult::Yes);
@@ -780,7 +781,7 @@ void OrganizerTest::unreadableBodyIsReportedAndNotEdited() {
     });
     win.clickNode(2);
     bool failing = true;
-    DocumentStoreTesting::setFaultHook(win.state.Store, [&](const char* step) {
+    DocumentStoreTesting::setFaultHook(win.state.store, [&](const char* step) {
         return failing && qstrcmp(step, "documentBody") == 0;
     });
     win.clickRow(0);
@@ -797,13 +798,13 @@ void OrganizerTest::unreadableBodyIsReportedAndNotEdited() {
     QCOMPARE(win.prompts.asked[0].title, QStringLiteral("Editar Documento"));
     const qint32 id = win.w->selection.CurrentDocumentID;
     failing = false;
-    QVERIFY(win.state.Store.documentBody(id)->contains(QStringLiteral("Cuerpo de Compra")));
+    QVERIFY(win.state.store.documentBody(id)->contains(QStringLiteral("Cuerpo de Compra")));
 
     // Once the file answers again, Editar reads the body and opens on it.
     win.w->toolbarButton("EDIT_NOTE")->trigger();
     QCOMPARE(opened, 1);
     QVERIFY(bodyInEditor.contains(QStringLiteral("Cuerpo de Compra")));
-    QVERIFY(win.state.Store.documentBody(id)->contains(QStringLiteral("Cuerpo de Compra")));
+    QVERIFY(win.state.store.documentBody(id)->contains(QStringLiteral("Cuerpo de Compra")));
 }
 
 void OrganizerTest::listKeysAndDoubleClick() {
@@ -924,7 +925,7 @@ void OrganizerTest::listLayoutSetting() {
         QVERIFY(win.start(path));
         QCOMPARE(win.list()->listLayout(), int(DocumentList::ReportLayout));
         win.w->menuEntry("mnuIcons")->trigger();
-        QCOMPARE(OpenSettingsStore()->value("Config/ListView").toString(), QStringLiteral("0"));
+        QCOMPARE(openSettingsStore()->value("Config/ListView").toString(), QStringLiteral("0"));
         QVERIFY(win.list()->iconView()->isVisible());
         // The icon layout shows the same rows and reports clicks the same way.
         QListView* icons = win.list()->iconView();
@@ -937,7 +938,7 @@ void OrganizerTest::listLayoutSetting() {
     QVERIFY(again.start(path));
     QCOMPARE(again.list()->listLayout(), int(DocumentList::IconLayout));
     again.w->menuEntry("mnuReport")->trigger();
-    QCOMPARE(OpenSettingsStore()->value("Config/ListView").toString(), QStringLiteral("3"));
+    QCOMPARE(openSettingsStore()->value("Config/ListView").toString(), QStringLiteral("3"));
     QVERIFY(again.list()->reportView()->isVisible());
 }
 
@@ -1061,7 +1062,7 @@ void OrganizerTest::searchResultsWorkLikeRows() {
     // Deleting a result reloads the documents of the node selected in the tree.
     win.w->toolbarButton("DEL_NOTE")->trigger();
     QCOMPARE(win.titles(), (QStringList{"Compra", "Agenda"}));
-    QCOMPARE(win.state.Store.documents(DocumentStore::kAllGroups).value().size(), 2);
+    QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 2);
 }
 
 // ---- Small dialogs -----------------------------------------------------------------------------
@@ -1122,7 +1123,7 @@ void OrganizerTest::renameShowsLongNameWhole() {
     QVERIFY(seen.seen());
     QCOMPARE(shown, longName);
     QVERIFY(win.prompts.asked.isEmpty());
-    QCOMPARE(groupNamesInStore(win.state.Store), (QStringList{"Notas", longName}));
+    QCOMPARE(groupNamesInStore(win.state.store), (QStringList{"Notas", longName}));
     QCOMPARE(win.tree()->node(3)->text(0), longName);
 }
 
@@ -1136,7 +1137,7 @@ void OrganizerTest::moveDialogLists() {
     }
     Window win(lockFolder());
     QVERIFY(win.start(path));
-    const QList<GroupRecord> groups = win.state.Store.groups().value();
+    const QList<GroupRecord> groups = win.state.store.groups().value();
     win.state.MoveTargetGroupID = -5;
     MoveDialog d(win.state, win.tree(), QStringLiteral("B"), win.w.get());
     // The current group and its namesake in another letter case are left out.
@@ -1245,8 +1246,8 @@ void OrganizerTest::windowPlacesPanes() {
     QVERIFY(!w.tv1->isVisible());
     QVERIFY(!w.pTitle1->isVisible());
     QVERIFY(!w.Toolbar1->isVisible());
-    QCOMPARE(OpenSettingsStore()->value("Config/NotesBar").toString(), QStringLiteral("1"));
-    QCOMPARE(OpenSettingsStore()->value("Config/Toolbar").toString(), QStringLiteral("1"));
+    QCOMPARE(openSettingsStore()->value("Config/NotesBar").toString(), QStringLiteral("1"));
+    QCOMPARE(openSettingsStore()->value("Config/Toolbar").toString(), QStringLiteral("1"));
     QCOMPARE(w.pTitle2->geometry(), QRect(1, 0, 699, 24));
     QCOMPARE(w.LstV->geometry().topLeft(), QPoint(1, 26));
 
@@ -1261,7 +1262,7 @@ void OrganizerTest::windowPlacesPanes() {
     for (const char* e : {"mnuMyNotes", "mnuToolbar", "mnuNoteInfo", "mnuStatusbar"})
         w.menuEntry(e)->trigger();
     QCOMPARE(w.LstV->geometry(), QRect(167, 50, 533, 165));
-    QCOMPARE(OpenSettingsStore()->value("Config/NoteInfo").toString(), QStringLiteral("0"));
+    QCOMPARE(openSettingsStore()->value("Config/NoteInfo").toString(), QStringLiteral("0"));
 }
 
 FOLIA_TEST(OrganizerTest)

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -9,12 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QTreeWidget>
 
 #include "common/test_main.h"
 #include "settings/app_settings.h"
 #include "settings/font_spec.h"
-#include "settings/tools.h"
+#include "settings/paths.h"
+#include "settings/twips.h"
+#include "settings/bgr_color.h"
+#include "settings/instance_lock.h"
 
 using namespace folia;
 
@@ -28,13 +29,11 @@ private slots:
     void storedValuesRead_data();
     void storedValuesRead();
     void saveWritesItsKeysAsText();
-    void fontSpecOnControls_data();
-    void fontSpecOnControls();
     void fontChoice_data();
     void fontChoice();
     void pathHelpers_data();
     void pathHelpers();
-    void fileExists();
+    void existenceOfFilesAndFolders();
     void colours();
     void instanceLockPerProgram();
     void crashedInstanceDoesNotBlock();
@@ -49,23 +48,23 @@ static QString iniPath(const QTemporaryDir& dir, const char* name) {
 
 void SettingsTest::defaultsOnEmptyStore() {
     QSettings store(iniPath(dir_, "empty.ini"), QSettings::IniFormat);
-    const Settings s = LoadSettings(store);
-    QCOMPARE(s.QuickExit, qint16(0));
-    QCOMPARE(s.Maxsized, qint16(0));
-    QCOMPARE(s.MinToTray, qint16(1));
-    QCOMPARE(s.Toolbar, qint16(0));
-    QCOMPARE(s.ListView, qint16(3));
-    QCOMPARE(s.NoteInfo, qint16(0));
-    QCOMPARE(s.StatusBar, qint16(0));
-    QCOMPARE(s.NotesBar, qint16(0));
-    QCOMPARE(s.GroupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
-    QCOMPARE(s.RecordFont, QStringLiteral("Arial,8,0,0,0,0"));
-    QCOMPARE(s.Skin, qint16(0));
-    QCOMPARE(s.EnginePassword, QStringLiteral("9AE1F7"));
+    const Settings s = loadSettings(store);
+    QCOMPARE(s.quickExit, qint16(0));
+    QCOMPARE(s.startMaximized, qint16(0));
+    QCOMPARE(s.minimizeToTray, qint16(1));
+    QCOMPARE(s.toolbarHidden, qint16(0));
+    QCOMPARE(s.listLayout, qint16(3));
+    QCOMPARE(s.previewHidden, qint16(0));
+    QCOMPARE(s.statusBarHidden, qint16(0));
+    QCOMPARE(s.groupPaneHidden, qint16(0));
+    QCOMPARE(s.groupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
+    QCOMPARE(s.listFont, QStringLiteral("Arial,8,0,0,0,0"));
+    QCOMPARE(s.theme, qint16(0));
+    QCOMPARE(s.enginePassword, QStringLiteral("9AE1F7"));
     // The default file lives in the per-user data folder, which exists afterwards.
-    QVERIFY(s.Database.endsWith(QStringLiteral("/documentos.qbx")));
-    QVERIFY(QFileInfo(GetFolderPath(s.Database)).isDir());
-    QVERIFY(QFileInfo(GetFolderPath(s.Database)).isWritable());
+    QVERIFY(s.database.endsWith(QStringLiteral("/documentos.qbx")));
+    QVERIFY(QFileInfo(folderOf(s.database)).isDir());
+    QVERIFY(QFileInfo(folderOf(s.database)).isWritable());
 }
 
 void SettingsTest::numberReading_data() {
@@ -93,7 +92,7 @@ void SettingsTest::numberReading_data() {
 void SettingsTest::numberReading() {
     QFETCH(QString, stored);
     QFETCH(int, expected);
-    QCOMPARE(int(ReadShortSetting(stored, 5)), expected);
+    QCOMPARE(int(readShortSetting(stored, 5)), expected);
 }
 
 void SettingsTest::storedValuesRead_data() {
@@ -123,111 +122,45 @@ void SettingsTest::storedValuesRead() {
     f.write(QStringLiteral("[Config]\n%1=%2\n").arg(key, value).toUtf8());
     f.close();
     QSettings store(path, QSettings::IniFormat);
-    const Settings s = LoadSettings(store);
-    const QHash<QString, QString> fields{{"Toolbar", QString::number(s.Toolbar)},
-                                         {"QuickExit", QString::number(s.QuickExit)},
-                                         {"Skin", QString::number(s.Skin)},
-                                         {"ListView", QString::number(s.ListView)},
-                                         {"Database", s.Database},
-                                         {"GroupFont", s.GroupFont}};
+    const Settings s = loadSettings(store);
+    const QHash<QString, QString> fields{{"Toolbar", QString::number(s.toolbarHidden)},
+                                         {"QuickExit", QString::number(s.quickExit)},
+                                         {"Skin", QString::number(s.theme)},
+                                         {"ListView", QString::number(s.listLayout)},
+                                         {"Database", s.database},
+                                         {"GroupFont", s.groupFont}};
     QCOMPARE(fields.value(field), expected);
 }
 
 void SettingsTest::saveWritesItsKeysAsText() {
     const QString path = iniPath(dir_, "save.ini");
     Settings s;
-    s.Database = QStringLiteral("/datos/notas.qbx");
-    s.QuickExit = 1;
-    s.Toolbar = 1;  // a view toggle: stored by its menu, never by SaveSettings
-    s.GroupFont = QStringLiteral("Tahoma,10,1,0,0,0,255");
-    s.Skin = 1;
+    s.database = QStringLiteral("/datos/notas.qbx");
+    s.quickExit = 1;
+    s.toolbarHidden = 1;  // a view toggle: stored by its menu, never by saveSettings
+    s.groupFont = QStringLiteral("Tahoma,10,1,0,0,0,255");
+    s.theme = 1;
     {
         QSettings store(path, QSettings::IniFormat);
-        SaveSettings(s, store);
+        saveSettings(s, store);
     }
     QSettings store(path, QSettings::IniFormat);
     store.beginGroup(QStringLiteral("Config"));
     QCOMPARE(store.value("QuickExit").toString(), QStringLiteral("1"));
     QCOMPARE(store.value("Skin").toString(), QStringLiteral("1"));
-    QCOMPARE(store.value("GroupFont").toString(), s.GroupFont);
+    QCOMPARE(store.value("GroupFont").toString(), s.groupFont);
     QVERIFY(!store.contains("Toolbar"));
     QVERIFY(!store.contains("EnginePassword"));
     store.endGroup();
-    const Settings back = LoadSettings(store);
-    QCOMPARE(back.Database, s.Database);
-    QCOMPARE(back.GroupFont, s.GroupFont);
-    QCOMPARE(back.Toolbar, qint16(0));
+    const Settings back = loadSettings(store);
+    QCOMPARE(back.database, s.database);
+    QCOMPARE(back.groupFont, s.groupFont);
+    QCOMPARE(back.toolbarHidden, qint16(0));
 }
 
 // The family a font is drawn in, as font lists name it.
 static QString drawnFamily(const QFont& font) {
     return QFontInfo(font).family().remove(QRegularExpression(QStringLiteral(" \\[.*\\]$")));
-}
-
-void SettingsTest::fontSpecOnControls_data() {
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("spec");
-    QTest::addColumn<QString>("face");
-    QTest::addColumn<double>("size");
-    QTest::addColumn<bool>("bold");
-    QTest::addColumn<bool>("italic");
-    QTest::addColumn<int>("nodeColor");  // -1: none handed over
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("tree, seven parts") << "tree" << "Tahoma,10,1,0,0,0,255" << "Tahoma" << 10.0 << true
-                                       << false << 255 << "";
-    QTest::newRow("tree, six parts colours black") << "tree" << "Arial,8,0,0,0,0" << "Arial" << 8.0
-                                                   << false << false << 0 << "";
-    QTest::newRow("label shows face and size") << "label" << "Tahoma,10,1,0,0,0,255" << "Tahoma" << 10.0
-                                               << true << false << -1 << "Tahoma,10";
-    QTest::newRow("list ignores colour") << "list" << "Verdana,9,0,1,0,0,255" << "Verdana" << 9.0
-                                         << false << true << -1 << "";
-    QTest::newRow("fractional size, non-zero flag") << "list" << "Courier New,8.25,-1,0,0,0"
-                                                    << "Courier New" << 8.25 << true << false << -1 << "";
-    // Malformed specs apply what they can.
-    QTest::newRow("face only") << "list" << "Courier" << "Courier" << 12.0 << false << false << -1 << "";
-    QTest::newRow("absurd size ignored") << "tree" << "Arial,999999,1" << "Arial" << 12.0 << true
-                                         << false << 0 << "";
-    QTest::newRow("label without size keeps caption") << "label" << "Arial" << "Arial" << 12.0 << false
-                                                      << false << -1 << "antes";
-}
-
-void SettingsTest::fontSpecOnControls() {
-    QFETCH(QString, control);
-    QFETCH(QString, spec);
-    QFETCH(QString, face);
-    QFETCH(double, size);
-    QFETCH(bool, bold);
-    QFETCH(bool, italic);
-    QFETCH(int, nodeColor);
-    QFETCH(QString, caption);
-
-    QFont base;
-    base.setPointSizeF(12);
-    QLabel label(QStringLiteral("antes"));
-    QTreeWidget tree;
-    QWidget list;
-    QWidget* target = control == "label" ? static_cast<QWidget*>(&label)
-                      : control == "tree" ? static_cast<QWidget*>(&tree)
-                                          : &list;
-    target->setFont(base);
-    int received = -1;
-    if (control == "tree")
-        ApplyFontSpec(spec, target, [&](qint32 c) { received = c; });
-    else
-        ApplyFontSpec(spec, target);
-
-    QCOMPARE(target->font().family(), face);
-    // Drawn in the face, its stand-in or the general font; never the first family installed.
-    QCOMPARE(drawnFamily(target->font()), InstalledFamily(face));
-    QCOMPARE(target->font().pointSizeF(), size);
-    QCOMPARE(target->font().bold(), bold);
-    QCOMPARE(target->font().italic(), italic);
-    QCOMPARE(received, nodeColor);
-    if (control == "label") {
-        QCOMPARE(label.text(), caption);
-        const bool red = spec.split(',').size() == 7;
-        QCOMPARE(label.palette().color(QPalette::WindowText) == QColor(255, 0, 0), red);
-    }
 }
 
 // Runs twice: on this machine's fonts, and (FOLIA_FONTS=dejavu-only) on a font
@@ -263,8 +196,8 @@ void SettingsTest::fontChoice() {
     QApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 9));
     if (family.isEmpty()) family = QStringLiteral("DejaVu Serif");
 
-    QCOMPARE(InstalledFamily(face), family);
-    const QFont font = FontForFace(face);
+    QCOMPARE(installedFamily(face), family);
+    const QFont font = fontForFace(face);
     QCOMPARE(drawnFamily(font), family);
     // The face asked for stays the font's own, so a font chosen from it is stored as asked.
     if (!face.isEmpty()) QCOMPARE(font.family(), face);
@@ -289,39 +222,39 @@ void SettingsTest::pathHelpers() {
     QFETCH(QString, withSlash);
     QFETCH(QString, folder);
     QFETCH(QString, name);
-    QCOMPARE(AddBackslash(path), withSlash);
-    QCOMPARE(GetFolderPath(path), folder);
-    QCOMPARE(GetFileName(path), name);
+    QCOMPARE(withTrailingSlash(path), withSlash);
+    QCOMPARE(folderOf(path), folder);
+    QCOMPARE(fileNameOf(path), name);
 }
 
-void SettingsTest::fileExists() {
-    QVERIFY(!FileExists(QString()));
-    QVERIFY(FileExists(dir_.path()));  // a folder counts
-    QVERIFY(!FileExists(dir_.filePath("missing.qbx")));
+void SettingsTest::existenceOfFilesAndFolders() {
+    QVERIFY(!fileExists(QString()));
+    QVERIFY(fileExists(dir_.path()));  // a folder counts
+    QVERIFY(!fileExists(dir_.filePath("missing.qbx")));
     QFile f(dir_.filePath("está.qbx"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
-    QVERIFY(FileExists(f.fileName()));
-    QVERIFY(!FileExists(dir_.filePath("está.qbx/dentro")));
+    QVERIFY(fileExists(f.fileName()));
+    QVERIFY(!fileExists(dir_.filePath("está.qbx/dentro")));
 }
 
 void SettingsTest::colours() {
-    QCOMPARE(ColorFromBgr(255), QColor(255, 0, 0));
-    QCOMPARE(ColorFromBgr(0xFFDBBF), QColor(0xBF, 0xDB, 0xFF));
-    QCOMPARE(BgrFromColor(QColor(0x12, 0x34, 0x56)), qint32(0x563412));
-    QCOMPARE(TwipsToPixels(10575), 705);
-    QCOMPARE(TwipsToPixels(6915), 461);
+    QCOMPARE(colorFromBgr(255), QColor(255, 0, 0));
+    QCOMPARE(colorFromBgr(0xFFDBBF), QColor(0xBF, 0xDB, 0xFF));
+    QCOMPARE(bgrFromColor(QColor(0x12, 0x34, 0x56)), qint32(0x563412));
+    QCOMPARE(twipsToPixels(10575), 705);
+    QCOMPARE(twipsToPixels(6915), 461);
 }
 
 void SettingsTest::instanceLockPerProgram() {
     const QString folder = dir_.filePath("locks");
     InstanceLock first(QStringLiteral("/usr/bin/folia"), folder);
-    QVERIFY(!first.IsPrevInstance());
+    QVERIFY(!first.anotherInstanceRunning());
     InstanceLock second(QStringLiteral("/usr/bin/folia"), folder);
-    QVERIFY(second.IsPrevInstance());
+    QVERIFY(second.anotherInstanceRunning());
     // Another program file is another program.
     InstanceLock other(QStringLiteral("/opt/folia/bin/folia"), folder);
-    QVERIFY(!other.IsPrevInstance());
+    QVERIFY(!other.anotherInstanceRunning());
 }
 
 void SettingsTest::crashedInstanceDoesNotBlock() {
@@ -335,12 +268,12 @@ void SettingsTest::crashedInstanceDoesNotBlock() {
     QCOMPARE(child.readAll().trimmed(), QByteArray("locked"));
 
     InstanceLock whileRunning(QStringLiteral("/usr/bin/folia"), folder);
-    QVERIFY(whileRunning.IsPrevInstance());
+    QVERIFY(whileRunning.anotherInstanceRunning());
 
     child.kill();  // no clean-up runs: the lock file stays behind
     QVERIFY(child.waitForFinished(10000));
     InstanceLock next(QStringLiteral("/usr/bin/folia"), folder);
-    QVERIFY(!next.IsPrevInstance());
+    QVERIFY(!next.anotherInstanceRunning());
 }
 
 FOLIA_TEST(SettingsTest)
@@ -350,7 +283,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsSet("FOLIA_LOCK_CHILD")) {
         QCoreApplication app(argc, argv);
         InstanceLock lock(QStringLiteral("/usr/bin/folia"), qEnvironmentVariable("FOLIA_LOCK_CHILD"));
-        if (lock.IsPrevInstance()) return 2;
+        if (lock.anotherInstanceRunning()) return 2;
         fputs("locked\n", stdout);
         fflush(stdout);
         QThread::sleep(60);
