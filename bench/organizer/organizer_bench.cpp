@@ -23,7 +23,6 @@
 #include "generator.h"
 #include "organizer/document_list.h"
 #include "organizer/document_model.h"
-#include "organizer/search_dialog.h"
 #include "organizer/group_tree.h"
 #include "organizer/preview.h"
 #include "richtext/rtf.h"
@@ -107,7 +106,7 @@ struct Running {
     std::unique_ptr<MainWindow> w = std::make_unique<MainWindow>(state, prompts, lock);
 
     bool start() {
-        if (!w->Load({databasePath()})) return false;
+        if (!w->load({databasePath()})) return false;
         w->show();
         QApplication::setActiveWindow(w.get());
         QElapsedTimer t;
@@ -118,8 +117,8 @@ struct Running {
     }
     Organizer& org() { return *w->organizer(); }
     int nodeOf(const QString& groupName) {
-        for (int i = 1; i <= w->tv1->nodeCount(); ++i)
-            if (w->tv1->node(i)->text(0) == groupName) return i;
+        for (int i = 1; i <= w->groupTree()->nodeCount(); ++i)
+            if (w->groupTree()->node(i)->text(0) == groupName) return i;
         return 0;
     }
 };
@@ -136,7 +135,7 @@ Running* running() {
 
 // A small group to go to between two measured selections.
 int smallGroupNode(Running* r) {
-    return r->w->tv1->nodeCount();
+    return r->w->groupTree()->nodeCount();
 }
 
 // ---- Start-up -------------------------------------------------------------------------------
@@ -149,7 +148,7 @@ void BM_StartupUntilFirstGroupListed(benchmark::State& s) {
             s.SkipWithError("start-up failed");
             break;
         }
-        rows = r.w->LstV->count();
+        rows = r.w->documentList()->count();
         s.PauseTiming();
         r.w->close();
         s.ResumeTiming();
@@ -163,12 +162,12 @@ void BM_SelectRoot(benchmark::State& s) {
     Running* r = running();
     for (auto _ : s) {
         s.PauseTiming();
-        r->org().SelectGroupNode(smallGroupNode(r));
+        r->org().selectGroupNode(smallGroupNode(r));
         s.ResumeTiming();
-        r->org().SelectGroupNode(1);
+        r->org().selectGroupNode(1);
         settle();
     }
-    s.counters["rows"] = r->w->LstV->count();
+    s.counters["rows"] = r->w->documentList()->count();
     s.counters["rss_MB"] = residentMegabytes();
 }
 
@@ -191,17 +190,17 @@ void BM_SelectLargeGroup(benchmark::State& s) {
     Running* r = running();
     for (auto _ : s) {
         s.PauseTiming();
-        r->org().SelectGroupNode(smallGroupNode(r));
+        r->org().selectGroupNode(smallGroupNode(r));
         s.ResumeTiming();
-        r->org().SelectGroupNode(2);
+        r->org().selectGroupNode(2);
         settle();
     }
-    s.counters["rows"] = r->w->LstV->count();
+    s.counters["rows"] = r->w->documentList()->count();
 }
 
 void BM_StoreLoadLargeGroup(benchmark::State& s) {
     Running* r = running();
-    const qint32 id = GroupTree::groupId(GroupTree::key(r->w->tv1->node(2)));
+    const qint32 id = GroupTree::groupId(GroupTree::key(r->w->groupTree()->node(2)));
     qsizetype rows = 0;
     for (auto _ : s) rows = r->state.store.documents(id).value().size();
     s.counters["rows"] = double(rows);
@@ -231,15 +230,14 @@ void BM_SearchTitles(benchmark::State& s) {
     const QString text = searchText();
     for (auto _ : s) {
         s.PauseTiming();
-        r->org().SelectGroupNode(smallGroupNode(r));
-        SearchDialog dialog(r->state.store, r->prompts, r->w->LstV, r->w->lblItems, r->w.get());
-        dialog.Text1->setText(text);
+        r->org().selectGroupNode(smallGroupNode(r));
         s.ResumeTiming();
-        dialog.LoadNotes(r->w->LstV);
+        // What "Buscar" in the search dialog runs.
+        r->org().showSearchResults(text);
         settle();
     }
     s.SetLabel(("\"" + text + "\"").toStdString());
-    s.counters["rows"] = r->w->LstV->count();
+    s.counters["rows"] = r->w->documentList()->count();
 }
 
 void BM_StoreSearchTitles(benchmark::State& s) {
@@ -254,23 +252,23 @@ void BM_StoreSearchTitles(benchmark::State& s) {
 
 void BM_SortAllRows(benchmark::State& s) {
     Running* r = running();
-    r->org().SelectGroupNode(1);
+    r->org().selectGroupNode(1);
     const int column = int(s.range(0));
     for (auto _ : s) {
-        r->org().ColumnClick(column);  // every click flips the order
+        r->org().sortByColumn(column);  // every click flips the order
         settle();
     }
-    s.counters["rows"] = r->w->LstV->count();
+    s.counters["rows"] = r->w->documentList()->count();
 }
 
 // ---- The preview of a 1 MB document ----------------------------------------------------------
 
 void BM_SelectMegabyteDocument(benchmark::State& s) {
     Running* r = running();
-    r->org().SelectGroupNode(3);  // the second group holds the big document
+    r->org().selectGroupNode(3);  // the second group holds the big document
     const QStringList titles = [&] {
         QStringList t;
-        for (int i = 0; i < r->w->LstV->count(); ++i) t << r->w->LstV->model()->text(i, 0);
+        for (int i = 0; i < r->w->documentList()->count(); ++i) t << r->w->documentList()->model()->text(i, 0);
         return t;
     }();
     const int big = titles.indexOf(kBigTitle) + 1;
@@ -282,15 +280,15 @@ void BM_SelectMegabyteDocument(benchmark::State& s) {
     qsizetype chars = 0;
     for (auto _ : s) {
         s.PauseTiming();
-        r->org().SelectDocumentItem(other);
+        r->org().selectDocumentItem(other);
         settle();
         s.ResumeTiming();
-        r->org().SelectDocumentItem(big);
-        r->w->txtNote->viewport()->repaint();
-        chars = r->state.CurrentDocument.body.size();
+        r->org().selectDocumentItem(big);
+        r->w->preview()->viewport()->repaint();
+        chars = r->org().currentDocument().body.size();
     }
     s.counters["body_chars"] = double(chars);
-    s.counters["preview_chars"] = double(r->w->txtNote->document()->characterCount());
+    s.counters["preview_chars"] = double(r->w->preview()->document()->characterCount());
 }
 
 void BM_StoreReadMegabyteDocument(benchmark::State& s) {
@@ -304,7 +302,7 @@ void BM_StoreReadMegabyteDocument(benchmark::State& s) {
 }
 
 void BM_CodecReadMegabyteDocument(benchmark::State& s) {
-    const QByteArray rtf = RtfBytes(megabyteBody());
+    const QByteArray rtf = rtfBytes(megabyteBody());
     for (auto _ : s) {
         QTextDocument doc;
         benchmark::DoNotOptimize(rtf::readRtf(rtf, &doc).ok);
@@ -316,9 +314,9 @@ void BM_CodecReadMegabyteDocument(benchmark::State& s) {
 void BM_MemoryAllRowsListed(benchmark::State& s) {
     const double before = residentMegabytes();
     Running* r = running();
-    r->org().SelectGroupNode(1);
+    r->org().selectGroupNode(1);
     settle();
-    for (auto _ : s) benchmark::DoNotOptimize(r->w->LstV->count());
+    for (auto _ : s) benchmark::DoNotOptimize(r->w->documentList()->count());
     s.counters["rss_before_window_MB"] = before;
     s.counters["rss_all_rows_MB"] = residentMegabytes();
 }

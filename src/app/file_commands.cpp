@@ -1,6 +1,8 @@
 #include "app/file_commands.h"
 
+#include "app/logging.h"
 #include "app/password_dialogs.h"
+#include "organizer/organizer.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
 
@@ -27,15 +29,12 @@ QString withReason(const QString& text, const QString& reason) {
 }
 }  // namespace
 
-QString FileCommands::ShowFileDialog(bool openMode, const QString& title, const QString& filter) {
-    return openMode ? prompts_.openFile(title, filter) : prompts_.saveFile(title, filter);
-}
-
-void FileCommands::mnuNew_Click() {
-    const QString path = ShowFileDialog(false, QStringLiteral("Nueva Base de Datos"), kFilter);
+void FileCommands::createDatabase() {
+    const QString path = prompts_.saveFile(QStringLiteral("Nueva Base de Datos"), kFilter);
     if (path.isEmpty()) return;
     const StoreResult<> created = DocumentStore::createFile(path);
     if (created) return;
+    qCWarning(lcApp) << "database not created:" << created.error();
     prompts_.message(createFailedText(created.error()), QStringLiteral("Crear Base de Datos"),
                      MsgIcon::Exclamation, MsgButtons::Ok);
 }
@@ -46,76 +45,78 @@ bool FileCommands::unlockAndLoad(bool* passwordReadable) {
     state_.storedPassword = password.value();
     if (passwordReadable) *passwordReadable = password.ok();
     if (!password) {
+        qCWarning(lcApp) << "password of" << store.path() << "not read:" << password.error();
         store.lock();
         return false;
     }
-    if (!state_.storedPassword.isEmpty() && !AskAccessPassword(state_, prompts_, owner_))
+    if (!state_.storedPassword.isEmpty() && !askAccessPassword(state_, prompts_, owner_))
         store.lock();
-    if (store.isOpen()) host_.LoadGroups();
+    if (store.isOpen()) organizer_.loadGroups();
     return true;
 }
 
-void FileCommands::mnuOpen_Click() {
+void FileCommands::openDatabase() {
     DocumentStore& store = state_.store;
     const QString previousPath = store.path();
     const bool previousUsable = store.isOpen();
 
-    const QString path = ShowFileDialog(true, QStringLiteral("Abrir Base de Datos"), kFilter);
+    const QString path = prompts_.openFile(QStringLiteral("Abrir Base de Datos"), kFilter);
     if (!path.isEmpty()) {
         store.close();
-        if (store.open(path)) {
+        if (const StoreResult<> opened = store.open(path); opened) {
             // A file whose password cannot even be read is not one of ours: it
             // counts as a failed open and the window keeps what it showed.
             const StoreResult<QString> password = store.password();
             state_.storedPassword = password.value();
-            if (!password) store.close();
+            if (!password) {
+                qCWarning(lcApp) << "password of" << path << "not read:" << password.error();
+                store.close();
+            }
+        } else {
+            qCWarning(lcApp) << "database" << path << "not opened:" << opened.error();
         }
         if (store.isOpen()) {
-            host_.clearOrganizer();
-            for (const char* name : {"ADD_GROUP", "DELETE_GROUP", "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE",
-                                     "mnuNew1", "mnuRename1", "mnuDelete1", "mnuNewNote1", "mnuEdit1",
-                                     "mnuDelete2", "mnuMove1", "mnuPws", "mnuCompact"})
-                host_.setCommandEnabled(QString::fromLatin1(name), false);
-            if (!state_.storedPassword.isEmpty() && !AskAccessPassword(state_, prompts_, owner_))
+            organizer_.clear();
+            host_.updateActions();
+            if (!state_.storedPassword.isEmpty() && !askAccessPassword(state_, prompts_, owner_))
                 store.lock();
-            if (store.isOpen()) host_.LoadGroups();
-            host_.SelectGroupNode(host_.treeNodeCount() < 2 ? 1 : 2);
-            if (host_.listRowCount() > 0) host_.SelectDocumentItem(1);
+            if (store.isOpen()) organizer_.loadGroups();
+            organizer_.selectGroupNode(organizer_.treeNodeCount() < 2 ? 1 : 2);
+            if (organizer_.listRowCount() > 0) organizer_.selectDocumentItem(1);
         } else {
-            prompts_.message(kOpenFailed, QStringLiteral("Error"), MsgIcon::Exclamation, MsgButtons::Ok);
+            prompts_.message(kOpenFailed, QStringLiteral("Error"), MsgIcon::Exclamation,
+                             MsgButtons::Ok);
             if (store.open(previousPath)) {
                 state_.storedPassword = store.password().value();
                 // A file whose password was never given stays locked.
                 if (!previousUsable) store.lock();
+            } else if (previousUsable) {
+                qCWarning(lcApp) << "previous database" << previousPath << "not opened again";
             }
         }
     }
-    refreshFileCommands();
+    host_.updateActions();
 }
 
-void FileCommands::refreshFileCommands() {
-    const bool usable = state_.store.isOpen();
-    host_.setCommandEnabled(QStringLiteral("ADD_GROUP"), host_.treeNodeCount() > 0);
-    for (const char* name : {"BACKUP", "mnuBackup", "mnuNew1", "mnuPws", "mnuCompact"})
-        host_.setCommandEnabled(QString::fromLatin1(name), usable);
-}
-
-void FileCommands::mnuBackup_Click() {
-    const QString target = ShowFileDialog(false, kBackupTitle, kFilter);
+void FileCommands::backUpDatabase() {
+    const QString target = prompts_.saveFile(kBackupTitle, kFilter);
     if (target.isEmpty()) return;
     const StoreResult<> result = state_.store.backup(target);
-    if (!result)
-        prompts_.message(withReason(kBackupFailed, result.error()), kBackupTitle,
-                         MsgIcon::Exclamation, MsgButtons::Ok);
+    if (result) return;
+    qCWarning(lcApp) << "backup to" << target << "failed:" << result.error();
+    prompts_.message(withReason(kBackupFailed, result.error()), kBackupTitle, MsgIcon::Exclamation,
+                     MsgButtons::Ok);
 }
 
-void FileCommands::mnuCompact_Click() {
+void FileCommands::repairDatabase() {
     const StoreResult<> result = state_.store.repair();
-    if (result)
+    if (result) {
         prompts_.message(kRepaired, kRepairTitle, MsgIcon::Information, MsgButtons::Ok);
-    else
-        prompts_.message(withReason(kRepairFailed, result.error()), kRepairTitle,
-                         MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    qCWarning(lcApp) << "repair failed:" << result.error();
+    prompts_.message(withReason(kRepairFailed, result.error()), kRepairTitle, MsgIcon::Exclamation,
+                     MsgButtons::Ok);
 }
 
 }  // namespace folia

@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     prompts.setFallbackParent(&window);
     QStringList commandLine = QApplication::arguments();
     commandLine.removeFirst();
-    if (!window.Load(commandLine)) return 0;
+    if (!window.load(commandLine)) return 0;
     window.show();
     return QApplication::exec();
 }

@@ -11,7 +11,9 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 
+#include "app/logging.h"
 #include "app/password_dialogs.h"
 #include "appearance/options_dialog.h"
 #include "appearance/pictures.h"
@@ -21,13 +23,12 @@
 #include "organizer/document_list.h"
 #include "organizer/group_tree.h"
 #include "settings/font_spec.h"
-#include "ui/apply_font_spec.h"
+#include "settings/instance_lock.h"
 #include "settings/paths.h"
 #include "settings/twips.h"
-#include "settings/instance_lock.h"
+#include "ui/apply_font_spec.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
-
 
 namespace folia {
 
@@ -36,254 +37,19 @@ const QString kProduct = QStringLiteral("Folia");
 const QString kAlreadyRunning = QStringLiteral("Una instancia de Folia ya está abierta.");
 constexpr int kWidthTwips = 10575;
 constexpr int kHeightTwips = 6915;
-}  // namespace
 
-MainWindow::MainWindow(SharedState& state, Prompts& prompts, InstanceLock& instance, QWidget* parent)
-    : QMainWindow(parent), state_(state), prompts_(prompts), instance_(instance) {
-    setObjectName(QStringLiteral("frmmain"));
-    setWindowTitle(kCaption);
-    buildMenus();
-    buildPanes();
+// The keys the pop-up menus name. The tree and the list handle these keys themselves; the
+// actions carry them only while their pop-up menu is open, so that only there they show.
+struct PopupKey {
+    QAction* MainWindowActions::*action;
+    QKeySequence key;
+};
+const PopupKey kGroupMenuKeys[] = {{&MainWindowActions::renameGroup, QKeySequence(Qt::Key_F2)},
+                                   {&MainWindowActions::deleteGroup, QKeySequence(Qt::Key_Delete)}};
+const PopupKey kDocumentMenuKeys[] = {
+    {&MainWindowActions::editDocument, QKeySequence(Qt::CTRL | Qt::Key_O)},
+    {&MainWindowActions::deleteDocument, QKeySequence(Qt::CTRL | Qt::Key_D)}};
 
-    OrganizerWidgets widgets;
-    widgets.window = this;
-    widgets.tv1 = tv1;
-    widgets.LstV = LstV;
-    widgets.txtNote = txtNote;
-    widgets.lblGroup = lblGroup;
-    widgets.lblNoteTitle = lblNoteTitle;
-    widgets.imgInfo = imgInfo;
-    widgets.lblItems = lblItems;
-    organizer_ = new Organizer(state_, prompts_, *this, widgets, selection, this);
-    connect(organizer_, &Organizer::fileCommand, this, &MainWindow::fileCommand);
-    organizer_->setEditor([this](QWidget* owner, const std::optional<DocumentValues>& editing) {
-        DocumentEditor editor(editing ? DocumentEditor::Mode::Edit : DocumentEditor::Mode::Add,
-                              editing.value_or(DocumentValues{}), prompts_, LstIcons, owner,
-                              pictures::editorImages());
-        editor.setWindowIcon(pictures::editorWindowIcon());
-        editor.exec();
-        return editor.confirmedDocument();
-    });
-
-    // The file commands of "Archivo" and "Herramientas", and the access password.
-    fileCommands_ = std::make_unique<FileCommands>(state_, prompts_, *this, this);
-    connect(this, &MainWindow::fileCommand, this, [this](const QString& key) {
-        if (key == QLatin1String("NEW")) fileCommands_->mnuNew_Click();
-        else if (key == QLatin1String("OPEN")) fileCommands_->mnuOpen_Click();
-        else if (key == QLatin1String("BACKUP")) fileCommands_->mnuBackup_Click();
-    });
-    connect(entries_.value(QStringLiteral("mnuNew")), &QAction::triggered, this,
-            [this] { fileCommands_->mnuNew_Click(); });
-    connect(entries_.value(QStringLiteral("mnuOpen")), &QAction::triggered, this,
-            [this] { fileCommands_->mnuOpen_Click(); });
-    connect(entries_.value(QStringLiteral("mnuBackup")), &QAction::triggered, this,
-            [this] { fileCommands_->mnuBackup_Click(); });
-    connect(entries_.value(QStringLiteral("mnuCompact")), &QAction::triggered, this,
-            [this] { fileCommands_->mnuCompact_Click(); });
-    connect(entries_.value(QStringLiteral("mnuPws")), &QAction::triggered, this,
-            [this] { mnuPws_Click(state_, prompts_, this); });
-    connect(entries_.value(QStringLiteral("mnuOptions")), &QAction::triggered, this, [this] {
-        mnuOptions_Click(this, state_, prompts_, [this](qint16 s) { SetSkin(s); }, tv1,
-                         [this](qint32 c) { SetNodeColor(c); }, LstV);
-    });
-
-    // Themes and pictures.
-    skin_ = new Theme(this);
-    skin_->setTitleBars(pTitle1, pTitle2, pTitle3);
-    skin_->setTitleLabels(lblTitle, lblGroup, lblNoteTitle);
-    skin_->setStatusBar(sBar1);
-    skin_->setToolbar(Toolbar1);
-    connect(skin_, &Theme::layoutRequested, this, &MainWindow::Form_Resize);
-    PaintTitleBars = [this] { skin_->RepaintTitleBars(); };
-    setWindowIcon(pictures::programIcon());
-    for (const QString& key : pictures::toolbarKeys())
-        if (QAction* button = toolbarButton(key)) button->setIcon(pictures::toolbarIcon(key));
-    imgInfo->setPixmap(pictures::infoImage().pixmap(16, 16));
-    organizer_->setTreeImages({pictures::treeImage(1), pictures::treeImage(2), pictures::treeImage(3)});
-
-    // Tray icon, help menu and update check.
-    desktop_ = new DesktopIntegration(this, prompts_);
-    desktop_->attachMenus([this](const QString& n) { return menuEntry(n); }, menu(QStringLiteral("mnuTray")));
-    desktop_->useRestoreState([this] { return RestoreState; });
-    MinimizeToTray = [this] { desktop_->MinimizeToTray(); };
-    resize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    // Key preview: the window sees Esc before its controls do.
-    qApp->installEventFilter(this);
-}
-
-MainWindow::~MainWindow() {
-    if (qApp) qApp->removeEventFilter(this);
-}
-
-QMenu* MainWindow::addMenu(QMenu* parentMenu, const QString& name, const QString& caption) {
-    QMenu* m = parentMenu ? parentMenu->addMenu(caption) : new QMenu(caption, this);
-    m->setObjectName(name);
-    m->menuAction()->setObjectName(name);
-    menus_.insert(name, m);
-    return m;
-}
-
-QAction* MainWindow::addEntry(QMenu* menu, const QString& name, const QString& caption,
-                           const QKeySequence& shortcut) {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(name);
-    if (!shortcut.isEmpty()) {
-        a->setShortcut(shortcut);
-        // The pop-up menus only show their shortcut texts; the tree's and the
-        // list's own key handling acts on those keys.
-        const QString owner = menu->objectName();
-        if (owner == QLatin1String("mnuGroup") || owner == QLatin1String("mnuNote"))
-            a->setShortcutContext(Qt::WidgetShortcut);
-    }
-    entries_.insert(name, a);
-    return a;
-}
-
-void MainWindow::buildMenus() {
-    QMenuBar* bar = menuBar();
-    auto top = [&](const QString& name, const QString& caption) {
-        QMenu* m = addMenu(nullptr, name, caption);
-        bar->addMenu(m);
-        return m;
-    };
-
-    QMenu* file = top(QStringLiteral("mnuFile"), QStringLiteral("&Archivo"));
-    addEntry(file, QStringLiteral("mnuNew"), QStringLiteral("Nuevo..."),
-             QKeySequence(Qt::CTRL | Qt::Key_N));
-    addEntry(file, QStringLiteral("mnuOpen"), QStringLiteral("&Abrir..."));
-    addEntry(file, QStringLiteral("mnuBackup"), QStringLiteral("Copia de Seguridad"))
-        ->setEnabled(false);
-    file->addSeparator();
-    connect(addEntry(file, QStringLiteral("mnuExit"), QStringLiteral("Salir")), &QAction::triggered,
-            this, &MainWindow::mnuExit_Click);
-
-    // Pop-up menus: never in the menu bar.
-    QMenu* group = addMenu(nullptr, QStringLiteral("mnuGroup"), QStringLiteral("Menú de Grupo"));
-    addEntry(group, QStringLiteral("mnuNewNote3"), QStringLiteral("Nuevo Documento"));
-    group->addSeparator();
-    addEntry(group, QStringLiteral("mnuNewGroup"), QStringLiteral("Nuevo Grupo"));
-    addEntry(group, QStringLiteral("mnuRename"), QStringLiteral("Renombrar"),
-             QKeySequence(Qt::Key_F2));
-    addEntry(group, QStringLiteral("mnuDelete"), QStringLiteral("Eliminar"),
-             QKeySequence(Qt::Key_Delete));
-
-    QMenu* note = addMenu(nullptr, QStringLiteral("mnuNote"), QStringLiteral("Nota de Grupo"));
-    addEntry(note, QStringLiteral("mnuEditNote"), QStringLiteral("Editar"),
-             QKeySequence(Qt::CTRL | Qt::Key_O));
-    addEntry(note, QStringLiteral("mnuNewNote"), QStringLiteral("Nuevo Documento"));
-    addEntry(note, QStringLiteral("mnuDel"), QStringLiteral("Eliminar"),
-             QKeySequence(Qt::CTRL | Qt::Key_D));
-    note->addSeparator();
-    addEntry(note, QStringLiteral("mnuMove"), QStringLiteral("Mover"));
-
-    QMenu* action = top(QStringLiteral("mnuAction"), QStringLiteral("Acción"));
-    addEntry(action, QStringLiteral("buscardoc"), QStringLiteral("Buscar Documentos..."));
-    QMenu* notes = addMenu(action, QStringLiteral("mnuNotes"), QStringLiteral("&Documentos"));
-    addEntry(notes, QStringLiteral("mnuEdit1"), QStringLiteral("Editar"))->setEnabled(false);
-    addEntry(notes, QStringLiteral("mnuNewNote1"), QStringLiteral("Nuevo Documento"))
-        ->setEnabled(false);
-    addEntry(notes, QStringLiteral("mnuDelete2"), QStringLiteral("Eliminar"))->setEnabled(false);
-    notes->addSeparator();
-    addEntry(notes, QStringLiteral("mnuMove1"), QStringLiteral("Mover"))->setEnabled(false);
-    QMenu* groups = addMenu(action, QStringLiteral("mnuGroups"), QStringLiteral("Groupos"));
-    addEntry(groups, QStringLiteral("mnuNew1"), QStringLiteral("Nuevo Grupo"));
-    addEntry(groups, QStringLiteral("mnuRename1"), QStringLiteral("Renombrar"));
-    addEntry(groups, QStringLiteral("mnuDelete1"), QStringLiteral("&Eliminar"));
-
-    QMenu* view = top(QStringLiteral("mnuView"), QStringLiteral("&Ver"));
-    const struct {
-        const char* entry;
-        const char* caption;
-        const char* key;
-    } toggles[] = {{"mnuMyNotes", "Mis Grupos", "NotesBar"},
-                   {"mnuToolbar", "Barra de Herramientas", "Toolbar"},
-                   {"mnuStatusbar", "Barra de Estado", "StatusBar"},
-                   {"mnuNoteInfo", "Información de Documentos", "NoteInfo"}};
-    for (const auto& t : toggles) {
-        QAction* a = addEntry(view, QString::fromLatin1(t.entry), QString::fromUtf8(t.caption));
-        a->setCheckable(true);
-        const QString entry = QString::fromLatin1(t.entry);
-        const QString key = QString::fromLatin1(t.key);
-        connect(a, &QAction::triggered, this, [this, entry, key] { toggleView(entry, key); });
-    }
-    view->addSeparator();
-    QMenu* layout = addMenu(view, QStringLiteral("mnuLayout"), QStringLiteral("Diseño"));
-    addEntry(layout, QStringLiteral("mnuReport"), QStringLiteral("Reporte"));
-    addEntry(layout, QStringLiteral("mnuIcons"), QStringLiteral("Iconos"));
-
-    QMenu* tools = top(QStringLiteral("mnuTools"), QStringLiteral("&Herramientas"));
-    addEntry(tools, QStringLiteral("mnuPws"), QStringLiteral("Crear Contraseña"));
-    addEntry(tools, QStringLiteral("mnuCompact"), QStringLiteral("Reparar Base de Datos"));
-    tools->addSeparator();
-    addEntry(tools, QStringLiteral("mnuOptions"), QStringLiteral("&Opciones..."));
-
-    QMenu* help = top(QStringLiteral("mnuHelp"), QStringLiteral("Ayuda"));
-    addEntry(help, QStringLiteral("mnuReadme"), QStringLiteral("Leeme"))->setVisible(false);
-    help->addSeparator()->setVisible(false);
-    addEntry(help, QStringLiteral("mnuUpdate"), QStringLiteral("Revisar Actualizaciones"))
-        ->setVisible(false);
-    help->addSeparator()->setVisible(false);
-    // Its caption gets the web site's name from the desktop settings.
-    addEntry(help, QStringLiteral("mnuVisit"), QStringLiteral("Visita "));
-    addEntry(help, QStringLiteral("mnuContact"), QStringLiteral("Contacto"));
-    help->addSeparator();
-    addEntry(help, QStringLiteral("mnuAbout"), QStringLiteral("Sobre..."));
-
-    QMenu* tray = addMenu(nullptr, QStringLiteral("mnuTray"), QStringLiteral("Tray"));
-    addEntry(tray, QStringLiteral("mnuRestore"), QStringLiteral("Restaurar"));
-    addEntry(tray, QStringLiteral("mnuAbout1"), QStringLiteral("Sobre"));
-    tray->addSeparator();
-    connect(addEntry(tray, QStringLiteral("mnuExit1"), QStringLiteral("Salir")),
-            &QAction::triggered, this, &MainWindow::mnuExit_Click);
-}
-
-void MainWindow::buildToolbar() {
-    Toolbar1 = new QToolBar(QStringLiteral("Toolbar1"), client);
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setMovable(false);
-    Toolbar1->setFloatable(false);
-    Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
-    Toolbar1->setIconSize(QSize(16, 16));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    // Until the toolbar's own pictures are loaded the buttons show standard ones.
-    const struct {
-        const char* key;
-        const char* tip;
-        QStyle::StandardPixmap picture;
-    } buttons[] = {{"NEW", "Nueva Base de Datos", QStyle::SP_FileIcon},
-                   {"OPEN", "Abrir Base de Datos", QStyle::SP_DirOpenIcon},
-                   {"BACKUP", "Copia de Seguridad de la Base de Datos", QStyle::SP_DriveHDIcon},
-                   {nullptr, nullptr, QStyle::SP_CustomBase},
-                   {"ADD_GROUP", "Añadir Grupo", QStyle::SP_FileDialogNewFolder},
-                   {"DELETE_GROUP", "Eliminar Grupo", QStyle::SP_DialogDiscardButton},
-                   {nullptr, nullptr, QStyle::SP_CustomBase},
-                   {"ADD_NOTE", "Nuevo Documento", QStyle::SP_FileDialogContentsView},
-                   {"EDIT_NOTE", "Editar Documento", QStyle::SP_FileDialogDetailedView},
-                   {"DEL_NOTE", "Eliminar Documento", QStyle::SP_TrashIcon}};
-    for (const auto& b : buttons) {
-        QAction* a =
-            b.key ? Toolbar1->addAction(style()->standardIcon(b.picture), QString::fromUtf8(b.tip))
-                  : Toolbar1->addSeparator();
-        if (b.key) {
-            a->setObjectName(QString::fromLatin1(b.key));
-            a->setToolTip(QString::fromUtf8(b.tip));
-            buttons_.insert(QString::fromLatin1(b.key), a);
-        }
-        a->setData(int(buttonOrder_.size()) + 1);
-        buttonOrder_.append(a);
-    }
-}
-
-QAction* MainWindow::toolbarButton(int index) const {
-    return index >= 1 && index <= buttonOrder_.size() ? buttonOrder_[index - 1] : nullptr;
-}
-
-namespace {
 QFont titleFont() {
     QFont f = fontForFace(QStringLiteral("Arial"));
     f.setPointSizeF(11.25);
@@ -315,228 +81,577 @@ QLabel* newTitleLabel(QWidget* bar, const char* name, const QString& text, QPoin
 }
 }  // namespace
 
-void MainWindow::buildPanes() {
-    client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
-    client->installEventFilter(this);
+MainWindow::MainWindow(SharedState& state, Prompts& prompts, InstanceLock& instance,
+                       QWidget* parent)
+    : QMainWindow(parent), state_(state), prompts_(prompts), instance_(instance) {
+    setObjectName(QStringLiteral("frmmain"));
+    setWindowTitle(kCaption);
+    setWindowIcon(pictures::programIcon());
 
-    buildToolbar();
+    setupFileActions();
+    setupDocumentActions();
+    setupGroupActions();
+    setupViewActions();
+    setupToolsActions();
+    setupHelpActions();
+    setupMenus();
+    setupPanes();
 
-    pTitle1 = newBar(client, "pTitle1");
-    lblTitle = newTitleLabel(pTitle1, "lblTitle", QStringLiteral("Grupos"), twipsPoint(75, 60));
-    tv1 = new GroupTree(client);
+    OrganizerViews views;
+    views.dialogOwner = this;
+    views.groupTree = groupTree_;
+    views.documentList = documentList_;
+    views.preview = preview_;
+    views.groupCaption = groupCaption_;
+    views.documentCaption = documentCaption_;
+    views.infoImage = infoImage_;
+    views.itemCountLabel = itemCountLabel_;
+    organizer_ = new Organizer(state_, prompts_, views, selection_, this);
+    organizer_->setEditor([this](QWidget* owner, const std::optional<DocumentValues>& editing) {
+        return runEditor(owner, editing);
+    });
+    organizer_->setTreeImages(
+        {pictures::treeImage(1), pictures::treeImage(2), pictures::treeImage(3)});
+    connect(organizer_, &Organizer::selectionChanged, this, &MainWindow::updateActions);
+    connect(organizer_, &Organizer::groupMenuRequested, this, &MainWindow::showGroupMenu);
+    connect(organizer_, &Organizer::documentMenuRequested, this, &MainWindow::showDocumentMenu);
 
-    pTitle2 = newBar(client, "pTitle2");
-    lblGroup = newTitleLabel(pTitle2, "lblGroup", QString(), twipsPoint(60, 60));
-    LstV = new DocumentList(client);
+    // The file commands of "Archivo" and "Herramientas", and the access password.
+    fileCommands_ = std::make_unique<FileCommands>(state_, prompts_, *organizer_, *this, this);
+    connectActions();
 
-    pTitle3 = newBar(client, "pTitle3");
-    imgInfo = new QLabel(pTitle3);
-    imgInfo->setObjectName(QStringLiteral("imgInfo"));
-    imgInfo->setGeometry(QRect(twipsPoint(60, 75), QSize(twipsToPixels(240), twipsToPixels(240))));
-    imgInfo->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(16, 16));
-    imgInfo->hide();
-    lblNoteTitle = newTitleLabel(pTitle3, "lblNoteTitle", QString(), twipsPoint(345, 60));
+    // Themes and pictures.
+    theme_ = new Theme(this);
+    theme_->setTitleBars(groupTitleBar_, listTitleBar_, previewTitleBar_);
+    theme_->setTitleLabels(groupPaneCaption_, groupCaption_, documentCaption_);
+    theme_->setStatusBar(statusBar_);
+    theme_->setToolbar(mainToolBar_);
+    connect(theme_, &Theme::layoutRequested, this, &MainWindow::layOutPanes);
+    infoImage_->setPixmap(pictures::infoImage().pixmap(16, 16));
 
-    txtNote = new QTextEdit(client);
-    txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setReadOnly(true);
-    txtNote->setUndoRedoEnabled(false);
-    txtNote->setAccessibleName(QStringLiteral("Vista previa"));
-
-    sBar1 = newBar(client, "sBar1");
-    lblItems = new QLabel(sBar1);
-    lblItems->setObjectName(QStringLiteral("lblItems"));
-    QFont verdana(QStringLiteral("Verdana"));
-    verdana.setPointSizeF(8.25);
-    lblItems->setFont(verdana);
-    lblItems->setAttribute(Qt::WA_TranslucentBackground);
-    lblItems->move(twipsPoint(90, 45));
+    setupDesktop();
+    resize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = geometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    updateActions();
+    // Key preview: the window sees Esc before its controls do.
+    qApp->installEventFilter(this);
 }
 
-// ---- Layout and view toggles ------------------------------------------------------------------
+MainWindow::~MainWindow() {
+    if (qApp) qApp->removeEventFilter(this);
+}
 
-void MainWindow::Form_Resize() {
-    if (!client) return;
-    if (isMinimized()) {
-        if (state_.settings.minimizeToTray != 0 && MinimizeToTray) MinimizeToTray();
-    } else {
-        RestoreState = windowState() & Qt::WindowMaximized;
+// ---- Actions ----------------------------------------------------------------------------------
+
+QAction* MainWindow::newAction(const QString& name, const QString& text) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    return action;
+}
+
+void MainWindow::setupFileActions() {
+    MainWindowActions& a = actions_;
+    a.newDatabase = newAction(QStringLiteral("mnuNew"), QStringLiteral("Nuevo..."));
+    a.newDatabase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    a.openDatabase = newAction(QStringLiteral("mnuOpen"), QStringLiteral("&Abrir..."));
+    a.backUpDatabase = newAction(QStringLiteral("mnuBackup"), QStringLiteral("Copia de Seguridad"));
+    a.exit = newAction(QStringLiteral("mnuExit"), QStringLiteral("Salir"));
+}
+
+void MainWindow::setupDocumentActions() {
+    MainWindowActions& a = actions_;
+    a.searchDocuments =
+        newAction(QStringLiteral("buscardoc"), QStringLiteral("Buscar Documentos..."));
+    a.editDocument = newAction(QStringLiteral("mnuEdit1"), QStringLiteral("Editar"));
+    a.newDocument = newAction(QStringLiteral("mnuNewNote1"), QStringLiteral("Nuevo Documento"));
+    a.deleteDocument = newAction(QStringLiteral("mnuDelete2"), QStringLiteral("Eliminar"));
+    a.moveDocument = newAction(QStringLiteral("mnuMove1"), QStringLiteral("Mover"));
+}
+
+void MainWindow::setupGroupActions() {
+    MainWindowActions& a = actions_;
+    a.newGroup = newAction(QStringLiteral("mnuNew1"), QStringLiteral("Nuevo Grupo"));
+    a.renameGroup = newAction(QStringLiteral("mnuRename1"), QStringLiteral("Renombrar"));
+    a.deleteGroup = newAction(QStringLiteral("mnuDelete1"), QStringLiteral("&Eliminar"));
+}
+
+void MainWindow::setupViewActions() {
+    MainWindowActions& a = actions_;
+    a.showGroupPane = newAction(QStringLiteral("mnuMyNotes"), QStringLiteral("Mis Grupos"));
+    a.showToolbar = newAction(QStringLiteral("mnuToolbar"), QStringLiteral("Barra de Herramientas"));
+    a.showStatusBar = newAction(QStringLiteral("mnuStatusbar"), QStringLiteral("Barra de Estado"));
+    a.showPreview =
+        newAction(QStringLiteral("mnuNoteInfo"), QStringLiteral("Información de Documentos"));
+    for (QAction* toggle : {a.showGroupPane, a.showToolbar, a.showStatusBar, a.showPreview})
+        toggle->setCheckable(true);
+    a.reportLayout = newAction(QStringLiteral("mnuReport"), QStringLiteral("Reporte"));
+    a.iconLayout = newAction(QStringLiteral("mnuIcons"), QStringLiteral("Iconos"));
+}
+
+void MainWindow::setupToolsActions() {
+    MainWindowActions& a = actions_;
+    a.setPassword = newAction(QStringLiteral("mnuPws"), QStringLiteral("Crear Contraseña"));
+    a.repairDatabase =
+        newAction(QStringLiteral("mnuCompact"), QStringLiteral("Reparar Base de Datos"));
+    a.options = newAction(QStringLiteral("mnuOptions"), QStringLiteral("&Opciones..."));
+}
+
+void MainWindow::setupHelpActions() {
+    MainWindowActions& a = actions_;
+    a.readme = newAction(QStringLiteral("mnuReadme"), QStringLiteral("Leeme"));
+    a.readme->setVisible(false);
+    a.checkForUpdates =
+        newAction(QStringLiteral("mnuUpdate"), QStringLiteral("Revisar Actualizaciones"));
+    a.checkForUpdates->setVisible(false);
+    // Its caption gets the web site's name from the desktop settings.
+    a.visitWebSite = newAction(QStringLiteral("mnuVisit"), QStringLiteral("Visita "));
+    a.contact = newAction(QStringLiteral("mnuContact"), QStringLiteral("Contacto"));
+    a.about = newAction(QStringLiteral("mnuAbout"), QStringLiteral("Sobre..."));
+    a.restore = newAction(QStringLiteral("mnuRestore"), QStringLiteral("Restaurar"));
+    a.trayAbout = newAction(QStringLiteral("mnuAbout1"), QStringLiteral("Sobre"));
+}
+
+void MainWindow::setupMenus() {
+    const MainWindowActions& a = actions_;
+    MainWindowMenus& m = menus_;
+    auto menu = [this](QMenu* parentMenu, const char* name, const QString& title) {
+        QMenu* created = parentMenu ? parentMenu->addMenu(title) : new QMenu(title, this);
+        created->setObjectName(QString::fromLatin1(name));
+        created->menuAction()->setObjectName(QString::fromLatin1(name));
+        return created;
+    };
+    auto top = [&](const char* name, const QString& title) {
+        QMenu* created = menu(nullptr, name, title);
+        menuBar()->addMenu(created);
+        return created;
+    };
+
+    m.file = top("mnuFile", QStringLiteral("&Archivo"));
+    m.file->addActions({a.newDatabase, a.openDatabase, a.backUpDatabase});
+    m.file->addSeparator();
+    m.file->addAction(a.exit);
+
+    // Pop-up menus: never in the menu bar.
+    m.groupMenu = menu(nullptr, "mnuGroup", QStringLiteral("Menú de Grupo"));
+    m.groupMenu->addAction(a.newDocument);
+    m.groupMenu->addSeparator();
+    m.groupMenu->addActions({a.newGroup, a.renameGroup, a.deleteGroup});
+    m.documentMenu = menu(nullptr, "mnuNote", QStringLiteral("Nota de Grupo"));
+    m.documentMenu->addActions({a.editDocument, a.newDocument, a.deleteDocument});
+    m.documentMenu->addSeparator();
+    m.documentMenu->addAction(a.moveDocument);
+    for (QMenu* popup : {m.groupMenu, m.documentMenu}) {
+        connect(popup, &QMenu::aboutToShow, this, [this, popup] {
+            if (popup == menus_.documentMenu) commandContext_ = CommandContext::DocumentMenu;
+            setPopupShortcuts(popup, true);
+            updateActions();
+        });
+        // The command chosen in the menu runs just after the menu hides, while its action is
+        // still enabled; the actions follow the window's state again once it has run.
+        connect(popup, &QMenu::aboutToHide, this, [this, popup] {
+            if (popup == menus_.documentMenu) commandContext_ = CommandContext::Window;
+            setPopupShortcuts(popup, false);
+            QMetaObject::invokeMethod(this, &MainWindow::updateActions, Qt::QueuedConnection);
+        });
     }
-    layout_.Resize(client->width() * 15.0, client->height() * 15.0);
+
+    m.action = top("mnuAction", QStringLiteral("Acción"));
+    m.action->addAction(a.searchDocuments);
+    m.documents = menu(m.action, "mnuNotes", QStringLiteral("&Documentos"));
+    m.documents->addActions({a.editDocument, a.newDocument, a.deleteDocument});
+    m.documents->addSeparator();
+    m.documents->addAction(a.moveDocument);
+    m.groups = menu(m.action, "mnuGroups", QStringLiteral("Groupos"));
+    m.groups->addActions({a.newGroup, a.renameGroup, a.deleteGroup});
+
+    m.view = top("mnuView", QStringLiteral("&Ver"));
+    m.view->addActions({a.showGroupPane, a.showToolbar, a.showStatusBar, a.showPreview});
+    m.view->addSeparator();
+    m.listLayout = menu(m.view, "mnuLayout", QStringLiteral("Diseño"));
+    m.listLayout->addActions({a.reportLayout, a.iconLayout});
+
+    m.tools = top("mnuTools", QStringLiteral("&Herramientas"));
+    m.tools->addActions({a.setPassword, a.repairDatabase});
+    m.tools->addSeparator();
+    m.tools->addAction(a.options);
+
+    m.help = top("mnuHelp", QStringLiteral("Ayuda"));
+    m.help->addAction(a.readme);
+    m.help->addSeparator()->setVisible(false);
+    m.help->addAction(a.checkForUpdates);
+    m.help->addSeparator()->setVisible(false);
+    m.help->addActions({a.visitWebSite, a.contact});
+    m.help->addSeparator();
+    m.help->addAction(a.about);
+
+    m.trayMenu = menu(nullptr, "mnuTray", QStringLiteral("Tray"));
+    m.trayMenu->addActions({a.restore, a.trayAbout});
+    m.trayMenu->addSeparator();
+    m.trayMenu->addAction(a.exit);
+}
+
+void MainWindow::setPopupShortcuts(QMenu* popup, bool shown) {
+    auto apply = [this, shown](const auto& keys) {
+        for (const PopupKey& k : keys) {
+            QAction* action = actions_.*k.action;
+            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcut(shown ? k.key : QKeySequence());
+        }
+    };
+    if (popup == menus_.groupMenu) apply(kGroupMenuKeys);
+    if (popup == menus_.documentMenu) apply(kDocumentMenuKeys);
+}
+
+void MainWindow::setupToolBar() {
+    mainToolBar_ = new QToolBar(QStringLiteral("Toolbar1"), clientArea_);
+    mainToolBar_->setObjectName(QStringLiteral("Toolbar1"));
+    mainToolBar_->setMovable(false);
+    mainToolBar_->setFloatable(false);
+    mainToolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    mainToolBar_->setIconSize(QSize(16, 16));
+    mainToolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const MainWindowActions& a = actions_;
+    const struct {
+        QAction* action;  // null: a separator
+        const char* key;
+        const char* tip;
+        QStyle::StandardPixmap fallback;  // when the toolbar's own picture is missing
+    } buttons[] = {
+        {a.newDatabase, "NEW", "Nueva Base de Datos", QStyle::SP_FileIcon},
+        {a.openDatabase, "OPEN", "Abrir Base de Datos", QStyle::SP_DirOpenIcon},
+        {a.backUpDatabase, "BACKUP", "Copia de Seguridad de la Base de Datos",
+         QStyle::SP_DriveHDIcon},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {a.newGroup, "ADD_GROUP", "Añadir Grupo", QStyle::SP_FileDialogNewFolder},
+        {a.deleteGroup, "DELETE_GROUP", "Eliminar Grupo", QStyle::SP_DialogDiscardButton},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
+        {a.newDocument, "ADD_NOTE", "Nuevo Documento", QStyle::SP_FileDialogContentsView},
+        {a.editDocument, "EDIT_NOTE", "Editar Documento", QStyle::SP_FileDialogDetailedView},
+        {a.deleteDocument, "DEL_NOTE", "Eliminar Documento", QStyle::SP_TrashIcon}};
+    for (const auto& b : buttons) {
+        if (!b.action) {
+            mainToolBar_->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(b.key);
+        // The button's name for screen readers is its tool-tip.
+        b.action->setIconText(QString::fromUtf8(b.tip));
+        b.action->setToolTip(QString::fromUtf8(b.tip));
+        mainToolBar_->addAction(b.action);
+        auto* button = qobject_cast<QToolButton*>(mainToolBar_->widgetForAction(b.action));
+        if (!button) continue;
+        button->setObjectName(key);
+        // The picture belongs to the button, not to the shared action: a menu makes room for
+        // an icon beside every entry as soon as one of its actions has one. The button takes
+        // the action's (empty) icon again on every change of the action, so it gets its
+        // picture back each time.
+        QIcon picture = pictures::toolbarIcon(key);
+        if (picture.isNull()) picture = style()->standardIcon(b.fallback);
+        button->setIcon(picture);
+        connect(b.action, &QAction::changed, button,
+                [button, picture] { button->setIcon(picture); });
+    }
+}
+
+void MainWindow::connectActions() {
+    const MainWindowActions& a = actions_;
+    FileCommands* files = fileCommands_.get();
+    connect(a.newDatabase, &QAction::triggered, this, [files] { files->createDatabase(); });
+    connect(a.openDatabase, &QAction::triggered, this, [files] { files->openDatabase(); });
+    connect(a.backUpDatabase, &QAction::triggered, this, [files] { files->backUpDatabase(); });
+    connect(a.repairDatabase, &QAction::triggered, this, [files] { files->repairDatabase(); });
+    connect(a.exit, &QAction::triggered, this, &MainWindow::closeDatabaseAndWindow);
+    connect(a.setPassword, &QAction::triggered, this,
+            [this] { changeAccessPassword(state_, prompts_, this); });
+    connect(a.options, &QAction::triggered, this, &MainWindow::editOptions);
+
+    Organizer* org = organizer_;
+    connect(a.searchDocuments, &QAction::triggered, org, &Organizer::searchDocuments);
+    connect(a.newDocument, &QAction::triggered, org, &Organizer::newDocument);
+    connect(a.editDocument, &QAction::triggered, org, &Organizer::editDocument);
+    connect(a.deleteDocument, &QAction::triggered, org, &Organizer::deleteDocument);
+    connect(a.moveDocument, &QAction::triggered, org, &Organizer::moveDocument);
+    connect(a.newGroup, &QAction::triggered, org, &Organizer::newGroup);
+    connect(a.renameGroup, &QAction::triggered, org, &Organizer::renameGroup);
+    connect(a.deleteGroup, &QAction::triggered, org, &Organizer::deleteGroup);
+    connect(a.reportLayout, &QAction::triggered, org, &Organizer::showReportLayout);
+    connect(a.iconLayout, &QAction::triggered, org, &Organizer::showIconLayout);
+
+    const struct {
+        QAction* toggle;
+        const char* key;
+    } toggles[] = {{a.showGroupPane, "NotesBar"},
+                   {a.showToolbar, "Toolbar"},
+                   {a.showStatusBar, "StatusBar"},
+                   {a.showPreview, "NoteInfo"}};
+    for (const auto& t : toggles) {
+        const QString key = QString::fromLatin1(t.key);
+        QAction* toggle = t.toggle;
+        connect(toggle, &QAction::triggered, this, [this, toggle, key] { showViewPart(toggle, key); });
+    }
+}
+
+void MainWindow::setupDesktop() {
+    desktop_ = new DesktopIntegration(this, prompts_);
+    DesktopActions desktopActions;
+    desktopActions.readme = actions_.readme;
+    desktopActions.checkForUpdates = actions_.checkForUpdates;
+    desktopActions.visitWebSite = actions_.visitWebSite;
+    desktopActions.contact = actions_.contact;
+    desktopActions.about = actions_.about;
+    desktopActions.restore = actions_.restore;
+    desktopActions.trayAbout = actions_.trayAbout;
+    desktopActions.trayMenu = menus_.trayMenu;
+    desktop_->attachActions(desktopActions);
+    desktop_->useRestoreState([this] { return restoreState_; });
+}
+
+void MainWindow::updateActions() {
+    const CommandStates can = organizer_->commandStates(state_.store.isOpen(), commandContext_);
+    const MainWindowActions& a = actions_;
+    a.backUpDatabase->setEnabled(can.fileUsable);
+    a.setPassword->setEnabled(can.fileUsable);
+    a.repairDatabase->setEnabled(can.fileUsable);
+    a.newGroup->setEnabled(can.newGroup);
+    a.renameGroup->setEnabled(can.renameGroup);
+    a.deleteGroup->setEnabled(can.deleteGroup);
+    a.newDocument->setEnabled(can.newDocument);
+    a.editDocument->setEnabled(can.editDocument);
+    a.deleteDocument->setEnabled(can.deleteDocument);
+    a.moveDocument->setEnabled(can.moveDocument);
+}
+
+// ---- Pop-up menus, editor and options ---------------------------------------------------------
+
+void MainWindow::showGroupMenu(QPoint globalPos) {
+    menus_.groupMenu->exec(globalPos);
+}
+
+void MainWindow::showDocumentMenu(QPoint globalPos) {
+    menus_.documentMenu->exec(globalPos);
+}
+
+std::optional<DocumentValues> MainWindow::runEditor(QWidget* owner,
+                                                    const std::optional<DocumentValues>& editing) {
+    DocumentEditor editor(editing ? DocumentEditor::Mode::Edit : DocumentEditor::Mode::Add,
+                          editing.value_or(DocumentValues{}), prompts_, documentIcons_, owner,
+                          pictures::editorImages());
+    editor.setWindowIcon(pictures::editorWindowIcon());
+    editor.exec();
+    return editor.confirmedDocument();
+}
+
+void MainWindow::editOptions() {
+    folia::editOptions(
+        this, state_, prompts_, [this](qint16 theme) { applyTheme(theme); }, groupTree_,
+        [this](qint32 color) { setNodeColor(color); }, documentList_);
+}
+
+// ---- Panes ------------------------------------------------------------------------------------
+
+void MainWindow::setupPanes() {
+    clientArea_ = new QWidget(this);
+    clientArea_->setObjectName(QStringLiteral("client"));
+    setCentralWidget(clientArea_);
+    clientArea_->installEventFilter(this);
+
+    setupToolBar();
+
+    groupTitleBar_ = newBar(clientArea_, "pTitle1");
+    groupPaneCaption_ =
+        newTitleLabel(groupTitleBar_, "lblTitle", QStringLiteral("Grupos"), twipsPoint(75, 60));
+    groupTree_ = new GroupTree(clientArea_);
+
+    listTitleBar_ = newBar(clientArea_, "pTitle2");
+    groupCaption_ = newTitleLabel(listTitleBar_, "lblGroup", QString(), twipsPoint(60, 60));
+    documentList_ = new DocumentList(clientArea_);
+
+    previewTitleBar_ = newBar(clientArea_, "pTitle3");
+    infoImage_ = new QLabel(previewTitleBar_);
+    infoImage_->setObjectName(QStringLiteral("imgInfo"));
+    infoImage_->setGeometry(
+        QRect(twipsPoint(60, 75), QSize(twipsToPixels(240), twipsToPixels(240))));
+    infoImage_->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(16, 16));
+    infoImage_->hide();
+    documentCaption_ =
+        newTitleLabel(previewTitleBar_, "lblNoteTitle", QString(), twipsPoint(345, 60));
+
+    preview_ = new QTextEdit(clientArea_);
+    preview_->setObjectName(QStringLiteral("txtNote"));
+    preview_->setReadOnly(true);
+    preview_->setUndoRedoEnabled(false);
+    preview_->setAccessibleName(QStringLiteral("Vista previa"));
+
+    statusBar_ = newBar(clientArea_, "sBar1");
+    itemCountLabel_ = new QLabel(statusBar_);
+    itemCountLabel_->setObjectName(QStringLiteral("lblItems"));
+    QFont verdana(QStringLiteral("Verdana"));
+    verdana.setPointSizeF(8.25);
+    itemCountLabel_->setFont(verdana);
+    itemCountLabel_->setAttribute(Qt::WA_TranslucentBackground);
+    itemCountLabel_->move(twipsPoint(90, 45));
+}
+
+void MainWindow::layOutPanes() {
+    if (!clientArea_) return;
+    if (isMinimized()) {
+        if (state_.settings.minimizeToTray != 0 && desktop_) desktop_->minimizeToTray();
+    } else {
+        restoreState_ = windowState() & Qt::WindowMaximized;
+    }
+    layout_.resize(clientArea_->width() * 15.0, clientArea_->height() * 15.0);
     placePanes();
-    if (CurrentSkin == 0 && PaintTitleBars) PaintTitleBars();
+    // In Cool Blue the layout's last step paints the title bars again.
+    if (theme_) theme_->repaintTitleBars();
 }
 
 void MainWindow::placePanes() {
-    const int width = client->width();
-    const int height = client->height();
-    Toolbar1->setGeometry(0, 0, width, twipsToPixels(int(PaneLayout::kToolbarHeight)));
+    const int width = clientArea_->width();
+    const int height = clientArea_->height();
+    mainToolBar_->setGeometry(0, 0, width, twipsToPixels(int(PaneLayout::kToolbarHeight)));
     const int statusHeight = twipsToPixels(int(layout_.statusBarHeight));
-    sBar1->setGeometry(0, height - statusHeight, width, statusHeight);
+    statusBar_->setGeometry(0, height - statusHeight, width, statusHeight);
     const std::pair<QWidget*, const PaneLayout::Pane*> panes[] = {
-        {pTitle1, &layout_.pTitle1}, {tv1, &layout_.tv1},         {pTitle2, &layout_.pTitle2},
-        {LstV, &layout_.LstV},       {pTitle3, &layout_.pTitle3}, {txtNote, &layout_.txtNote}};
+        {groupTitleBar_, &layout_.groupTitle},  {groupTree_, &layout_.groupTree},
+        {listTitleBar_, &layout_.listTitle},    {documentList_, &layout_.documentList},
+        {previewTitleBar_, &layout_.previewTitle}, {preview_, &layout_.preview}};
     for (const auto& [widget, pane] : panes) widget->setGeometry(PaneLayout::toPixels(*pane));
 }
 
-void MainWindow::ShowToolbar(bool visible) {
-    Toolbar1->setVisible(visible);
-    layout_.ShowToolbar(visible);
-    Form_Resize();
+void MainWindow::setToolbarShown(bool visible) {
+    mainToolBar_->setVisible(visible);
+    layout_.showToolbar(visible);
+    layOutPanes();
 }
 
-void MainWindow::ShowStatusBar(bool visible) {
-    sBar1->setVisible(visible);
-    layout_.ShowStatusBar(visible);
-    Form_Resize();
+void MainWindow::setStatusBarShown(bool visible) {
+    statusBar_->setVisible(visible);
+    layout_.showStatusBar(visible);
+    layOutPanes();
 }
 
-void MainWindow::ShowGroupPane(bool visible) {
-    pTitle1->setVisible(visible);
-    tv1->setVisible(visible);
-    layout_.ShowGroupPane(visible);
-    Form_Resize();
+void MainWindow::setGroupPaneShown(bool visible) {
+    groupTitleBar_->setVisible(visible);
+    groupTree_->setVisible(visible);
+    layout_.showGroupPane(visible);
+    layOutPanes();
 }
 
-void MainWindow::ShowNoteInfo(bool visible) {
-    pTitle3->setVisible(visible);
-    txtNote->setVisible(visible);
-    layout_.ShowNoteInfo(visible);
-    Form_Resize();
+void MainWindow::setPreviewShown(bool visible) {
+    previewTitleBar_->setVisible(visible);
+    preview_->setVisible(visible);
+    layout_.showPreview(visible);
+    layOutPanes();
 }
 
-void MainWindow::toggleView(const QString& entry, const QString& key) {
+void MainWindow::showViewPart(QAction* toggle, const QString& key) {
     // The click has inverted the check mark already: a mark means shown.
-    const bool shown = entries_.value(entry)->isChecked();
-    if (key == QLatin1String("Toolbar"))
-        ShowToolbar(shown);
-    else if (key == QLatin1String("StatusBar"))
-        ShowStatusBar(shown);
-    else if (key == QLatin1String("NotesBar"))
-        ShowGroupPane(shown);
-    else if (key == QLatin1String("NoteInfo"))
-        ShowNoteInfo(shown);
+    const bool shown = toggle->isChecked();
+    if (toggle == actions_.showToolbar)
+        setToolbarShown(shown);
+    else if (toggle == actions_.showStatusBar)
+        setStatusBarShown(shown);
+    else if (toggle == actions_.showGroupPane)
+        setGroupPaneShown(shown);
+    else if (toggle == actions_.showPreview)
+        setPreviewShown(shown);
     saveSetting(key, shown ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
-void MainWindow::setViewToggle(const QString& entry, qint16 value) {
-    QAction* a = entries_.value(entry);
-    // The mark says "hidden"; the click inverts it and shows or hides the element.
-    a->setChecked(value != 0);
-    a->trigger();
+void MainWindow::applyViewSetting(QAction* toggle, qint16 hidden) {
+    // The stored value says "hidden"; the click inverts the mark and shows or hides the part.
+    toggle->setChecked(hidden != 0);
+    toggle->trigger();
 }
 
-// ---- The organizer's procedures ---------------------------------------------------------------
+// ---- Theme and tree colour --------------------------------------------------------------------
 
-void MainWindow::LoadGroups() {
-    organizer_->LoadGroups(tv1);
-}
-void MainWindow::SelectGroupNode(int index) {
-    organizer_->SelectGroupNode(index);
-}
-void MainWindow::SelectDocumentItem(int index) {
-    organizer_->SelectDocumentItem(index);
-}
-void MainWindow::clearOrganizer() {
-    organizer_->clearOrganizer();
-}
-int MainWindow::treeNodeCount() const {
-    return organizer_->treeNodeCount();
-}
-int MainWindow::listRowCount() const {
-    return organizer_->listRowCount();
-}
-void MainWindow::setCommandEnabled(const QString& name, bool enabled) {
-    organizer_->setCommandEnabled(name, enabled);
-}
-void MainWindow::SetNodeColor(qint32 color) {
-    organizer_->SetNodeColor(color);
+void MainWindow::setNodeColor(qint32 color) {
+    organizer_->setNodeColor(color);
 }
 
-void MainWindow::SetSkin(qint16 skin) {
-    CurrentSkin = skin;
-    skin_->SetSkin(skin);
+void MainWindow::applyTheme(qint16 theme) {
+    theme_->setTheme(theme);
 }
 
 // ---- Start-up and shutdown --------------------------------------------------------------------
 
-bool MainWindow::Load(const QStringList& commandLine) {
+bool MainWindow::load(const QStringList& commandLine) {
     // One instance per user and program.
     if (instance_.anotherInstanceRunning()) {
+        qCInfo(lcApp) << "another instance runs: this one ends";
         prompts_.message(kAlreadyRunning, kProduct, MsgIcon::Information, MsgButtons::Ok);
         return false;
     }
 
-    for (const char* key :
-         {"BACKUP", "ADD_GROUP", "DELETE_GROUP", "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE"})
-        buttons_.value(QString::fromLatin1(key))->setEnabled(false);
-    for (const char* name : {"mnuNew1", "mnuRename1", "mnuDelete1", "mnuPws", "mnuCompact"})
-        entries_.value(QString::fromLatin1(name))->setEnabled(false);
-
     state_.settings = loadSettings();
     const Settings& s = state_.settings;
-    SetIcons(LstIcons);
-    organizer_->setDocumentIcons(LstIcons);
+    appendDocumentIcons(documentIcons_);
+    organizer_->setDocumentIcons(documentIcons_);
 
     // The list starts sorted by its title column, as after one click on that header: the
     // arrow points up and the first click of the user sorts ascending.
-    organizer_->ColumnClick(1);
-    organizer_->SetListLayout(s.listLayout);
+    organizer_->sortByColumn(1);
+    organizer_->setListLayout(s.listLayout);
 
     if (s.startMaximized != 0) setWindowState(windowState() | Qt::WindowMaximized);
-    applyFontSpec(s.listFont, LstV);
-    skin_->CreateMenuBrush();
-    SetSkin(s.theme);
-    desktop_->SetTrayIdentity(windowTitle(), windowIcon());
+    applyFontSpec(s.listFont, documentList_);
+    theme_->createMenuBrush();
+    applyTheme(s.theme);
+    desktop_->setTrayIdentity(windowTitle(), windowIcon());
 
-    lblNoteTitle->clear();
-    lblGroup->clear();
-    lblItems->clear();
+    documentCaption_->clear();
+    groupCaption_->clear();
+    itemCountLabel_->clear();
 
     DocumentStore& store = state_.store;
     const QString databasePath =
-        commandLine.isEmpty() ? s.database : DatabasePathFromCommandLine(commandLine);
+        commandLine.isEmpty() ? s.database : databasePathFromCommandLine(commandLine);
 
-    setViewToggle(QStringLiteral("mnuToolbar"), s.toolbarHidden);
-    setViewToggle(QStringLiteral("mnuStatusbar"), s.statusBarHidden);
-    setViewToggle(QStringLiteral("mnuMyNotes"), s.groupPaneHidden);
-    setViewToggle(QStringLiteral("mnuNoteInfo"), s.previewHidden);
+    applyViewSetting(actions_.showToolbar, s.toolbarHidden);
+    applyViewSetting(actions_.showStatusBar, s.statusBarHidden);
+    applyViewSetting(actions_.showGroupPane, s.groupPaneHidden);
+    applyViewSetting(actions_.showPreview, s.previewHidden);
 
     // A missing file is no error: the window runs without a database, the path still named.
     if (!fileExists(databasePath)) {
-        (void)store.open(databasePath);  // refused quietly: the file does not exist
+        qCInfo(lcApp) << "no database file at" << databasePath;
+        // The store keeps the path it was asked for, and refuses since the file is missing.
+        if (const StoreResult<> opened = store.open(databasePath); !opened)
+            qCInfo(lcApp) << "not opened:" << opened.error();
+        updateActions();
         return true;
     }
 
     startupAttributes_.capture(databasePath);
-    if (store.open(databasePath)) {
+    if (const StoreResult<> opened = store.open(databasePath); opened) {
         // The prompt of a protected file shows over the window.
         const StoreResult<QString> password = store.password();
         state_.storedPassword = password.value();
         if (password && !state_.storedPassword.isEmpty()) show();
         fileCommands_->unlockAndLoad();
+    } else {
+        qCWarning(lcApp) << "database" << databasePath << "not opened:" << opened.error();
     }
+    updateActions();
 
-    const bool usable = store.isOpen();
-    buttons_.value(QStringLiteral("BACKUP"))->setEnabled(usable);
-    buttons_.value(QStringLiteral("ADD_GROUP"))->setEnabled(usable);
-    for (const char* name : {"mnuBackup", "mnuNew1", "mnuPws", "mnuCompact"})
-        entries_.value(QString::fromLatin1(name))->setEnabled(usable);
-
-    InitialSelectionPending = true;
+    initialSelectionPending_ = true;
     // A window already shown for the password prompt may get no activation later.
-    if (isVisible()) QMetaObject::invokeMethod(this, &MainWindow::InitialSelection, Qt::QueuedConnection);
+    if (isVisible())
+        QMetaObject::invokeMethod(this, &MainWindow::runInitialSelection, Qt::QueuedConnection);
     return true;
 }
 
-void MainWindow::InitialSelection() {
-    if (!InitialSelectionPending) return;
-    applyFontSpec(state_.settings.groupFont, tv1, [this](qint32 c) { SetNodeColor(c); });
-    organizer_->SelectGroupNode(tv1->nodeCount() == 1 ? 1 : 2);
-    if (LstV->count() >= 1) organizer_->SelectDocumentItem(1);
-    InitialSelectionPending = false;
+void MainWindow::runInitialSelection() {
+    if (!initialSelectionPending_) return;
+    applyFontSpec(state_.settings.groupFont, groupTree_, [this](qint32 c) { setNodeColor(c); });
+    organizer_->selectGroupNode(groupTree_->nodeCount() == 1 ? 1 : 2);
+    if (documentList_->count() >= 1) organizer_->selectDocumentItem(1);
+    initialSelectionPending_ = false;
     emit initialSelectionDone();
 }
 
@@ -544,20 +659,20 @@ bool MainWindow::event(QEvent* e) {
     // The first activation runs the initial selection; the first showing does too, since
     // a desktop without a window manager never activates the window.
     if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) &&
-        InitialSelectionPending) {
+        initialSelectionPending_) {
         // After the activation is through, so that focus changes stick.
-        QMetaObject::invokeMethod(this, &MainWindow::InitialSelection, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::runInitialSelection, Qt::QueuedConnection);
     }
     return QMainWindow::event(e);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == client && e->type() == QEvent::Resize) {
-        Form_Resize();
+    if (watched == clientArea_ && e->type() == QEvent::Resize) {
+        layOutPanes();
         return false;
     }
     if (e->type() == QEvent::KeyPress && isQuickExitKey(watched, *static_cast<QKeyEvent*>(e))) {
-        QMetaObject::invokeMethod(this, &MainWindow::mnuExit_Click, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::closeDatabaseAndWindow, Qt::QueuedConnection);
         return true;
     }
     return QMainWindow::eventFilter(watched, e);
@@ -580,20 +695,20 @@ bool MainWindow::isQuickExitKey(QObject* watched, const QKeyEvent& key) const {
 void MainWindow::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     // Minimising does not resize the client area, yet the layout decides about the tray.
-    if (e->type() == QEvent::WindowStateChange) Form_Resize();
+    if (e->type() == QEvent::WindowStateChange) layOutPanes();
 }
 
-void MainWindow::mnuExit_Click() {
+void MainWindow::closeDatabaseAndWindow() {
     state_.store.close();
     close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-    Unload();
+    unload();
     QMainWindow::closeEvent(e);
 }
 
-void MainWindow::Unload() {
+void MainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
     state_.store.close();

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
 #include "app/file_commands.h"
 #include "app/startup.h"
-#include "organizer/pane_layout.h"
 #include "organizer/organizer.h"
+#include "organizer/pane_layout.h"
 
 class QAction;
 class QKeyEvent;
@@ -26,103 +24,128 @@ class DesktopIntegration;
 class DocumentList;
 class FileCommands;
 class GroupTree;
-class Theme;
 class InstanceLock;
 class Prompts;
+class Theme;
 struct SharedState;
 
+// The main window's commands. Menus, toolbar buttons and pop-up menus share these objects;
+// MainWindow::updateActions() enables them.
+struct MainWindowActions {
+    // "Archivo" and the file buttons of the toolbar; "Salir" also in the tray menu.
+    QAction* newDatabase = nullptr;
+    QAction* openDatabase = nullptr;
+    QAction* backUpDatabase = nullptr;
+    QAction* exit = nullptr;
+    // "Acción", the group and document buttons of the toolbar and the pop-up menus.
+    QAction* searchDocuments = nullptr;
+    QAction* editDocument = nullptr;
+    QAction* newDocument = nullptr;
+    QAction* deleteDocument = nullptr;
+    QAction* moveDocument = nullptr;
+    QAction* newGroup = nullptr;
+    QAction* renameGroup = nullptr;
+    QAction* deleteGroup = nullptr;
+    // "Ver": checked while the part is shown.
+    QAction* showGroupPane = nullptr;
+    QAction* showToolbar = nullptr;
+    QAction* showStatusBar = nullptr;
+    QAction* showPreview = nullptr;
+    QAction* reportLayout = nullptr;
+    QAction* iconLayout = nullptr;
+    // "Herramientas".
+    QAction* setPassword = nullptr;
+    QAction* repairDatabase = nullptr;
+    QAction* options = nullptr;
+    // "Ayuda".
+    QAction* readme = nullptr;
+    QAction* checkForUpdates = nullptr;
+    QAction* visitWebSite = nullptr;
+    QAction* contact = nullptr;
+    QAction* about = nullptr;
+    // The tray menu's own entries.
+    QAction* restore = nullptr;
+    QAction* trayAbout = nullptr;
+};
+
+// The main window's menus: the menu bar's, their submenus, and the pop-up menus.
+struct MainWindowMenus {
+    QMenu* file = nullptr;       // "&Archivo"
+    QMenu* action = nullptr;     // "Acción"
+    QMenu* documents = nullptr;  // "&Documentos", in "Acción"
+    QMenu* groups = nullptr;     // "Groupos", in "Acción"
+    QMenu* view = nullptr;       // "&Ver"
+    QMenu* listLayout = nullptr;  // "Diseño", in "Ver"
+    QMenu* tools = nullptr;      // "&Herramientas"
+    QMenu* help = nullptr;       // "Ayuda"
+    QMenu* groupMenu = nullptr;     // pop-up of a group node
+    QMenu* documentMenu = nullptr;  // pop-up of the document list
+    QMenu* trayMenu = nullptr;      // pop-up of the tray icon
+};
+
 // The main window: the database file as a tree of groups, the documents of the selected
-// group and a preview. It owns the widgets and the selection state; start-up, the initial
-// selection, quick exit, shutdown, the pane layout and the view toggles live here, the
-// behaviour of the tree, the list and the commands in the organizer.
-class MainWindow : public QMainWindow, public CommandSurface, public FileCommandsHost {
+// group and a preview. It owns the widgets, the actions and the selection state; start-up,
+// the initial selection, quick exit, shutdown, the pane layout and the view toggles live
+// here, the behaviour of the tree, the list and the commands in the organizer.
+class MainWindow : public QMainWindow, public FileCommandsHost {
     Q_OBJECT
 
 public:
     static inline const QString kCaption = QStringLiteral("Folia beta - Base de Datos");
 
     MainWindow(SharedState& state, Prompts& prompts, InstanceLock& instance,
-            QWidget* parent = nullptr);
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Start-up. False when another instance runs: the caller then ends the
     // program without showing this window.
-    bool Load(const QStringList& commandLine);
+    bool load(const QStringList& commandLine);
 
-    // A menu entry, submenu or pop-up menu by its name ("mnuBackup", "mnuGroup").
-    QAction* menuEntry(const QString& name) const override { return entries_.value(name); }
-    QMenu* menu(const QString& name) const override { return menus_.value(name); }
-    // A toolbar button by its key ("ADD_NOTE") or by its 1-based position.
-    QAction* toolbarButton(const QString& key) const override { return buttons_.value(key); }
-    QAction* toolbarButton(int index) const override;
+    const MainWindowActions& actions() const { return actions_; }
+    const MainWindowMenus& menus() const { return menus_; }
 
-    bool initialSelectionPending() const { return InitialSelectionPending; }
+    bool initialSelectionPending() const { return initialSelectionPending_; }
     const StartupAttributes& startupAttributes() const { return startupAttributes_; }
 
     Organizer* organizer() const { return organizer_; }
+    const SelectionState& selection() const { return selection_; }
+    Theme* theme() const { return theme_; }
+    FileCommands* fileCommands() const { return fileCommands_.get(); }
+    DesktopIntegration* desktop() const { return desktop_; }
     // The panes' placement in twips, as the layout last computed it.
     const PaneLayout& paneLayout() const { return layout_; }
 
-    // The widgets, by their names. The client area holds the toolbar at its top, the status
-    // bar at its bottom and the panes between them.
-    QWidget* client = nullptr;
-    QToolBar* Toolbar1 = nullptr;
-    QWidget* pTitle1 = nullptr;  // title bar of the group pane
-    QLabel* lblTitle = nullptr;
-    GroupTree* tv1 = nullptr;
-    QWidget* pTitle2 = nullptr;  // title bar of the list
-    QLabel* lblGroup = nullptr;
-    DocumentList* LstV = nullptr;
-    QWidget* pTitle3 = nullptr;  // information bar over the preview
-    QLabel* imgInfo = nullptr;
-    QLabel* lblNoteTitle = nullptr;
-    QTextEdit* txtNote = nullptr;
-    QWidget* sBar1 = nullptr;  // status bar
-    QLabel* lblItems = nullptr;
+    // The widgets. The client area holds the toolbar at its top, the status bar at its bottom
+    // and the panes between them.
+    QWidget* clientArea() const { return clientArea_; }
+    QToolBar* mainToolBar() const { return mainToolBar_; }
+    QWidget* groupTitleBar() const { return groupTitleBar_; }
+    GroupTree* groupTree() const { return groupTree_; }
+    QWidget* listTitleBar() const { return listTitleBar_; }
+    QLabel* groupCaption() const { return groupCaption_; }
+    DocumentList* documentList() const { return documentList_; }
+    QWidget* previewTitleBar() const { return previewTitleBar_; }
+    QLabel* infoImage() const { return infoImage_; }
+    QLabel* documentCaption() const { return documentCaption_; }
+    QTextEdit* preview() const { return preview_; }
+    QWidget* statusBarWidget() const { return statusBar_; }
+    QLabel* itemCountLabel() const { return itemCountLabel_; }
 
-    // The selection the commands act on (CurrentGroupID, SelectedItemIndex, ...).
-    SelectionState selection;
-
-    // The 24 document icons (image n is icon number n); empty until pictures are loaded.
-    QList<QIcon> LstIcons;
-    // The theme in use; 0 repaints the title bars after every layout.
-    qint16 CurrentSkin = 0;
-    // The window state to return to from the notification area.
-    Qt::WindowStates RestoreState = Qt::WindowNoState;
-    // Filled in by the parts that exist later: hide to the notification area when minimised
-    // (and MinToTray is set), and repaint the title bars.
-    std::function<void()> MinimizeToTray;
-    std::function<void()> PaintTitleBars;
-
-    // The organizer's procedures, for the file commands.
-    void LoadGroups() override;
-    void SelectGroupNode(int index) override;
-    void SelectDocumentItem(int index) override;
-    void clearOrganizer() override;
-    int treeNodeCount() const override;
-    int listRowCount() const override;
-    void setCommandEnabled(const QString& name, bool enabled) override;
-
-    // The theme: CurrentSkin first, since the layout reads it.
-    void SetSkin(qint16 skin);
-    Theme* skin() const { return skin_; }
-    FileCommands* fileCommands() const { return fileCommands_.get(); }
-    DesktopIntegration* desktop() const { return desktop_; }
-
+    // The theme: 0 Cool Blue, anything else Windows 2000.
+    void applyTheme(qint16 theme);
     // Gives the tree's nodes a text colour (0x00BBGGRR), now and for nodes added later.
-    void SetNodeColor(qint32 color);
+    void setNodeColor(qint32 color);
 
-    // The layout: places the panes for the client area's size.
-    void Form_Resize();
+    // Enables the commands for the file, the tree, the list and the selection as they are now.
+    void updateActions() override;
 
 signals:
     // Raised once, when the initial selection ran.
     void initialSelectionDone();
-    // A file button of the toolbar ("NEW", "OPEN", "BACKUP") was clicked.
-    void fileCommand(const QString& key);
 
 public slots:
-    void mnuExit_Click();
+    // "Salir": closes the file and the window.
+    void closeDatabaseAndWindow();
 
 protected:
     bool event(QEvent* e) override;
@@ -131,37 +154,75 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    void buildMenus();
-    void buildToolbar();
-    void buildPanes();
-    QAction* addEntry(QMenu* menu, const QString& name, const QString& caption,
-                      const QKeySequence& shortcut = {});
-    QMenu* addMenu(QMenu* parentMenu, const QString& name, const QString& caption);
-    void setViewToggle(const QString& entry, qint16 value);
-    void ShowToolbar(bool visible);
-    void ShowStatusBar(bool visible);
-    void ShowGroupPane(bool visible);
-    void ShowNoteInfo(bool visible);
-    void toggleView(const QString& entry, const QString& key);
+    void setupFileActions();
+    void setupGroupActions();
+    void setupDocumentActions();
+    void setupViewActions();
+    void setupToolsActions();
+    void setupHelpActions();
+    void setupMenus();
+    void setupToolBar();
+    void setupPanes();
+    void connectActions();
+    void setupDesktop();
+    QAction* newAction(const QString& name, const QString& text);
+
+    void showGroupMenu(QPoint globalPos);
+    void showDocumentMenu(QPoint globalPos);
+    void setPopupShortcuts(QMenu* menu, bool shown);
+    std::optional<DocumentValues> runEditor(QWidget* owner,
+                                            const std::optional<DocumentValues>& editing);
+    void editOptions();
+
+    // The layout: places the panes for the client area's size.
+    void layOutPanes();
     void placePanes();
-    void InitialSelection();
-    void Unload();
+    void showViewPart(QAction* toggle, const QString& key);
+    void applyViewSetting(QAction* toggle, qint16 hidden);
+    void setToolbarShown(bool visible);
+    void setStatusBarShown(bool visible);
+    void setGroupPaneShown(bool visible);
+    void setPreviewShown(bool visible);
+
+    void runInitialSelection();
+    void unload();
     bool isQuickExitKey(QObject* watched, const QKeyEvent& key) const;
 
     SharedState& state_;
     Prompts& prompts_;
     InstanceLock& instance_;
-    QHash<QString, QAction*> entries_;
-    QHash<QString, QMenu*> menus_;
-    QHash<QString, QAction*> buttons_;
-    QList<QAction*> buttonOrder_;
+    MainWindowActions actions_;
+    MainWindowMenus menus_;
+    // The document list's pop-up menu is open: its entries follow the list's rows.
+    CommandContext commandContext_ = CommandContext::Window;
+
+    QWidget* clientArea_ = nullptr;
+    QToolBar* mainToolBar_ = nullptr;
+    QWidget* groupTitleBar_ = nullptr;
+    QLabel* groupPaneCaption_ = nullptr;
+    GroupTree* groupTree_ = nullptr;
+    QWidget* listTitleBar_ = nullptr;
+    QLabel* groupCaption_ = nullptr;
+    DocumentList* documentList_ = nullptr;
+    QWidget* previewTitleBar_ = nullptr;
+    QLabel* infoImage_ = nullptr;
+    QLabel* documentCaption_ = nullptr;
+    QTextEdit* preview_ = nullptr;
+    QWidget* statusBar_ = nullptr;
+    QLabel* itemCountLabel_ = nullptr;
+
+    SelectionState selection_;
+    // The 24 document icons (image n is icon number n); empty until pictures are loaded.
+    QList<QIcon> documentIcons_;
+    // The window state to return to from the notification area.
+    Qt::WindowStates restoreState_ = Qt::WindowNoState;
     StartupAttributes startupAttributes_;
     PaneLayout layout_;
     Organizer* organizer_ = nullptr;
-    Theme* skin_ = nullptr;
+    Theme* theme_ = nullptr;
     DesktopIntegration* desktop_ = nullptr;
     std::unique_ptr<FileCommands> fileCommands_;
-    bool InitialSelectionPending = false;
+    bool initialSelectionPending_ = false;
     bool unloaded_ = false;
 };
 

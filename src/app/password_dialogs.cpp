@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/logging.h"
 #include "appearance/pictures.h"
 #include "settings/font_spec.h"
 #include "settings/twips.h"
@@ -37,11 +38,10 @@ void setBase(QLineEdit* box, const QColor& color) {
 
 }  // namespace
 
-PasswordDialogBase::PasswordDialogBase(SharedState& state, Prompts& prompts, QWidget* owner,
-                                       const QString& caption, int widthTwips, int heightTwips)
+PasswordDialogBase::PasswordDialogBase(Prompts& prompts, QWidget* owner, const QString& caption,
+                                       int widthTwips, int heightTwips)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      state_(state),
       prompts_(prompts) {
     setWindowTitle(caption);
     setModal(true);
@@ -102,15 +102,16 @@ bool PasswordDialogBase::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            cmdOK_Click();
+            confirm();
             return true;  // the key is consumed
         }
     }
     return QDialog::eventFilter(watched, e);
 }
 
-PasswordPrompt::PasswordPrompt(SharedState& state, Prompts& prompts, QWidget* owner)
-    : PasswordDialogBase(state, prompts, owner, QStringLiteral("Contraseña"), 5325, 1725) {
+PasswordPrompt::PasswordPrompt(const QString& storedPassword, Prompts& prompts, QWidget* owner)
+    : PasswordDialogBase(prompts, owner, QStringLiteral("Contraseña"), 5325, 1725),
+      stored_(storedPassword) {
     setObjectName(QStringLiteral("frmPws1"));
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
@@ -118,41 +119,38 @@ PasswordPrompt::PasswordPrompt(SharedState& state, Prompts& prompts, QWidget* ow
     image->setPixmap(pictures::lockImage().pixmap(21, 30));
     addLabel(QStringLiteral("lblTitle"),
              QStringLiteral("Por favor, introduzca la contraseña para abrir la base de datos."), 615, 270);
-    txtPws = addPasswordBox(QStringLiteral("txtPws"), 330, 675, 3330, 315);
-    txtPws->setAccessibleName(QStringLiteral("Contraseña"));
-    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), 3915, 630, 1215, 350);
-    cmdCancel = addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cancelar"), 3915, 1095, 1215, 350);
-    connect(cmdOK, &QPushButton::clicked, this, &PasswordPrompt::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    txtPws->setFocus();
+    passwordEdit_ = addPasswordBox(QStringLiteral("txtPws"), 330, 675, 3330, 315);
+    passwordEdit_->setAccessibleName(QStringLiteral("Contraseña"));
+    okButton_ = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), 3915, 630, 1215, 350);
+    cancelButton_ =
+        addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cancelar"), 3915, 1095, 1215, 350);
+    connect(okButton_, &QPushButton::clicked, this, &PasswordPrompt::confirm);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    passwordEdit_->setFocus();
 }
 
-void PasswordPrompt::cmdOK_Click() {
-    state_.EnteredPassword = rules::trimSpaces(txtPws->text());
-    if (passwordMatches(state_.EnteredPassword, state_.storedPassword)) {
-        // A password kept in clear is stored hashed from its first correct entry on.
-        if (!state_.storedPassword.isEmpty() && !isPasswordHashForm(state_.storedPassword)) {
-            const StoreResult<QString> written = state_.store.setPassword(state_.EnteredPassword);
-            if (written) state_.storedPassword = *written;
-        }
+void PasswordPrompt::confirm() {
+    const QString typed = rules::trimSpaces(passwordEdit_->text());
+    if (passwordMatches(typed, stored_)) {
+        entered_ = typed;
         accept();
         return;
     }
-    setBase(txtPws, kErrorHighlight);
-    txtPws->selectAll();
-    txtPws->setFocus();
+    setBase(passwordEdit_, kErrorHighlight);
+    passwordEdit_->selectAll();
+    passwordEdit_->setFocus();
     prompts_.message(kWrongPassword, QStringLiteral("Folia"), MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 bool PasswordPrompt::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == txtPws && e->type() == QEvent::MouseButtonPress &&
-        txtPws->palette().color(QPalette::Base) == kErrorHighlight)
-        setBase(txtPws, Qt::white);
+    if (watched == passwordEdit_ && e->type() == QEvent::MouseButtonPress &&
+        passwordEdit_->palette().color(QPalette::Base) == kErrorHighlight)
+        setBase(passwordEdit_, Qt::white);
     return PasswordDialogBase::eventFilter(watched, e);
 }
 
-PasswordDialog::PasswordDialog(SharedState& state, Prompts& prompts, QWidget* owner)
-    : PasswordDialogBase(state, prompts, owner, kCreateTitle, 5400, 3330) {
+PasswordDialog::PasswordDialog(const QString& storedPassword, Prompts& prompts, QWidget* owner)
+    : PasswordDialogBase(prompts, owner, kCreateTitle, 5400, 3330), stored_(storedPassword) {
     setObjectName(QStringLiteral("frmPws2"));
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
@@ -161,76 +159,80 @@ PasswordDialog::PasswordDialog(SharedState& state, Prompts& prompts, QWidget* ow
     addLabel(QStringLiteral("lblTitle1"),
              QStringLiteral("Escriba la contraseña que se utilizará para abrir la base de datos"), 555, 360);
     addLabel(QStringLiteral("lblTitle2"), QStringLiteral("Vieja Contraseña:"), 300, 885);
-    txtOld = addPasswordBox(QStringLiteral("txtOld"), 300, 1140, 2415, 350);
+    oldEdit_ = addPasswordBox(QStringLiteral("txtOld"), 300, 1140, 2415, 350);
     addLabel(QStringLiteral("Label1"), QStringLiteral("Nueva Contraseña:"), 300, 1665);
-    txtPass1 = addPasswordBox(QStringLiteral("txtPass1"), 300, 1920, 2415, 350);
+    newEdit_ = addPasswordBox(QStringLiteral("txtPass1"), 300, 1920, 2415, 350);
     addLabel(QStringLiteral("Label2"), QStringLiteral("Confirmar Contraseña:"), 300, 2400);
-    txtPass2 = addPasswordBox(QStringLiteral("txtPass2"), 300, 2655, 2415, 350);
-    txtOld->setAccessibleName(QStringLiteral("Vieja Contraseña"));
-    txtPass1->setAccessibleName(QStringLiteral("Nueva Contraseña"));
-    txtPass2->setAccessibleName(QStringLiteral("Confirmar Contraseña"));
-    cmdOK = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), 3855, 1125, 1215, 350);
-    cmdCancel = addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), 3855, 1590, 1215, 350);
-    connect(cmdOK, &QPushButton::clicked, this, &PasswordDialog::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        state_.DialogResult = 2;
-        reject();
-    });
-    // The close box counts as Cancel.
-    connect(this, &QDialog::rejected, this, [this] { state_.DialogResult = 2; });
+    confirmEdit_ = addPasswordBox(QStringLiteral("txtPass2"), 300, 2655, 2415, 350);
+    oldEdit_->setAccessibleName(QStringLiteral("Vieja Contraseña"));
+    newEdit_->setAccessibleName(QStringLiteral("Nueva Contraseña"));
+    confirmEdit_->setAccessibleName(QStringLiteral("Confirmar Contraseña"));
+    okButton_ = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), 3855, 1125, 1215, 350);
+    cancelButton_ =
+        addButton(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"), 3855, 1590, 1215, 350);
+    connect(okButton_, &QPushButton::clicked, this, &PasswordDialog::confirm);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
-    const bool hasPassword = !state_.store.password().value().isEmpty();
-    txtOld->setEnabled(hasPassword);
-    if (!hasPassword) setBase(txtOld, palette().color(QPalette::Button));
-    (hasPassword ? txtOld : txtPass1)->setFocus();
+    const bool hasPassword = !stored_.isEmpty();
+    oldEdit_->setEnabled(hasPassword);
+    if (!hasPassword) setBase(oldEdit_, palette().color(QPalette::Button));
+    (hasPassword ? oldEdit_ : newEdit_)->setFocus();
 }
 
-void PasswordDialog::cmdOK_Click() {
-    const QString old = rules::trimSpaces(txtOld->text());
-    const QString pass1 = rules::trimSpaces(txtPass1->text());
-    const QString pass2 = rules::trimSpaces(txtPass2->text());
-    if (!passwordMatches(old, state_.storedPassword)) {
+void PasswordDialog::confirm() {
+    const QString old = rules::trimSpaces(oldEdit_->text());
+    const QString pass1 = rules::trimSpaces(newEdit_->text());
+    const QString pass2 = rules::trimSpaces(confirmEdit_->text());
+    if (!passwordMatches(old, stored_)) {
         prompts_.message(kWrongPassword, kCreateTitle, MsgIcon::Exclamation, MsgButtons::Ok);
-        if (txtOld->isEnabled()) txtOld->setFocus();
+        if (oldEdit_->isEnabled()) oldEdit_->setFocus();
         return;
     }
     if (pass1 != pass2) {
         prompts_.message(kNoMatch, kCreateTitle, MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
-    state_.EnteredPassword = pass1;
-    state_.DialogResult = 1;
+    newPassword_ = pass1;
     accept();
 }
 
-void mnuPws_Click(SharedState& state, Prompts& prompts, QWidget* owner) {
-    state.DialogResult = 2;
+void changeAccessPassword(SharedState& state, Prompts& prompts, QWidget* owner) {
+    // The dialog asks for the old password when the file itself has one.
+    const QString onFile = state.store.password().value();
+    QString newPassword;
     {
-        PasswordDialog dialog(state, prompts, owner);
-        dialog.exec();
+        PasswordDialog dialog(onFile.isEmpty() ? QString() : state.storedPassword, prompts, owner);
+        if (dialog.exec() != QDialog::Accepted) return;
+        newPassword = dialog.newPassword();
     }
-    if (state.DialogResult == 1) {
-        const StoreResult<QString> written = state.store.setPassword(state.EnteredPassword);
-        // On failure the file keeps the password it had, and so does the program.
-        if (written) {
-            state.storedPassword = *written;
-        } else {
-            if (const StoreResult<QString> kept = state.store.password())
-                state.storedPassword = *kept;
-            prompts.message(kSaveFailed + QStringLiteral("\r\n") + written.error(), kCreateTitle,
-                            MsgIcon::Exclamation, MsgButtons::Ok);
-        }
+    const StoreResult<QString> written = state.store.setPassword(newPassword);
+    // On failure the file keeps the password it had, and so does the program.
+    if (written) {
+        state.storedPassword = *written;
+        return;
     }
-    state.DialogResult = 2;
+    qCWarning(lcApp) << "password not stored:" << written.error();
+    if (const StoreResult<QString> kept = state.store.password()) state.storedPassword = *kept;
+    prompts.message(kSaveFailed + QStringLiteral("\r\n") + written.error(), kCreateTitle,
+                    MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
-bool AskAccessPassword(SharedState& state, Prompts& prompts, QWidget* owner) {
-    state.EnteredPassword.clear();
+bool askAccessPassword(SharedState& state, Prompts& prompts, QWidget* owner) {
+    QString entered;
     {
-        PasswordPrompt dialog(state, prompts, owner);
-        dialog.exec();
+        PasswordPrompt prompt(state.storedPassword, prompts, owner);
+        if (prompt.exec() != QDialog::Accepted) return false;
+        entered = prompt.enteredPassword();
     }
-    return passwordMatches(state.EnteredPassword, state.storedPassword);
+    // A password kept in clear is stored hashed from its first correct entry on.
+    if (!state.storedPassword.isEmpty() && !isPasswordHashForm(state.storedPassword)) {
+        const StoreResult<QString> written = state.store.setPassword(entered);
+        if (written)
+            state.storedPassword = *written;
+        else
+            qCWarning(lcApp) << "password in clear not rewritten hashed:" << written.error();
+    }
+    return true;
 }
 
 }  // namespace folia

@@ -7,7 +7,7 @@
 
 namespace folia {
 
-QString DatabasePathFromCommandLine(const QStringList& arguments) {
+QString databasePathFromCommandLine(const QStringList& arguments) {
     return arguments.join(u' ').remove(u'"');
 }
 

@@ -10,7 +10,7 @@ namespace folia {
 // The database path given on the command line: the arguments joined into one
 // line with every double quote removed. The line is neither trimmed nor split,
 // so two paths make one (missing) path.
-QString DatabasePathFromCommandLine(const QStringList& arguments);
+QString databasePathFromCommandLine(const QStringList& arguments);
 
 // The permission bits of the start-up database file, read before it is opened.
 // A file without the owner's write bit is made writable for the run and gets

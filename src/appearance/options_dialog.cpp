@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "appearance/logging.h"
 #include "settings/app_settings.h"
 #include "settings/font_spec.h"
 #include "settings/twips.h"
@@ -62,8 +63,12 @@ qint16 checkValue(const QCheckBox* box, qint16 stored) {
 
 }  // namespace
 
-OptionsDialog::OptionsDialog(SharedState& state, Prompts& prompts, SkinSetter setSkin, QWidget* parent)
-    : QDialog(parent), state_(state), prompts_(prompts), setSkin_(std::move(setSkin)) {
+OptionsDialog::OptionsDialog(const Settings& settings, Prompts& prompts, ThemePreview previewTheme,
+                             QWidget* parent)
+    : QDialog(parent),
+      settings_(settings),
+      prompts_(prompts),
+      previewTheme_(std::move(previewTheme)) {
     setObjectName(QStringLiteral("frmOptions"));
     setWindowTitle(kCaption);
     // A fixed dialog frame with a close box only.
@@ -72,44 +77,44 @@ OptionsDialog::OptionsDialog(SharedState& state, Prompts& prompts, SkinSetter se
     setFixedSize(twipsToPixels(4905), twipsToPixels(3015));
     setModal(true);
     buildControls();
-    Load();
+    showSettings();
 }
 
 void OptionsDialog::buildControls() {
     const QFont small = arial825(font());
 
-    fraGeneral = new QGroupBox(QStringLiteral("General"), this);
-    fraGeneral->setObjectName(QStringLiteral("fraGeneral"));
-    fraGeneral->setFont(small);
-    fraGeneral->setGeometry(twipsRect(195, 135, 4530, 2340));
+    generalFrame_ = new QGroupBox(QStringLiteral("General"), this);
+    generalFrame_->setObjectName(QStringLiteral("fraGeneral"));
+    generalFrame_->setFont(small);
+    generalFrame_->setGeometry(twipsRect(195, 135, 4530, 2340));
 
-    lblDatabase = new QLabel(QStringLiteral("Archivo de la Base de Datos:"), fraGeneral);
-    lblDatabase->setObjectName(QStringLiteral("lblDatabase"));
-    lblDatabase->setFont(small);
-    lblDatabase->move(TwipsPoint(195, 285));
-    lblDatabase->adjustSize();
+    databaseLabel_ = new QLabel(QStringLiteral("Archivo de la Base de Datos:"), generalFrame_);
+    databaseLabel_->setObjectName(QStringLiteral("lblDatabase"));
+    databaseLabel_->setFont(small);
+    databaseLabel_->move(TwipsPoint(195, 285));
+    databaseLabel_->adjustSize();
 
-    txtDatabase = new QLineEdit(fraGeneral);
-    txtDatabase->setObjectName(QStringLiteral("txtDatabase"));
-    txtDatabase->setFont(font());
+    databaseEdit_ = new QLineEdit(generalFrame_);
+    databaseEdit_->setObjectName(QStringLiteral("txtDatabase"));
+    databaseEdit_->setFont(font());
     // The path is chosen with ". . ."; the text can be selected, not typed.
-    txtDatabase->setReadOnly(true);
-    txtDatabase->setGeometry(twipsRect(195, 525, 3435, 340));
-    txtDatabase->setAccessibleName(lblDatabase->text());
-    txtDatabase->installEventFilter(this);
-    lblDatabase->setBuddy(txtDatabase);
+    databaseEdit_->setReadOnly(true);
+    databaseEdit_->setGeometry(twipsRect(195, 525, 3435, 340));
+    databaseEdit_->setAccessibleName(databaseLabel_->text());
+    databaseEdit_->installEventFilter(this);
+    databaseLabel_->setBuddy(databaseEdit_);
 
-    cmdOpen = new QPushButton(QStringLiteral(". . ."), fraGeneral);
-    cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
-    cmdOpen->setFont(font());
-    cmdOpen->setToolTip(QStringLiteral("Open"));
-    cmdOpen->setAccessibleName(QStringLiteral("Open"));
-    cmdOpen->setAutoDefault(false);
-    cmdOpen->setGeometry(twipsRect(3675, 525, 510, 345));
-    connect(cmdOpen, &QPushButton::clicked, this, &OptionsDialog::cmdOpen_Click);
+    databaseButton_ = new QPushButton(QStringLiteral(". . ."), generalFrame_);
+    databaseButton_->setObjectName(QStringLiteral("cmdOpen"));
+    databaseButton_->setFont(font());
+    databaseButton_->setToolTip(QStringLiteral("Open"));
+    databaseButton_->setAccessibleName(QStringLiteral("Open"));
+    databaseButton_->setAutoDefault(false);
+    databaseButton_->setGeometry(twipsRect(3675, 525, 510, 345));
+    connect(databaseButton_, &QPushButton::clicked, this, &OptionsDialog::chooseDatabaseFile);
 
     auto check = [&](QCheckBox*& box, const char* name, const QString& text, QRect geometry) {
-        box = new QCheckBox(text, fraGeneral);
+        box = new QCheckBox(text, generalFrame_);
         box->setObjectName(QString::fromLatin1(name));
         box->setFont(small);
         box->setGeometry(geometry);
@@ -117,48 +122,48 @@ void OptionsDialog::buildControls() {
         // its caption.
         box->resize(std::max(box->width(), box->sizeHint().width()), box->height());
     };
-    check(chkExit, "chkExit", QStringLiteral("Permitir la salida rápida con la tecla Esc"),
+    check(quickExitCheck_, "chkExit", QStringLiteral("Permitir la salida rápida con la tecla Esc"),
           twipsRect(195, 960, 3690, 255));
-    check(chkMaxSize, "chkMaxSize", QStringLiteral("Abrir el programa maximizado"),
+    check(maximizedCheck_, "chkMaxSize", QStringLiteral("Abrir el programa maximizado"),
           twipsRect(195, 1245, 2775, 210));
-    check(chkTray, "chkTray", QStringLiteral("Minimizar al tray"), twipsRect(195, 1500, 2775, 210));
+    check(trayCheck_, "chkTray", QStringLiteral("Minimizar al tray"), twipsRect(195, 1500, 2775, 210));
 
-    lblSkin = new QLabel(QStringLiteral("Tema:"), fraGeneral);
-    lblSkin->setObjectName(QStringLiteral("lblSkin"));
-    lblSkin->setFont(small);
-    lblSkin->move(TwipsPoint(270, 1830));
-    lblSkin->adjustSize();
+    themeLabel_ = new QLabel(QStringLiteral("Tema:"), generalFrame_);
+    themeLabel_->setObjectName(QStringLiteral("lblSkin"));
+    themeLabel_->setFont(small);
+    themeLabel_->move(TwipsPoint(270, 1830));
+    themeLabel_->adjustSize();
 
-    cboSkin = new QComboBox(fraGeneral);
-    cboSkin->setObjectName(QStringLiteral("cboSkin"));
-    cboSkin->setFont(small);
-    cboSkin->setEditable(false);
-    cboSkin->setGeometry(twipsRect(840, 1770, 1785, 330));
-    cboSkin->setAccessibleName(QStringLiteral("Tema"));
-    lblSkin->setBuddy(cboSkin);
+    themeCombo_ = new QComboBox(generalFrame_);
+    themeCombo_->setObjectName(QStringLiteral("cboSkin"));
+    themeCombo_->setFont(small);
+    themeCombo_->setEditable(false);
+    themeCombo_->setGeometry(twipsRect(840, 1770, 1785, 330));
+    themeCombo_->setAccessibleName(QStringLiteral("Tema"));
+    themeLabel_->setBuddy(themeCombo_);
     // Every choice, also of the entry already shown, previews the theme.
-    connect(cboSkin, &QComboBox::activated, this, &OptionsDialog::cboSkin_Click);
+    connect(themeCombo_, &QComboBox::activated, this, &OptionsDialog::previewChosenTheme);
 
-    cmdok = new QPushButton(QStringLiteral("OK"), this);
-    cmdok->setObjectName(QStringLiteral("cmdok"));
-    cmdok->setGeometry(twipsRect(2670, 2565, 945, 350));
-    cmdok->setDefault(true);
-    connect(cmdok, &QPushButton::clicked, this, &OptionsDialog::cmdok_Click);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("cmdok"));
+    okButton_->setGeometry(twipsRect(2670, 2565, 945, 350));
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &OptionsDialog::acceptSettings);
 
-    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    cmdCancel->setGeometry(twipsRect(3780, 2565, 945, 350));
-    connect(cmdCancel, &QPushButton::clicked, this, &OptionsDialog::cmdCancel_Click);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    cancelButton_->setAutoDefault(false);
+    cancelButton_->setGeometry(twipsRect(3780, 2565, 945, 350));
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
-    fraFonts = new QGroupBox(QStringLiteral("Fuentes"), this);
-    fraFonts->setObjectName(QStringLiteral("fraFonts"));
-    fraFonts->setFont(small);
-    fraFonts->setGeometry(twipsRect(195, 5160, 4530, 1860));
+    fontsFrame_ = new QGroupBox(QStringLiteral("Fuentes"), this);
+    fontsFrame_->setObjectName(QStringLiteral("fraFonts"));
+    fontsFrame_->setFont(small);
+    fontsFrame_->setGeometry(twipsRect(195, 5160, 4530, 1860));
 
     auto sample = [&](QFrame*& box, QLabel*& label, const char* boxName, const char* labelName,
                       int top) {
-        box = new QFrame(fraFonts);
+        box = new QFrame(fontsFrame_);
         box->setObjectName(QString::fromLatin1(boxName));
         box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         box->setBackgroundRole(QPalette::Base);
@@ -169,7 +174,7 @@ void OptionsDialog::buildControls() {
         label->move(TwipsPoint(120, 60));
     };
     auto fontButton = [&](QPushButton*& button, const char* name, const QString& what, int top) {
-        button = new QPushButton(QStringLiteral("Edit"), fraFonts);
+        button = new QPushButton(QStringLiteral("Edit"), fontsFrame_);
         button->setObjectName(QString::fromLatin1(name));
         button->setFont(font());
         button->setToolTip(QStringLiteral("Choose Font"));
@@ -178,67 +183,61 @@ void OptionsDialog::buildControls() {
         button->setGeometry(twipsRect(3570, top, 750, 390));
     };
 
-    lblGroup = new QLabel(QStringLiteral("Group Font"), fraFonts);
-    lblGroup->setObjectName(QStringLiteral("lblGroup"));
-    lblGroup->setFont(small);
-    lblGroup->move(TwipsPoint(210, 240));
-    lblGroup->adjustSize();
-    sample(pFontView, lblGroupFont, "pFontView", "lblGroupFont", 495);
-    fontButton(cmdFont1, "cmdFont1", lblGroup->text(), 495);
-    connect(cmdFont1, &QPushButton::clicked, this, &OptionsDialog::cmdFont1_Click);
+    groupFontLabel_ = new QLabel(QStringLiteral("Group Font"), fontsFrame_);
+    groupFontLabel_->setObjectName(QStringLiteral("lblGroup"));
+    groupFontLabel_->setFont(small);
+    groupFontLabel_->move(TwipsPoint(210, 240));
+    groupFontLabel_->adjustSize();
+    sample(groupFontBox_, groupFontSample_, "pFontView", "lblGroupFont", 495);
+    fontButton(groupFontButton_, "cmdFont1", groupFontLabel_->text(), 495);
+    connect(groupFontButton_, &QPushButton::clicked, this,
+            [this] { chooseFontSpec(groupFontSample_, true); });
 
-    Label2 = new QLabel(QStringLiteral("Record Font"), fraFonts);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(small);
-    Label2->move(TwipsPoint(210, 960));
-    Label2->adjustSize();
-    sample(Picture1, lblRecordFont, "Picture1", "lblRecordFont", 1215);
-    fontButton(cmdFont2, "cmdFont2", Label2->text(), 1215);
-    connect(cmdFont2, &QPushButton::clicked, this, &OptionsDialog::cmdFont2_Click);
+    listFontLabel_ = new QLabel(QStringLiteral("Record Font"), fontsFrame_);
+    listFontLabel_->setObjectName(QStringLiteral("Label2"));
+    listFontLabel_->setFont(small);
+    listFontLabel_->move(TwipsPoint(210, 960));
+    listFontLabel_->adjustSize();
+    sample(listFontBox_, listFontSample_, "Picture1", "lblRecordFont", 1215);
+    fontButton(listFontButton_, "cmdFont2", listFontLabel_->text(), 1215);
+    connect(listFontButton_, &QPushButton::clicked, this,
+            [this] { chooseFontSpec(listFontSample_, false); });
 }
 
-void OptionsDialog::Load() {
-    const Settings& s = state_.settings;
-    txtDatabase->setText(s.database);
-    txtDatabase->setToolTip(s.database);
-    txtDatabase->setCursorPosition(0);
-    setCheck(chkExit, s.quickExit);
-    setCheck(chkMaxSize, s.startMaximized);
-    setCheck(chkTray, s.minimizeToTray);
-    cboSkin->addItem(QStringLiteral("Cool Blue"));
-    cboSkin->addItem(QStringLiteral("Windows 2000"));
+void OptionsDialog::showSettings() {
+    const Settings& s = settings_;
+    databaseEdit_->setText(s.database);
+    databaseEdit_->setToolTip(s.database);
+    databaseEdit_->setCursorPosition(0);
+    setCheck(quickExitCheck_, s.quickExit);
+    setCheck(maximizedCheck_, s.startMaximized);
+    setCheck(trayCheck_, s.minimizeToTray);
+    themeCombo_->addItem(QStringLiteral("Cool Blue"));
+    themeCombo_->addItem(QStringLiteral("Windows 2000"));
     // A theme number other than 0 and 1 is drawn as "Windows 2000", so that is
     // the entry shown for it.
-    cboSkin->setCurrentIndex(s.theme == 0 ? 0 : 1);
-    cboSkin_Click();
-    applyFontSpec(s.groupFont, lblGroupFont);
-    lblGroupFont->adjustSize();
-    applyFontSpec(s.listFont, lblRecordFont);
-    lblRecordFont->adjustSize();
+    themeCombo_->setCurrentIndex(s.theme == 0 ? 0 : 1);
+    previewChosenTheme();
+    applyFontSpec(s.groupFont, groupFontSample_);
+    groupFontSample_->adjustSize();
+    applyFontSpec(s.listFont, listFontSample_);
+    listFontSample_->adjustSize();
 }
 
-void OptionsDialog::cboSkin_Click() {
-    const int index = cboSkin->currentIndex();
-    if (index >= 0 && setSkin_) setSkin_(qint16(index));
+void OptionsDialog::previewChosenTheme() {
+    const int index = themeCombo_->currentIndex();
+    if (index >= 0 && previewTheme_) previewTheme_(qint16(index));
 }
 
-void OptionsDialog::cmdOpen_Click() {
+void OptionsDialog::chooseDatabaseFile() {
     const QString path = prompts_.openFile(kFileTitle, kFileFilter);
     if (path.isEmpty()) return;
-    txtDatabase->setText(path);
-    txtDatabase->setToolTip(path);
-    txtDatabase->setCursorPosition(0);
+    databaseEdit_->setText(path);
+    databaseEdit_->setToolTip(path);
+    databaseEdit_->setCursorPosition(0);
 }
 
-void OptionsDialog::cmdFont1_Click() {
-    ChooseFontSpec(lblGroupFont, true);
-}
-
-void OptionsDialog::cmdFont2_Click() {
-    ChooseFontSpec(lblRecordFont, false);
-}
-
-void OptionsDialog::ChooseFontSpec(QLabel* label, bool withColour) {
+void OptionsDialog::chooseFontSpec(QLabel* label, bool withColour) {
     std::optional<QFont> chosen = prompts_.pickFont(label->font());
     if (!chosen) return;
     QFont font = *chosen;
@@ -254,60 +253,64 @@ void OptionsDialog::ChooseFontSpec(QLabel* label, bool withColour) {
     }
     const QString spec = FontSpec::format(font, colour);
     if (withColour)
-        state_.settings.groupFont = spec;
+        settings_.groupFont = spec;
     else
-        state_.settings.listFont = spec;
+        settings_.listFont = spec;
     applyFontSpec(spec, label);
     label->adjustSize();
 }
 
-void OptionsDialog::cmdok_Click() {
-    if (txtDatabase->text().isEmpty()) {
+void OptionsDialog::acceptSettings() {
+    if (databaseEdit_->text().isEmpty()) {
         prompts_.beep();
-        QPalette pal = txtDatabase->palette();
+        QPalette pal = databaseEdit_->palette();
         pal.setColor(QPalette::Base, kRefusedField);
-        txtDatabase->setPalette(pal);
-        txtDatabase->setFocus(Qt::OtherFocusReason);
+        databaseEdit_->setPalette(pal);
+        databaseEdit_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    Settings& s = state_.settings;
-    s.database = txtDatabase->text();
-    s.quickExit = checkValue(chkExit, s.quickExit);
-    s.startMaximized = checkValue(chkMaxSize, s.startMaximized);
-    s.minimizeToTray = checkValue(chkTray, s.minimizeToTray);
-    if (cboSkin->currentIndex() >= 0) s.theme = qint16(cboSkin->currentIndex());
-    saveSettings(s);
-    state_.DialogResult = 1;
+    Settings& s = settings_;
+    s.database = databaseEdit_->text();
+    s.quickExit = checkValue(quickExitCheck_, s.quickExit);
+    s.startMaximized = checkValue(maximizedCheck_, s.startMaximized);
+    s.minimizeToTray = checkValue(trayCheck_, s.minimizeToTray);
+    if (themeCombo_->currentIndex() >= 0) s.theme = qint16(themeCombo_->currentIndex());
     accept();
 }
 
-void OptionsDialog::cmdCancel_Click() {
-    state_.DialogResult = 2;
-    reject();
-}
-
 bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtDatabase && event->type() == QEvent::FocusOut &&
-        txtDatabase->palette().color(QPalette::Base) == kRefusedField) {
-        QPalette pal = txtDatabase->palette();
+    if (watched == databaseEdit_ && event->type() == QEvent::FocusOut &&
+        databaseEdit_->palette().color(QPalette::Base) == kRefusedField) {
+        QPalette pal = databaseEdit_->palette();
         pal.setColor(QPalette::Base, Qt::white);
-        txtDatabase->setPalette(pal);
+        databaseEdit_->setPalette(pal);
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void mnuOptions_Click(QWidget* owner, SharedState& state, Prompts& prompts,
-                      const OptionsDialog::SkinSetter& setSkin, QWidget* tv1,
-                      const NodeColorSink& setNodeColor, QWidget* LstV) {
-    {
-        OptionsDialog dialog(state, prompts, setSkin, owner);
-        dialog.exec();
+bool keepOptions(Settings& settings, const Settings& edited, bool accepted) {
+    if (!accepted) {
+        // A font chosen with "Edit" stays chosen.
+        settings.groupFont = edited.groupFont;
+        settings.listFont = edited.listFont;
+        return true;
     }
-    if (state.DialogResult == 1) {
-        applyFontSpec(state.settings.groupFont, tv1, setNodeColor);
-        applyFontSpec(state.settings.listFont, LstV);
-    }
-    state.DialogResult = 2;
+    settings = edited;
+    if (saveSettings(settings)) return true;
+    qCWarning(lcAppearance) << "options not stored in the settings file";
+    return false;
+}
+
+bool editOptions(QWidget* owner, SharedState& state, Prompts& prompts,
+                 const OptionsDialog::ThemePreview& previewTheme, QWidget* groupTree,
+                 const NodeColorSink& setNodeColor, QWidget* documentList) {
+    OptionsDialog dialog(state.settings, prompts, previewTheme, owner);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    keepOptions(state.settings, dialog.settings(), accepted);
+    if (!accepted) return false;
+    applyFontSpec(state.settings.groupFont, groupTree, setNodeColor);
+    applyFontSpec(state.settings.listFont, documentList);
+    return true;
 }
 
 }  // namespace folia

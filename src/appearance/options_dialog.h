@@ -4,7 +4,7 @@
 #include <QtGlobal>
 #include <functional>
 
-#include "settings/font_spec.h"
+#include "settings/app_settings.h"
 #include "ui/apply_font_spec.h"
 
 class QCheckBox;
@@ -20,76 +20,91 @@ namespace folia {
 class Prompts;
 struct SharedState;
 
-// The options dialog: database file opened at start-up, quick exit, start
-// maximised, minimise to the tray, theme and the fonts of the group tree and
-// the document list. It edits SharedState::AppSettings and saves them on OK.
-// Choosing a theme switches the main window's theme at once (through
-// `setSkin`), even when the dialog is then cancelled; the stored theme
-// changes only with OK. A font chosen with "Edit" goes into AppSettings as
-// soon as it is chosen and is saved by the next OK.
-//
-// DialogResult: 1 after OK, 2 after Cancel; the close box and Esc leave it.
+// The options dialog: database file opened at start-up, quick exit, start maximised,
+// minimise to the tray, theme and the fonts of the group tree and the document list. It
+// edits a copy of the settings; settings() holds them as edited. OK (with a database file
+// named) accepts the dialog, Cancel, Esc and the close box reject it. Choosing a theme
+// previews it at once through `previewTheme`, even when the dialog is then cancelled.
 class OptionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using SkinSetter = std::function<void(qint16)>;
+    using ThemePreview = std::function<void(qint16)>;
 
     static inline const QString kCaption = QStringLiteral("Opciones");
     static inline const QString kFileTitle = QStringLiteral("Seleccionar Base de Datos");
     static inline const QString kFileFilter = QStringLiteral("Quillbox Files(*.qbx)|*.qbx|");
 
-    OptionsDialog(SharedState& state, Prompts& prompts, SkinSetter setSkin, QWidget* parent = nullptr);
+    OptionsDialog(const Settings& settings, Prompts& prompts, ThemePreview previewTheme,
+                  QWidget* parent = nullptr);
 
-    QGroupBox* fraGeneral = nullptr;
-    QLabel* lblDatabase = nullptr;
-    QLineEdit* txtDatabase = nullptr;
-    QPushButton* cmdOpen = nullptr;
-    QCheckBox* chkExit = nullptr;
-    QCheckBox* chkMaxSize = nullptr;
-    QCheckBox* chkTray = nullptr;
-    QLabel* lblSkin = nullptr;
-    QComboBox* cboSkin = nullptr;
-    QPushButton* cmdok = nullptr;
-    QPushButton* cmdCancel = nullptr;
+    // The settings as edited: after OK every field; the fonts as soon as they are chosen.
+    const Settings& settings() const { return settings_; }
+
+    QLineEdit* databaseEdit() const { return databaseEdit_; }
+    QPushButton* databaseButton() const { return databaseButton_; }
+    QCheckBox* quickExitCheck() const { return quickExitCheck_; }
+    QCheckBox* maximizedCheck() const { return maximizedCheck_; }
+    QCheckBox* trayCheck() const { return trayCheck_; }
+    QComboBox* themeCombo() const { return themeCombo_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
     // The font frame lies below the dialog's visible area; it still works.
-    QGroupBox* fraFonts = nullptr;
-    QLabel* lblGroup = nullptr;
-    QFrame* pFontView = nullptr;
-    QLabel* lblGroupFont = nullptr;
-    QPushButton* cmdFont1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QFrame* Picture1 = nullptr;
-    QLabel* lblRecordFont = nullptr;
-    QPushButton* cmdFont2 = nullptr;
-
-public slots:
-    void cboSkin_Click();
-    void cmdOpen_Click();
-    void cmdFont1_Click();
-    void cmdFont2_Click();
-    void cmdok_Click();
-    void cmdCancel_Click();
+    QGroupBox* fontsFrame() const { return fontsFrame_; }
+    QLabel* groupFontSample() const { return groupFontSample_; }
+    QLabel* listFontSample() const { return listFontSample_; }
+    QPushButton* groupFontButton() const { return groupFontButton_; }
+    QPushButton* listFontButton() const { return listFontButton_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
-    void Load();
-    void ChooseFontSpec(QLabel* label, bool withColour);
+    void showSettings();
+    void previewChosenTheme();
+    void chooseDatabaseFile();
+    void chooseFontSpec(QLabel* sample, bool withColour);
+    void acceptSettings();
 
-    SharedState& state_;
+    Settings settings_;
     Prompts& prompts_;
-    SkinSetter setSkin_;
+    ThemePreview previewTheme_;
+
+    QGroupBox* generalFrame_ = nullptr;
+    QLabel* databaseLabel_ = nullptr;
+    QLineEdit* databaseEdit_ = nullptr;
+    QPushButton* databaseButton_ = nullptr;
+    QCheckBox* quickExitCheck_ = nullptr;
+    QCheckBox* maximizedCheck_ = nullptr;
+    QCheckBox* trayCheck_ = nullptr;
+    QLabel* themeLabel_ = nullptr;
+    QComboBox* themeCombo_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QGroupBox* fontsFrame_ = nullptr;
+    QLabel* groupFontLabel_ = nullptr;
+    QFrame* groupFontBox_ = nullptr;
+    QLabel* groupFontSample_ = nullptr;
+    QPushButton* groupFontButton_ = nullptr;
+    QLabel* listFontLabel_ = nullptr;
+    QFrame* listFontBox_ = nullptr;
+    QLabel* listFontSample_ = nullptr;
+    QPushButton* listFontButton_ = nullptr;
 };
 
-// The "Opciones..." entry of the main window: shows OptionsDialog modally over
-// `owner`; when it closed through OK, applies GroupFont to the group tree
-// (with its node colour through `setNodeColor`) and RecordFont to the
-// document list. DialogResult is 2 again afterwards.
-void mnuOptions_Click(QWidget* owner, SharedState& state, Prompts& prompts,
-                      const OptionsDialog::SkinSetter& setSkin, QWidget* tv1,
-                      const NodeColorSink& setNodeColor, QWidget* LstV);
+// What the program keeps of a closed options dialog, `edited` being its settings(): after OK
+// every setting, stored at once; after a cancel only the fonts chosen in it, to be stored by a
+// later OK. False when the settings file could not be written.
+bool keepOptions(Settings& settings, const Settings& edited, bool accepted);
+
+// The "Opciones..." command: shows OptionsDialog modally over `owner`. After OK the edited
+// settings become the program's, are stored, and the fonts go to the group tree (with its
+// node colour through `setNodeColor`) and the document list. After a cancel only the fonts
+// chosen in the dialog are kept in the program's settings (stored by a later OK), and no
+// control changes. Returns whether the dialog closed with OK.
+bool editOptions(QWidget* owner, SharedState& state, Prompts& prompts,
+                 const OptionsDialog::ThemePreview& previewTheme, QWidget* groupTree,
+                 const NodeColorSink& setNodeColor, QWidget* documentList);
 
 }  // namespace folia

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QPixmap>
 
+#include "appearance/logging.h"
+
 // Q_INIT_RESOURCE names a global function, so it is called outside the namespace.
 static void initFoliaResources() {
     Q_INIT_RESOURCE(folia);
@@ -25,6 +27,7 @@ void ensureResources() {
 QImage load(const QString& name) {
     ensureResources();
     QImage image(kRoot + name);
+    if (image.isNull()) qCWarning(lcAppearance) << "picture not read:" << name;
     return image;
 }
 
@@ -33,10 +36,10 @@ QIcon keyedIcon(const QString& stem) {
     QIcon icon;
     const QImage one = load(stem + QStringLiteral(".png"));
     if (one.isNull()) return icon;
-    icon.addPixmap(QPixmap::fromImage(KeyOutMagenta(one)));
+    icon.addPixmap(QPixmap::fromImage(keyOutMagenta(one)));
     QImage two = load(stem + QStringLiteral("@2x.png"));
     if (!two.isNull()) {
-        two = KeyOutMagenta(two);
+        two = keyOutMagenta(two);
         two.setDevicePixelRatio(2.0);
         icon.addPixmap(QPixmap::fromImage(two));
     }
@@ -87,7 +90,7 @@ QIcon cached(const QString& id, QIcon (*make)(const QString&), const QString& st
 
 }  // namespace
 
-QImage KeyOutMagenta(const QImage& image) {
+QImage keyOutMagenta(const QImage& image) {
     if (image.isNull()) return image;
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < out.height(); ++y) {
@@ -98,20 +101,20 @@ QImage KeyOutMagenta(const QImage& image) {
     return out;
 }
 
-void SetIcons(QList<QIcon>& LstIcons) {
+void appendDocumentIcons(QList<QIcon>& icons) {
     // Each 16 x 16 block of the strip is copied out as it is and keyed on magenta.
     const QImage one = pictures::iconStrip(1);
     const QImage two = pictures::iconStrip(2);
     for (int i = 0; i < 24; ++i) {
         QIcon icon;
         if (!one.isNull())
-            icon.addPixmap(QPixmap::fromImage(KeyOutMagenta(one.copy(16 * i, 0, 16, 16))));
+            icon.addPixmap(QPixmap::fromImage(keyOutMagenta(one.copy(16 * i, 0, 16, 16))));
         if (!two.isNull()) {
-            QImage block = KeyOutMagenta(two.copy(32 * i, 0, 32, 32));
+            QImage block = keyOutMagenta(two.copy(32 * i, 0, 32, 32));
             block.setDevicePixelRatio(2.0);
             icon.addPixmap(QPixmap::fromImage(block));
         }
-        LstIcons.append(icon);
+        icons.append(icon);
     }
 }
 
@@ -124,7 +127,7 @@ QImage iconStrip(int scale) {
 QList<QIcon> documentIcons() {
     static const QList<QIcon> icons = [] {
         QList<QIcon> list;
-        SetIcons(list);
+        appendDocumentIcons(list);
         return list;
     }();
     return icons;

@@ -12,12 +12,12 @@ namespace folia {
 inline constexpr QRgb kTransparentKey = 0xFFFF00FF;
 
 // `image` as ARGB32 with every #FF00FF pixel made fully transparent.
-QImage KeyOutMagenta(const QImage& image);
+QImage keyOutMagenta(const QImage& image);
 
 // Fills the document icon list: appends the 24 icons of the icon strip in
-// strip order, so that image n (1 to 24) is LstIcons[n - 1]. Start-up runs it
+// strip order, so that image n (1 to 24) is icons[n - 1]. Start-up runs it
 // once; a second run appends 24 more.
-void SetIcons(QList<QIcon>& LstIcons);
+void appendDocumentIcons(QList<QIcon>& icons);
 
 // Every picture of the program. All are embedded resources; a picture that
 // cannot be read comes back null rather than failing. Icons carry a 1x and a

@@ -27,7 +27,7 @@ constexpr char kSubmenusProperty[] = "foliaMenuSubmenus";  // on a top-level win
 constexpr char kBarProperty[] = "foliaBar";                // on a themed bar
 
 // The toolbar background belongs to all toolbars at once, like a class brush.
-QBrush& toolbarBrush() {
+QBrush& sharedToolbarBrush() {
     static QBrush brush;
     return brush;
 }
@@ -61,10 +61,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && toolbarBrush().style() != Qt::NoBrush) {
+        if (event->type() == QEvent::Paint && sharedToolbarBrush().style() != Qt::NoBrush) {
             auto* bar = static_cast<QWidget*>(watched);
             QPainter painter(bar);
-            painter.fillRect(bar->rect(), toolbarBrush());
+            painter.fillRect(bar->rect(), sharedToolbarBrush());
         }
         return false;
     }
@@ -108,8 +108,8 @@ public:
                 return;
             }
             case PE_PanelToolBar:
-                if (qobject_cast<const QToolBar*>(w) && toolbarBrush().style() != Qt::NoBrush) {
-                    p->fillRect(opt->rect, toolbarBrush());
+                if (qobject_cast<const QToolBar*>(w) && sharedToolbarBrush().style() != Qt::NoBrush) {
+                    p->fillRect(opt->rect, sharedToolbarBrush());
                     return;
                 }
                 break;
@@ -129,7 +129,7 @@ public:
             case CE_ToolBar:
                 // The texture is already there (ToolbarPainter); the style's own
                 // lines and gradients are not drawn over it.
-                if (toolbarBrush().style() != Qt::NoBrush && qobject_cast<const QToolBar*>(w))
+                if (sharedToolbarBrush().style() != Qt::NoBrush && qobject_cast<const QToolBar*>(w))
                     return;
                 break;
             case CE_MenuEmptyArea:
@@ -172,7 +172,7 @@ ThemeStyle* installedStyle() {
 
 }  // namespace
 
-void PaintBarInto(QPainter& painter, const QRect& rect, const QBrush& brush, const QColor& border,
+void paintBarInto(QPainter& painter, const QRect& rect, const QBrush& brush, const QColor& border,
                   const QImage& grip) {
     if (rect.width() <= 0 || rect.height() <= 0) return;
     painter.save();
@@ -184,18 +184,18 @@ void PaintBarInto(QPainter& painter, const QRect& rect, const QBrush& brush, con
     painter.fillRect(QRect(l, t + h - 1, w, 1), border);
     painter.fillRect(QRect(l, t, 1, h), border);
     painter.fillRect(QRect(l + w - 1, t, 1, h), border);
-    if (!grip.isNull()) painter.drawImage(QPoint(l + w - 12, t + h - 12), KeyOutMagenta(grip));
+    if (!grip.isNull()) painter.drawImage(QPoint(l + w - 12, t + h - 12), keyOutMagenta(grip));
     painter.restore();
 }
 
 Theme::Theme(QMainWindow* window) : QObject(window), window_(window) {
-    InstallStyle();
+    installStyle();
     if (window) watchBackground(window);
 }
 
 Theme::~Theme() = default;
 
-void Theme::InstallStyle() {
+void Theme::installStyle() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || installedStyle()) return;
     QStyle* current = QApplication::style();
     QStyle* base = QStyleFactory::create(current ? current->name() : QString());
@@ -222,9 +222,9 @@ Theme::BarPaint& Theme::watchBar(QWidget* bar) {
     return *it;
 }
 
-void Theme::setTitleBars(QWidget* pTitle1, QWidget* pTitle2, QWidget* pTitle3) {
+void Theme::setTitleBars(QWidget* groupTitle, QWidget* listTitle, QWidget* previewTitle) {
     titleBars_.clear();
-    for (QWidget* bar : {pTitle1, pTitle2, pTitle3}) {
+    for (QWidget* bar : {groupTitle, listTitle, previewTitle}) {
         titleBars_.append(bar);
         if (!bar) continue;
         // Whatever role the bar fills its background with, it is plain grey.
@@ -237,53 +237,54 @@ void Theme::setTitleBars(QWidget* pTitle1, QWidget* pTitle2, QWidget* pTitle3) {
     }
 }
 
-void Theme::setTitleLabels(QLabel* lblTitle, QLabel* lblGroup, QLabel* lblNoteTitle) {
-    titleLabels_ = {lblTitle, lblGroup, lblNoteTitle};
+void Theme::setTitleLabels(QLabel* groupPaneCaption, QLabel* groupCaption,
+                           QLabel* documentCaption) {
+    titleLabels_ = {groupPaneCaption, groupCaption, documentCaption};
 }
 
-void Theme::setStatusBar(QWidget* sBar1) {
-    statusBar_ = sBar1;
-    if (!sBar1) return;
+void Theme::setStatusBar(QWidget* statusBar) {
+    statusBar_ = statusBar;
+    if (!statusBar) return;
     // The painted grip replaces the bar's own; the window frame resizes the window.
-    if (auto* qbar = qobject_cast<QStatusBar*>(sBar1)) qbar->setSizeGripEnabled(false);
-    watchBar(sBar1);
+    if (auto* qbar = qobject_cast<QStatusBar*>(statusBar)) qbar->setSizeGripEnabled(false);
+    watchBar(statusBar);
 }
 
-void Theme::setToolbar(QToolBar* Toolbar1) {
-    toolbar_ = Toolbar1;
+void Theme::setToolbar(QToolBar* toolbar) {
+    toolbar_ = toolbar;
 }
 
-void Theme::CreateMenuBrush() {
+void Theme::createMenuBrush() {
     if (menuBrush_.style() != Qt::NoBrush) return;
     const QImage picture = pictures::menuPicture();
     if (!picture.isNull()) menuBrush_ = QBrush(QPixmap::fromImage(picture));
 }
 
 QColor Theme::borderColor() const {
-    return QColor::fromRgb(currentSkin_ == kSkinCoolBlue ? kCoolBlueBorder : kWindows2000Border);
+    return QColor::fromRgb(current_ == kThemeCoolBlue ? kCoolBlueBorder : kWindows2000Border);
 }
 
 QColor Theme::windowBackground() const {
-    if (currentSkin_ == kSkinCoolBlue) return QColor::fromRgb(kCoolBlueBackground);
+    if (current_ == kThemeCoolBlue) return QColor::fromRgb(kCoolBlueBackground);
     return QApplication::palette().color(QPalette::Button);
 }
 
-void Theme::SetSkin(qint16 stype) {
-    currentSkin_ = stype;
-    const QImage texture = pictures::barTexture(stype == kSkinCoolBlue ? 1 : 2);
+void Theme::setTheme(qint16 theme) {
+    current_ = theme;
+    const QImage texture = pictures::barTexture(theme == kThemeCoolBlue ? 1 : 2);
     barBrush_ = texture.isNull() ? QBrush(windowBackground()) : QBrush(QPixmap::fromImage(texture));
-    if (stype != kSkinCoolBlue) {
+    if (theme != kThemeCoolBlue) {
         for (const auto& bar : titleBars_)
-            if (bar) ClearBar(bar);
+            if (bar) clearBar(bar);
     }
     if (window_) {
-        SetMenuBackground(window_, stype == kSkinCoolBlue ? 0 : 0x00FFFFFF, true);
+        setMenuBackground(window_, theme == kThemeCoolBlue ? 0 : 0x00FFFFFF, true);
         watchBackground(window_->centralWidget());
         window_->update();
         if (QWidget* central = window_->centralWidget()) central->update();
     }
-    SetToolbarTexture(toolbar_, texture);
-    const QColor text = stype == kSkinCoolBlue ? QColor(Qt::black) : QColor(Qt::white);
+    setToolbarTexture(toolbar_, texture);
+    const QColor text = theme == kThemeCoolBlue ? QColor(Qt::black) : QColor(Qt::white);
     for (const auto& label : titleLabels_) {
         if (!label) continue;
         // A label draws with the role that goes with its background, which it
@@ -294,11 +295,11 @@ void Theme::SetSkin(qint16 stype) {
             pal.setColor(role, text);
         label->setPalette(pal);
     }
-    PaintStatusBar();
+    paintStatusBar();
     emit layoutRequested();
 }
 
-void Theme::PaintBar(QWidget* bar) {
+void Theme::paintBar(QWidget* bar) {
     if (!bar) return;
     BarPaint& paint = watchBar(bar);
     paint.painted = true;
@@ -308,25 +309,25 @@ void Theme::PaintBar(QWidget* bar) {
     bar->update();
 }
 
-void Theme::ClearBar(QWidget* bar) {
+void Theme::clearBar(QWidget* bar) {
     if (!bar) return;
     watchBar(bar) = BarPaint{};
     bar->update();
 }
 
-void Theme::PaintStatusBar() {
+void Theme::paintStatusBar() {
     if (!statusBar_) return;
-    PaintBar(statusBar_);
-    watchBar(statusBar_).grip = pictures::gripImage(currentSkin_ == kSkinCoolBlue ? 1 : 2);
+    paintBar(statusBar_);
+    watchBar(statusBar_).grip = pictures::gripImage(current_ == kThemeCoolBlue ? 1 : 2);
 }
 
-void Theme::RepaintTitleBars() {
-    if (currentSkin_ != kSkinCoolBlue) return;
+void Theme::repaintTitleBars() {
+    if (current_ != kThemeCoolBlue) return;
     for (const auto& bar : titleBars_)
-        if (bar) PaintBar(bar);
+        if (bar) paintBar(bar);
 }
 
-void Theme::SetMenuBackground(QWidget* window, qint32 bgrColour, bool applyToSubmenus) {
+void Theme::setMenuBackground(QWidget* window, qint32 bgrColour, bool applyToSubmenus) {
     if (!window) return;
     const QBrush brush = bgrColour == 0 ? menuBrush_ : QBrush(colorFromBgr(bgrColour));
     window->setProperty(kMenuBrushProperty, QVariant::fromValue(brush));
@@ -337,16 +338,16 @@ void Theme::SetMenuBackground(QWidget* window, qint32 bgrColour, bool applyToSub
     for (QMenu* menu : window->findChildren<QMenu*>()) menu->update();
 }
 
-void Theme::SetToolbarTexture(QToolBar* toolbar, const QImage& texture) {
+void Theme::setToolbarTexture(QToolBar* toolbar, const QImage& texture) {
     Q_UNUSED(toolbar);
     if (texture.isNull()) return;
-    toolbarBrush() = QBrush(QPixmap::fromImage(texture));
+    sharedToolbarBrush() = QBrush(QPixmap::fromImage(texture));
     for (QWidget* w : QApplication::allWidgets())
         if (qobject_cast<QToolBar*>(w)) w->update();
 }
 
-QBrush Theme::ToolbarBrush() {
-    return toolbarBrush();
+QBrush Theme::toolbarBrush() {
+    return sharedToolbarBrush();
 }
 
 bool Theme::eventFilter(QObject* watched, QEvent* event) {
@@ -357,7 +358,7 @@ bool Theme::eventFilter(QObject* watched, QEvent* event) {
             if (it != bars_.constEnd()) {
                 if (it->painted) {
                     QPainter painter(w);
-                    PaintBarInto(painter, w->rect(), it->brush, it->border, it->grip);
+                    paintBarInto(painter, w->rect(), it->brush, it->border, it->grip);
                 }
             } else if (window_ &&
                        (watched == window_.data() || watched == window_->centralWidget())) {
@@ -369,7 +370,7 @@ bool Theme::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
-            if (watched == statusBar_) PaintStatusBar();
+            if (watched == statusBar_) paintStatusBar();
             break;
         default:
             break;

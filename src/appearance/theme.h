@@ -19,8 +19,8 @@ class QWidget;
 namespace folia {
 
 // Theme numbers. Every number other than 0 is drawn as "Windows 2000".
-inline constexpr qint16 kSkinCoolBlue = 0;
-inline constexpr qint16 kSkinWindows2000 = 1;
+inline constexpr qint16 kThemeCoolBlue = 0;
+inline constexpr qint16 kThemeWindows2000 = 1;
 
 // The colours the themes use.
 inline constexpr QRgb kCoolBlueBackground = 0xFFBFDBFF;  // window background in theme 0
@@ -33,15 +33,15 @@ inline constexpr QRgb kPlainTitleBar = 0xFF808080;       // a title bar's own ba
 // `border`. With a non-null `grip`, the grip is drawn with its top-left
 // corner 12 pixels in from the lower right corner; its magenta pixels are not
 // drawn.
-void PaintBarInto(QPainter& painter, const QRect& rect, const QBrush& brush, const QColor& border,
+void paintBarInto(QPainter& painter, const QRect& rect, const QBrush& brush, const QColor& border,
                   const QImage& grip = {});
 
 // The themes of the main window: background, the bars (three title bars and
 // the status bar), the title-bar texts, the menus and the toolbars. The main
 // window owns one and hands it its parts.
 //
-// Bars keep what was last painted on them: PaintBar paints a bar with the
-// current BarBrush and border colour and the bar shows that until it is
+// Bars keep what was last painted on them: paintBar paints a bar with the
+// current barBrush and border colour and the bar shows that until it is
 // painted again or cleared; a cleared bar shows its own plain background.
 class Theme : public QObject {
     Q_OBJECT
@@ -52,59 +52,59 @@ public:
 
     // The window's parts. Any may be null (a part that is not there is skipped).
     // Title bars get their plain #808080 background here.
-    void setTitleBars(QWidget* pTitle1, QWidget* pTitle2, QWidget* pTitle3);
-    void setTitleLabels(QLabel* lblTitle, QLabel* lblGroup, QLabel* lblNoteTitle);
+    void setTitleBars(QWidget* groupTitle, QWidget* listTitle, QWidget* previewTitle);
+    void setTitleLabels(QLabel* groupPaneCaption, QLabel* groupCaption, QLabel* documentCaption);
     // The status bar repaints itself (with its grip) on every change of size,
     // showing and hiding. A QStatusBar loses its own size grip.
-    void setStatusBar(QWidget* sBar1);
-    void setToolbar(QToolBar* Toolbar1);
+    void setStatusBar(QWidget* statusBar);
+    void setToolbar(QToolBar* toolbar);
 
-    // Start-up: MenuBrush made from the menu picture, once, before SetSkin.
-    void CreateMenuBrush();
+    // Start-up: menuBrush made from the menu picture, once, before setTheme.
+    void createMenuBrush();
 
     // Switches the theme: background, bar brush, menus, toolbars, title-bar
     // texts, then repaints the status bar and asks for the layout
     // (layoutRequested), whose last step repaints the title bars.
-    void SetSkin(qint16 stype);
+    void setTheme(qint16 theme);
 
-    qint16 CurrentSkin() const { return currentSkin_; }
-    QBrush BarBrush() const { return barBrush_; }
-    QBrush MenuBrush() const { return menuBrush_; }
-    // The outline colour PaintBar uses now.
+    qint16 current() const { return current_; }
+    QBrush barBrush() const { return barBrush_; }
+    QBrush menuBrush() const { return menuBrush_; }
+    // The outline colour paintBar uses now.
     QColor borderColor() const;
     // The window background of the current theme.
     QColor windowBackground() const;
 
-    // Paints one bar with BarBrush and the current border colour.
-    void PaintBar(QWidget* bar);
+    // Paints one bar with barBrush and the current border colour.
+    void paintBar(QWidget* bar);
     // Clears a bar to its own background.
-    void ClearBar(QWidget* bar);
-    // The status bar's painting: PaintBar and the theme's grip.
-    void PaintStatusBar();
+    void clearBar(QWidget* bar);
+    // The status bar's painting: paintBar and the theme's grip.
+    void paintStatusBar();
     // The layout's last step: in theme 0 the three title bars are painted, in
     // order; with any other theme nothing happens.
-    void RepaintTitleBars();
+    void repaintTitleBars();
 
     // The menu background of a top-level window: `bgrColour` is a 0x00BBGGRR
-    // colour; 0 stands for MenuBrush (so a black background cannot be asked
+    // colour; 0 stands for menuBrush (so a black background cannot be asked
     // for). With `applyToSubmenus` every drop-down and pop-up menu of the
     // window takes it too, the menus made later included.
-    void SetMenuBackground(QWidget* window, qint32 bgrColour, bool applyToSubmenus);
+    void setMenuBackground(QWidget* window, qint32 bgrColour, bool applyToSubmenus);
 
     // The background of every toolbar of the program, the editor's included:
     // `texture` tiled from each toolbar's top-left corner. `toolbar` is the
     // toolbar that asked; all toolbars change.
-    static void SetToolbarTexture(QToolBar* toolbar, const QImage& texture);
+    static void setToolbarTexture(QToolBar* toolbar, const QImage& texture);
     // The toolbar background in use (a null brush before the first call).
-    static QBrush ToolbarBrush();
+    static QBrush toolbarBrush();
 
     // Makes the program's style draw menus, toolbars and bars the themed way.
     // Safe to call more than once; Theme's constructor calls it.
-    static void InstallStyle();
+    static void installStyle();
 
 signals:
-    // SetSkin's last step: the window runs its layout (which ends by calling
-    // RepaintTitleBars).
+    // setTheme's last step: the window runs its layout (which ends by calling
+    // repaintTitleBars).
     void layoutRequested();
 
 protected:
@@ -128,7 +128,7 @@ private:
     QPointer<QToolBar> toolbar_;
     QList<QPointer<QWidget>> backgrounds_;
     QHash<QObject*, BarPaint> bars_;
-    qint16 currentSkin_ = 0;
+    qint16 current_ = 0;
     QBrush barBrush_;
     QBrush menuBrush_;
 };

@@ -46,33 +46,33 @@ AboutDialog::AboutDialog(const DesktopSettings& settings, QWidget* parent)
     none.fill(Qt::transparent);
     setWindowIcon(QIcon(none));
 
-    lblAcercaDe[0] = makeLabel(this, QStringLiteral("lblAcercaDe_0"), kProductLine);
-    lblAcercaDe[0]->move(twipsToPixels(240), twipsToPixels(165));
-    lblAcercaDe[0]->adjustSize();  // sizes itself to its text
+    productLabel_ = makeLabel(this, QStringLiteral("lblAcercaDe_0"), kProductLine);
+    productLabel_->move(twipsToPixels(240), twipsToPixels(165));
+    productLabel_->adjustSize();  // sizes itself to its text
 
-    Label1 = makeLabel(this, QStringLiteral("Label1"), kMaker);
-    Label1->setGeometry(twipsRect(240, 330, 2175, 255));
+    makerLabel_ = makeLabel(this, QStringLiteral("Label1"), kMaker);
+    makerLabel_->setGeometry(twipsRect(240, 330, 2175, 255));
 
-    lblAcercaDe[1] = makeLabel(this, QStringLiteral("lblAcercaDe_1"), kDescription);
-    lblAcercaDe[1]->setGeometry(twipsRect(240, 570, 2265, 405));
-    lblAcercaDe[1]->setWordWrap(true);
-    lblAcercaDe[1]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    descriptionLabel_ = makeLabel(this, QStringLiteral("lblAcercaDe_1"), kDescription);
+    descriptionLabel_->setGeometry(twipsRect(240, 570, 2265, 405));
+    descriptionLabel_->setWordWrap(true);
+    descriptionLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Label2 = makeLabel(this, QStringLiteral("Label2"),
-                       settings.AboutAddress1 + kAddressGap + settings.AboutAddress2);
-    Label2->setGeometry(twipsRect(240, 1080, 2895, 495));
-    Label2->setWordWrap(true);
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    addressLabel_ = makeLabel(this, QStringLiteral("Label2"),
+                       settings.aboutAddress1 + kAddressGap + settings.aboutAddress2);
+    addressLabel_->setGeometry(twipsRect(240, 1080, 2895, 495));
+    addressLabel_->setWordWrap(true);
+    addressLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    cmdOK = new QPushButton(kOk, this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setAccessibleName(kOk);
-    cmdOK->setGeometry(twipsRect(3450, 120, 1425, 345));
+    okButton_ = new QPushButton(kOk, this);
+    okButton_->setObjectName(QStringLiteral("cmdOK"));
+    okButton_->setAccessibleName(kOk);
+    okButton_->setGeometry(twipsRect(3450, 120, 1425, 345));
     // Enter presses the default button; Esc closes the box as well.
-    cmdOK->setDefault(true);
-    cmdOK->setAutoDefault(true);
-    cmdOK->setFocus();
-    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    okButton_->setDefault(true);
+    okButton_->setAutoDefault(true);
+    okButton_->setFocus();
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void AboutDialog::showAbout(const DesktopSettings& settings, QWidget* owner) {

@@ -21,13 +21,21 @@ public:
 
     AboutDialog(const DesktopSettings& settings, QWidget* parent = nullptr);
 
-    QLabel* lblAcercaDe[2] = {nullptr, nullptr};
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* cmdOK = nullptr;
-
     // Opens the box modally over `owner` and discards it once closed.
     static void showAbout(const DesktopSettings& settings, QWidget* owner);
+
+    QLabel* productLabel() const { return productLabel_; }
+    QLabel* makerLabel() const { return makerLabel_; }
+    QLabel* descriptionLabel() const { return descriptionLabel_; }
+    QLabel* addressLabel() const { return addressLabel_; }
+    QPushButton* okButton() const { return okButton_; }
+
+private:
+    QLabel* productLabel_ = nullptr;
+    QLabel* makerLabel_ = nullptr;
+    QLabel* descriptionLabel_ = nullptr;
+    QLabel* addressLabel_ = nullptr;
+    QPushButton* okButton_ = nullptr;
 };
 
 }  // namespace folia

@@ -8,6 +8,7 @@
 
 #include "desktop/downloader.h"
 #include "desktop/help_menu.h"
+#include "desktop/logging.h"
 #include "desktop/tray_icon.h"
 #include "desktop/update_check.h"
 
@@ -20,62 +21,64 @@ constexpr Qt::WindowStates kKeptStates = Qt::WindowMaximized | Qt::WindowFullScr
 DesktopIntegration::DesktopIntegration(QWidget* mainWindow, Prompts& prompts,
                                        const DesktopSettings& settings)
     : QObject(mainWindow), window_(mainWindow), settings_(settings) {
-    Tray1 = new TrayIcon(this);
-    Help = new HelpMenu(prompts, settings_, mainWindow, this);
-    Update = new UpdateCheck(prompts, settings_, mainWindow, this);
-    connect(Tray1, &TrayIcon::MouseDown, this, &DesktopIntegration::Tray1_MouseDown);
+    trayIcon_ = new TrayIcon(this);
+    helpMenu_ = new HelpMenu(prompts, settings_, mainWindow, this);
+    updateCheck_ = new UpdateCheck(prompts, settings_, mainWindow, this);
+    connect(trayIcon_, &TrayIcon::pressed, this, &DesktopIntegration::trayIconPressed);
     if (window_) {
         restoreState_ = window_->windowState() & kKeptStates;
         window_->installEventFilter(this);
     }
 }
 
-void DesktopIntegration::attachMenus(const std::function<QAction*(const QString&)>& entry,
-                                     QMenu* mnuTray) {
-    mnuTray_ = mnuTray;
-    auto hook = [&](const char* name, auto handler) {
-        if (QAction* action = entry(QLatin1String(name)))
-            connect(action, &QAction::triggered, this, handler);
+void DesktopIntegration::attachActions(const DesktopActions& actions) {
+    trayMenu_ = actions.trayMenu;
+    auto hook = [this](QAction* action, auto handler) {
+        if (action) connect(action, &QAction::triggered, this, handler);
     };
-    hook("mnuReadme", [this] { Help->mnuReadme_Click(); });
-    hook("mnuUpdate", [this] { Update->mnuUpdate_Click(); });
-    hook("mnuVisit", [this] { Help->mnuVisit_Click(); });
-    hook("mnuContact", [this] { Help->mnuContact_Click(); });
-    hook("mnuAbout", [this] { Help->mnuAbout_Click(); });
-    hook("mnuRestore", [this] { mnuRestore_Click(); });
-    hook("mnuAbout1", [this] { Help->mnuAbout1_Click(); });
-    if (QAction* visit = entry(QStringLiteral("mnuVisit"))) {
-        visit->setText(HelpMenu::VisitCaption(settings_));
+    hook(actions.readme, [this] { helpMenu_->openReadme(); });
+    hook(actions.checkForUpdates, [this] { updateCheck_->checkForUpdates(); });
+    hook(actions.visitWebSite, [this] { helpMenu_->visitWebSite(); });
+    hook(actions.contact, [this] { helpMenu_->writeToMaker(); });
+    hook(actions.about, [this] { helpMenu_->showAbout(); });
+    hook(actions.restore, [this] { restoreFromTray(); });
+    hook(actions.trayAbout, [this] { helpMenu_->showAbout(); });
+    if (QAction* visit = actions.visitWebSite) {
+        visit->setText(HelpMenu::visitCaption(settings_));
         visit->setToolTip(visit->text());
     }
 }
 
-void DesktopIntegration::SetTrayIdentity(const QString& caption, const QIcon& icon) {
-    Tray1->setToolTip(caption);
-    Tray1->setIcon(icon);
+void DesktopIntegration::setTrayIdentity(const QString& caption, const QIcon& icon) {
+    trayIcon_->setToolTip(caption);
+    trayIcon_->setIcon(icon);
 }
 
-bool DesktopIntegration::MinimizeToTray() {
-    if (!window_ || !TrayIcon::canHideToTray() || Tray1->Icon().isNull()) return false;
+bool DesktopIntegration::minimizeToTray() {
+    if (!window_) return false;
+    if (!TrayIcon::canHideToTray() || trayIcon_->icon().isNull()) {
+        qCInfo(lcDesktop) << "no notification area or no icon: the window stays minimised";
+        return false;
+    }
     window_->hide();
-    Tray1->setVisible(true);
+    trayIcon_->setVisible(true);
     return true;
 }
 
-Qt::WindowStates DesktopIntegration::RestoreState() const {
+Qt::WindowStates DesktopIntegration::restoreState() const {
     return (restoreSource_ ? restoreSource_() : restoreState_) & kKeptStates;
 }
 
-void DesktopIntegration::Tray1_MouseDown(int Button) {
-    if (Button == 1) {
-        Tray1->setVisible(false);
+void DesktopIntegration::trayIconPressed(int button) {
+    if (button == 1) {
+        trayIcon_->setVisible(false);
         if (!window_) return;
-        window_->setWindowState(RestoreState());
+        window_->setWindowState(restoreState());
         window_->show();
         window_->raise();
         window_->activateWindow();
-    } else if (Button == 2) {
-        if (mnuTray_) mnuTray_->popup(QCursor::pos());
+    } else if (button == 2) {
+        if (trayMenu_) trayMenu_->popup(QCursor::pos());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "desktop/logging.h"
 #include "settings/app_settings.h"
 
 namespace folia {
@@ -56,36 +57,44 @@ QString plainSetting(const QString& value, const QString& fallback) {
 
 }  // namespace
 
-QString DesktopSettings::UpdateInfoUrl() const {
-    return UpdateServer + QStringLiteral("/downloads/folia.txt");
+QString DesktopSettings::updateInfoUrl() const {
+    return updateServer + QStringLiteral("/downloads/folia.txt");
 }
 
-QString DesktopSettings::NewVersionUrl() const {
-    return UpdateServer + QStringLiteral("/descargas/folia.zip");
+QString DesktopSettings::newVersionUrl() const {
+    return updateServer + QStringLiteral("/descargas/folia.zip");
 }
 
-QString DesktopSettings::ContactUrl() const {
-    return QStringLiteral("mailto:") + ContactAddress;
+QString DesktopSettings::contactUrl() const {
+    return QStringLiteral("mailto:") + contactAddress;
 }
 
-DesktopSettings LoadDesktopSettings(QSettings& store) {
+DesktopSettings loadDesktopSettings(QSettings& store) {
     DesktopSettings s;
     const DesktopSettings defaults;
     store.beginGroup(kGroup);
-    s.UpdateServer = serverSetting(textSetting(store, "UpdateServer"), defaults.UpdateServer);
-    s.HomePage = webSetting(textSetting(store, "HomePage"), defaults.HomePage);
-    s.ContactAddress =
-        addressSetting(textSetting(store, "ContactAddress"), defaults.ContactAddress);
-    s.WebSiteName = plainSetting(textSetting(store, "WebSiteName"), defaults.WebSiteName);
-    s.AboutAddress1 = plainSetting(textSetting(store, "AboutAddress1"), defaults.AboutAddress1);
-    s.AboutAddress2 = plainSetting(textSetting(store, "AboutAddress2"), defaults.AboutAddress2);
+    // A value that cannot be used falls back to the default, and the log says so.
+    auto read = [&](const char* key, QString (*check)(const QString&, const QString&),
+                    const QString& fallback) {
+        const QString value = textSetting(store, key);
+        const QString used = check(value, fallback);
+        if (!value.isEmpty() && used == fallback && value != fallback)
+            qCWarning(lcDesktop) << "setting" << key << "not usable:" << value;
+        return used;
+    };
+    s.updateServer = read("UpdateServer", serverSetting, defaults.updateServer);
+    s.homePage = read("HomePage", webSetting, defaults.homePage);
+    s.contactAddress = read("ContactAddress", addressSetting, defaults.contactAddress);
+    s.webSiteName = read("WebSiteName", plainSetting, defaults.webSiteName);
+    s.aboutAddress1 = read("AboutAddress1", plainSetting, defaults.aboutAddress1);
+    s.aboutAddress2 = read("AboutAddress2", plainSetting, defaults.aboutAddress2);
     store.endGroup();
     return s;
 }
 
-DesktopSettings LoadDesktopSettings() {
+DesktopSettings loadDesktopSettings() {
     const auto store = openSettingsStore();
-    return LoadDesktopSettings(*store);
+    return loadDesktopSettings(*store);
 }
 
 }  // namespace folia

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "desktop/logging.h"
+
 namespace folia {
 
 namespace {
@@ -36,6 +38,11 @@ QString refusal(const QNetworkReply* reply) {
 
 }  // namespace
 
+void Downloader::refuse(const QString& reason, const QString& localFile) {
+    qCWarning(lcDesktop) << "read not started:" << reason;
+    emit failed(0, reason, localFile);
+}
+
 Downloader::Downloader(QObject* parent) : QObject(parent), net_(new QNetworkAccessManager(this)) {
     // Redirects are followed, but never from https to http.
     net_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -51,19 +58,19 @@ Downloader::~Downloader() {
     }
 }
 
-void Downloader::DownloadFile(const QString& URL, const QString& LocalFile, qint32 mType) {
-    if (mType != kAsyncTypeFile && mType != kAsyncTypeByteArray) {
-        emit LastError(0, kBadKind, LocalFile);
+void Downloader::download(const QString& address, const QString& localFile, qint32 kind) {
+    if (kind != kAsyncTypeFile && kind != kAsyncTypeByteArray) {
+        refuse(kBadKind, localFile);
         return;
     }
-    if (LocalFile.isEmpty()) {
-        emit LastError(0, kNoLocalFile, LocalFile);
+    if (localFile.isEmpty()) {
+        refuse(kNoLocalFile, localFile);
         return;
     }
-    const QUrl url(URL);
+    const QUrl url(address);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
-        emit LastError(0, kBadAddress, LocalFile);
+        refuse(kBadAddress, localFile);
         return;
     }
 
@@ -76,7 +83,7 @@ void Downloader::DownloadFile(const QString& URL, const QString& LocalFile, qint
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Folia/1.0"));
 
     QNetworkReply* reply = net_->get(request);
-    reads_.insert(reply, Read{LocalFile, {}, 0});
+    reads_.insert(reply, Read{localFile, {}, 0});
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (httpStatus(reply) >= 400) {
             fail(reply, refusal(reply));
@@ -114,10 +121,10 @@ void Downloader::onProgress(QNetworkReply* reply, qint64 received, qint64 total)
     if (total > 0) it->expected = total;
     const qint32 code = status > 0 ? status : 1;
     const QString text = reasonPhrase(reply);
-    emit Status(text);
-    emit DownloadProgress(clamp32(received), clamp32(std::max<qint64>(total, 0)));
-    emit StatusCode(code);
-    StillBusy = true;
+    emit statusText(text);
+    emit progress(clamp32(received), clamp32(std::max<qint64>(total, 0)));
+    emit statusCode(code);
+    busy_ = true;
 }
 
 void Downloader::fail(QNetworkReply* reply, const QString& text) {
@@ -129,10 +136,11 @@ void Downloader::fail(QNetworkReply* reply, const QString& text) {
     // and deleting the reply stops whatever is still under way.
     disconnect(reply, nullptr, this, nullptr);
     reply->deleteLater();
-    StillBusy = false;
-    emit LastError(0, text, localFile);
-    emit Status(text);
-    emit StatusCode(0);
+    busy_ = false;
+    qCWarning(lcDesktop) << "read of" << reply->url().toDisplayString() << "failed:" << text;
+    emit failed(0, text, localFile);
+    emit statusText(text);
+    emit statusCode(0);
 }
 
 void Downloader::stopTooLarge(QNetworkReply* reply) {
@@ -143,11 +151,13 @@ void Downloader::stopTooLarge(QNetworkReply* reply) {
     disconnect(reply, nullptr, this, nullptr);
     reply->abort();
     reply->deleteLater();
-    StillBusy = false;
+    busy_ = false;
+    qCWarning(lcDesktop) << "read of" << reply->url().toDisplayString() << "stopped: more than"
+                         << maxBytes_ << "bytes";
     // Nothing of a read this large is kept, not even an earlier file of that name.
     QFile::remove(read.localFile);
     const qint64 expected = std::max(read.expected, qint64(read.data.size()));
-    emit DownloadComplete(clamp32(read.data.size()), clamp32(expected), read.localFile);
+    emit finished(clamp32(read.data.size()), clamp32(expected), read.localFile);
 }
 
 void Downloader::onFinished(QNetworkReply* reply) {
@@ -167,16 +177,20 @@ void Downloader::onFinished(QNetworkReply* reply) {
     }
     const Read read = *it;
     reads_.erase(it);
-    StillBusy = false;
+    busy_ = false;
     if (read.data.isEmpty()) {
-        emit LastError(status, reasonPhrase(reply), read.localFile);
+        qCWarning(lcDesktop) << "read of" << reply->url().toDisplayString() << "brought no data";
+        emit failed(status, reasonPhrase(reply), read.localFile);
         return;
     }
     // A file that cannot be written is skipped; the completion is still reported.
     QSaveFile file(read.localFile);
-    if (file.open(QIODevice::WriteOnly) && file.write(read.data) == read.data.size()) file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(read.data) != read.data.size() ||
+        !file.commit())
+        qCWarning(lcDesktop) << "downloaded data not written to" << read.localFile << ":"
+                             << file.errorString();
     const qint64 expected = std::max(read.expected, qint64(read.data.size()));
-    emit DownloadComplete(clamp32(read.data.size()), clamp32(expected), read.localFile);
+    emit finished(clamp32(read.data.size()), clamp32(expected), read.localFile);
 }
 
 }  // namespace folia

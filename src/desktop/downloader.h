@@ -15,18 +15,18 @@ namespace folia {
 // to the server, never to a cache. A status code of 0 means the read failed.
 //
 // One read, as the signals come:
-//   while data arrives:  Status, DownloadProgress, StatusCode (StillBusy true after each)
-//   on success:          DownloadComplete, after the data has been written to LocalFile
-//   without any data:    LastError (status code, status text), no file written
-//   on failure:          LastError (0, error text), Status (error text), StatusCode (0)
-// A read larger than maxBytes() stops there: nothing is written, an earlier
-// LocalFile is removed, and DownloadComplete reports the bytes read so far, as
-// for a file that cannot be written.
+//   while data arrives:  statusText, progress, statusCode (isBusy() true after each)
+//   on success:          finished, after the data has been written to the local file
+//   without any data:    failed (status code, status text), no file written
+//   on failure:          failed (0, error text), statusText (error text), statusCode (0)
+// A read larger than maxBytes() stops there: nothing is written, an earlier local
+// file of that name is removed, and finished reports the bytes read so far, as for
+// a file that cannot be written.
 class Downloader : public QObject {
     Q_OBJECT
 
 public:
-    // Read kinds: the data as a file or as a byte array; both end up in LocalFile.
+    // Read kinds: the data as a file or as a byte array; both end up in the local file.
     static constexpr qint32 kAsyncTypeFile = 1;
     static constexpr qint32 kAsyncTypeByteArray = 2;
     static constexpr qint64 kDefaultMaxBytes = 64 * 1024;
@@ -36,11 +36,11 @@ public:
     ~Downloader() override;
 
     // False after a completed or failed read, true after each progress report.
-    bool StillBusy = false;
+    bool isBusy() const { return busy_; }
 
-    // Starts reading `URL` (http or https) into `LocalFile`. A read that cannot
-    // start raises LastError (0, reason, LocalFile) before returning.
-    void DownloadFile(const QString& URL, const QString& LocalFile, qint32 mType);
+    // Starts reading `address` (http or https) into `localFile`. A read that cannot
+    // start raises failed (0, reason, localFile) before returning.
+    void download(const QString& address, const QString& localFile, qint32 kind);
 
     qint64 maxBytes() const { return maxBytes_; }
     void setMaxBytes(qint64 bytes) { maxBytes_ = bytes; }
@@ -49,11 +49,11 @@ public:
     int pendingReads() const { return int(reads_.size()); }
 
 signals:
-    void DownloadProgress(qint32 mCurBytes, qint32 mMaxBytes);
-    void DownloadComplete(qint32 mCurBytes, qint32 mMaxBytes, const QString& LocalFile);
-    void LastError(qint32 StatusCode, const QString& Status, const QString& LocalFile);
-    void Status(const QString& StatusText);
-    void StatusCode(qint32 Code);
+    void progress(qint32 bytesRead, qint32 bytesExpected);
+    void finished(qint32 bytesRead, qint32 bytesExpected, const QString& localFile);
+    void failed(qint32 statusCode, const QString& status, const QString& localFile);
+    void statusText(const QString& text);
+    void statusCode(qint32 code);
 
 private:
     struct Read {
@@ -67,10 +67,12 @@ private:
     void onFinished(QNetworkReply* reply);
     void fail(QNetworkReply* reply, const QString& text);
     void stopTooLarge(QNetworkReply* reply);
+    void refuse(const QString& reason, const QString& localFile);
 
     QNetworkAccessManager* net_;
     QHash<QNetworkReply*, Read> reads_;
     qint64 maxBytes_ = kDefaultMaxBytes;
+    bool busy_ = false;
 };
 
 }  // namespace folia

@@ -5,8 +5,9 @@
 #include <QWidget>
 
 #include "desktop/about_dialog.h"
-#include "settings/paths.h"
+#include "desktop/logging.h"
 #include "desktop/shell_open.h"
+#include "settings/paths.h"
 #include "ui/prompts.h"
 
 #ifndef FOLIA_README_RELDIR
@@ -23,7 +24,7 @@ HelpMenu::HelpMenu(Prompts& prompts, const DesktopSettings& settings, QWidget* m
       mainWindow_(mainWindow),
       shellOpen_(&shellOpen) {}
 
-QString HelpMenu::ReadmePath() const {
+QString HelpMenu::readmePath() const {
     const QString folder =
         programFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder_;
     const QString beside = withTrailingSlash(folder) + kReadmeName;
@@ -35,28 +36,29 @@ QString HelpMenu::ReadmePath() const {
     return QDir(folder).dirName() == u"bin" ? installed : beside;
 }
 
-QString HelpMenu::VisitCaption(const DesktopSettings& settings) {
-    return QStringLiteral("Visita ") + settings.WebSiteName;
+QString HelpMenu::visitCaption(const DesktopSettings& settings) {
+    return QStringLiteral("Visita ") + settings.webSiteName;
 }
 
-void HelpMenu::mnuReadme_Click() {
-    const QString path = ReadmePath();
+void HelpMenu::openReadme() {
+    const QString path = readmePath();
     if (fileExists(path)) {
         shellOpen_(path);
         return;
     }
+    qCWarning(lcDesktop) << "read-me not found at" << path;
     prompts_.message(kNotFoundText + u'\n' + path, kNotFoundTitle, MsgIcon::Stop, MsgButtons::Ok);
 }
 
-void HelpMenu::mnuVisit_Click() {
-    shellOpen_(settings_.HomePage);
+void HelpMenu::visitWebSite() {
+    shellOpen_(settings_.homePage);
 }
 
-void HelpMenu::mnuContact_Click() {
-    shellOpen_(settings_.ContactUrl());
+void HelpMenu::writeToMaker() {
+    shellOpen_(settings_.contactUrl());
 }
 
-void HelpMenu::mnuAbout_Click() {
+void HelpMenu::showAbout() {
     AboutDialog::showAbout(settings_, mainWindow_);
 }
 

@@ -33,17 +33,20 @@ public:
     // Where "leeme.txt" is: beside the program, or in the installed data
     // folder (share/folia next to the program's bin folder). When it is in
     // neither, the place it was expected.
-    QString ReadmePath() const;
+    QString readmePath() const;
 
-    // The caption of mnuVisit: "Visita " and the web site's name.
-    static QString VisitCaption(const DesktopSettings& settings);
+    // The caption of "Visita ...": "Visita " and the web site's name.
+    static QString visitCaption(const DesktopSettings& settings);
 
-    void mnuReadme_Click();
-    void mnuVisit_Click();
-    void mnuContact_Click();
-    void mnuAbout_Click();
-    // The tray menu's "Sobre": the same box, also while the main window is hidden.
-    void mnuAbout1_Click() { mnuAbout_Click(); }
+    // "Leeme": opens the read-me, or says where it was expected.
+    void openReadme();
+    // "Visita ...": the maker's home page.
+    void visitWebSite();
+    // "Contacto": an e-mail to the maker.
+    void writeToMaker();
+    // "Sobre..." and the tray menu's "Sobre": the About box, also while the main window
+    // is hidden.
+    void showAbout();
 
 private:
     Prompts& prompts_;

@@ -25,15 +25,15 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), sys_(new QSystemTrayIcon(
                 // stands for the press and the release of that button.
                 switch (reason) {
                     case QSystemTrayIcon::Trigger:
-                        Notify(LeftDown);
-                        Notify(LeftUp);
+                        notify(LeftDown);
+                        notify(LeftUp);
                         break;
                     case QSystemTrayIcon::Context:
-                        Notify(RightDown);
-                        Notify(RightUp);
+                        notify(RightDown);
+                        notify(RightUp);
                         break;
                     case QSystemTrayIcon::DoubleClick:
-                        Notify(LeftDoubleClick);
+                        notify(LeftDoubleClick);
                         break;
                     default:  // the middle button raises nothing
                         break;
@@ -98,26 +98,26 @@ void TrayIcon::overrideTrayAvailable(std::optional<bool> available) {
     trayAvailableOverride = available;
 }
 
-void TrayIcon::Notify(int code) {
+void TrayIcon::notify(int code) {
     switch (code) {
         case PointerMoved:
-            emit MouseMove();
+            emit pointerMoved();
             break;
         case LeftDown:
-            emit MouseDown(1);
+            emit pressed(1);
             break;
         case LeftUp:
-            emit MouseUp(1);
+            emit released(1);
             break;
         case RightDown:
-            emit MouseDown(2);
+            emit pressed(2);
             break;
         case RightUp:
-            emit MouseUp(2);
+            emit released(2);
             break;
         case LeftDoubleClick:
         case RightDoubleClick:
-            emit DblClick();
+            emit doubleClicked();
             break;
         default:
             break;

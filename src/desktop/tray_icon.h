@@ -10,14 +10,14 @@ class QSystemTrayIcon;
 namespace folia {
 
 // One notification-area icon. The icon is in the notification area exactly
-// while Visible is true (and a picture is set); it goes away when the control
+// while isVisible() is true (and a picture is set); it goes away when the control
 // is destroyed with its host window. Mouse actions on the icon arrive as the
-// signals below, with Button 1 for the left and 2 for the right button.
+// signals below, with button 1 for the left and 2 for the right button.
 class TrayIcon : public QObject {
     Q_OBJECT
 
 public:
-    // Mouse notification codes, as Notify() takes them.
+    // Mouse notification codes, as notify() takes them.
     enum Code {
         PointerMoved = 512,
         LeftDown = 513,
@@ -33,22 +33,22 @@ public:
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    QIcon Icon() const { return icon_; }
-    // A null icon sets Visible to false, which removes a shown icon.
+    QIcon icon() const { return icon_; }
+    // A null icon sets the icon invisible, which removes a shown icon.
     void setIcon(const QIcon& icon);
 
     // Stored without leading and trailing spaces.
-    QString ToolTip() const { return toolTip_; }
+    QString toolTip() const { return toolTip_; }
     void setToolTip(const QString& text);
-    // The text the notification area is given: ToolTip cut to kMaxTipLength characters.
+    // The text the notification area is given: the tool-tip cut to kMaxTipLength characters.
     QString shownToolTip() const;
 
-    bool Visible() const { return visible_; }
+    bool isVisible() const { return visible_; }
     // Adds the icon when it becomes true, removes it when it becomes false;
     // setting the current value again does nothing.
     void setVisible(bool visible);
 
-    // Whether the notification area really holds the icon now: Visible, a
+    // Whether the notification area really holds the icon now: visible, a
     // picture set, and a desktop with a notification area.
     bool iconShown() const;
 
@@ -61,16 +61,16 @@ public:
     static void overrideTrayAvailable(std::optional<bool> available);
 
     // Turns one mouse notification code into the matching signal; other codes raise nothing.
-    void Notify(int code);
+    void notify(int code);
 
     // The icon object itself (for tests and for placing balloons).
     QSystemTrayIcon* trayIcon() const { return sys_; }
 
 signals:
-    void MouseMove();
-    void MouseDown(int Button);
-    void MouseUp(int Button);
-    void DblClick();
+    void pointerMoved();
+    void pressed(int button);
+    void released(int button);
+    void doubleClicked();
 
 private:
     void syncShown();

@@ -5,9 +5,10 @@
 #include <QWidget>
 
 #include "desktop/downloader.h"
+#include "desktop/logging.h"
+#include "desktop/shell_open.h"
 #include "settings/app_settings.h"
 #include "settings/paths.h"
-#include "desktop/shell_open.h"
 #include "ui/prompts.h"
 
 namespace folia {
@@ -15,14 +16,14 @@ namespace folia {
 UpdateCheck::UpdateCheck(Prompts& prompts, const DesktopSettings& settings, QWidget* mainWindow,
                          QObject* parent)
     : QObject(parent),
-      DmDownload1(new Downloader(this)),
+      downloader_(new Downloader(this)),
       prompts_(prompts),
       settings_(settings),
       mainWindow_(mainWindow),
       shellOpen_(&shellOpen) {
-    DmDownload1->setMaxBytes(kMaxUpdateFileBytes);
-    connect(DmDownload1, &Downloader::DownloadComplete, this,
-            &UpdateCheck::DmDownload1_DownloadComplete);
+    downloader_->setMaxBytes(kMaxUpdateFileBytes);
+    connect(downloader_, &Downloader::finished, this,
+            [this](qint32, qint32, const QString& localFile) { answerFromFile(localFile); });
 }
 
 QString UpdateCheck::updateFilePath() const {
@@ -32,34 +33,39 @@ QString UpdateCheck::updateFilePath() const {
     return withTrailingSlash(folder) + kUpdateFileName;
 }
 
-void UpdateCheck::mnuUpdate_Click() {
+void UpdateCheck::checkForUpdates() {
     const QString path = updateFilePath();
     QDir().mkpath(folderOf(path));
     // A file left over from an interrupted check must not answer this one.
     QFile::remove(path);
-    DmDownload1->DownloadFile(settings_.UpdateInfoUrl(), path, Downloader::kAsyncTypeByteArray);
+    downloader_->download(settings_.updateInfoUrl(), path, Downloader::kAsyncTypeByteArray);
 }
 
-bool UpdateCheck::AnnouncesNewerVersion(const QString& text) {
+bool UpdateCheck::announcesNewerVersion(const QString& text) {
     // Equal is not newer.
     return leadingNumber(text) > kProgramVersion;
 }
 
-void UpdateCheck::DmDownload1_DownloadComplete(qint32, qint32, const QString& LocalFile) {
+void UpdateCheck::answerFromFile(const QString& localFile) {
     // Each step stands alone: a file that cannot be read leaves the text empty.
     QString text;
-    QFile file(LocalFile);
+    QFile file(localFile);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.read(kMaxUpdateFileBytes + 1);
-        if (bytes.size() <= kMaxUpdateFileBytes) text = QString::fromLatin1(bytes);
+        if (bytes.size() <= kMaxUpdateFileBytes)
+            text = QString::fromLatin1(bytes);
+        else
+            qCWarning(lcDesktop) << "update file" << localFile << "too large to hold a version";
         file.close();
+    } else {
+        qCWarning(lcDesktop) << "update file" << localFile << "not read:" << file.errorString();
     }
-    QFile::remove(LocalFile);
+    QFile::remove(localFile);
 
-    if (AnnouncesNewerVersion(text)) {
+    if (announcesNewerVersion(text)) {
         if (prompts_.message(kAskDownload, caption(), MsgIcon::Question, MsgButtons::YesNo) ==
             MsgResult::Yes)
-            shellOpen_(settings_.NewVersionUrl());
+            shellOpen_(settings_.newVersionUrl());
     } else {
         prompts_.message(kNoUpdates, caption(), MsgIcon::Information, MsgButtons::Ok);
     }

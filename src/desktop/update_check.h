@@ -16,7 +16,7 @@ class Prompts;
 // The update check: reads the newest version's number from the update server
 // and, when it is higher than this program's, offers to open the new version's
 // address in the browser. The menu command returns at once; the answer comes
-// later through DmDownload1's DownloadComplete. A failed read shows nothing.
+// later, once the downloader has read the file. A failed read shows nothing (it is logged).
 class UpdateCheck : public QObject {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ public:
     UpdateCheck(Prompts& prompts, const DesktopSettings& settings, QWidget* mainWindow,
                 QObject* parent = nullptr);
 
-    Downloader* DmDownload1 = nullptr;
+    Downloader* downloader() const { return downloader_; }
 
     void setShellOpen(ShellOpenFn open) { shellOpen_ = std::move(open); }
     // The per-user folder that receives "update.txt" while it is read
@@ -41,16 +41,17 @@ public:
     QString updateFilePath() const;
 
     // "Revisar Actualizaciones".
-    void mnuUpdate_Click();
-    // Reads and removes LocalFile, then asks or informs.
-    void DmDownload1_DownloadComplete(qint32 mCurBytes, qint32 mMaxBytes, const QString& LocalFile);
+    void checkForUpdates();
+    // Reads and removes the downloaded `localFile`, then asks or informs.
+    void answerFromFile(const QString& localFile);
 
     // Whether an update file's text announces a version newer than this one.
-    static bool AnnouncesNewerVersion(const QString& text);
+    static bool announcesNewerVersion(const QString& text);
 
 private:
     QString caption() const;
 
+    Downloader* downloader_;
     Prompts& prompts_;
     DesktopSettings settings_;
     QWidget* mainWindow_;

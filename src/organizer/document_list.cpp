@@ -17,7 +17,7 @@
 
 namespace folia {
 
-int ButtonNumber(Qt::MouseButton button) {
+int buttonNumber(Qt::MouseButton button) {
     switch (button) {
         case Qt::LeftButton:
             return 1;
@@ -30,7 +30,7 @@ int ButtonNumber(Qt::MouseButton button) {
     }
 }
 
-QPixmap SortArrowImage(int image) {
+QPixmap sortArrowImage(int image) {
     QImage img(7, 4, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     const QRgb grey = qRgb(128, 128, 128);
@@ -74,7 +74,7 @@ void SortHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
     if (!indicatorShown(logicalIndex) || !model()) return;
     const QString text = model()->headerData(logicalIndex, orientation()).toString();
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
-    const QPixmap arrow = SortArrowImage(indicatorOrder(logicalIndex));
+    const QPixmap arrow = sortArrowImage(indicatorOrder(logicalIndex));
     int x = rect.left() + margin + fontMetrics().horizontalAdvance(text) + margin;
     x = std::min(x, rect.right() - margin - arrow.width());
     if (x < rect.left() + margin) return;
@@ -91,7 +91,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
-        const int button = ButtonNumber(e->button());
+        const int button = buttonNumber(e->button());
         owner_->reportPress(button);
         View::mousePressEvent(e);
         const QModelIndex index = this->indexAt(e->position().toPoint());
@@ -212,7 +212,7 @@ DocumentList::DocumentList(QWidget* parent) : QWidget(parent), model_(new Docume
     header_->setSectionsClickable(true);
     report_->setIconSize(QSize(16, 16));
     report_->setAccessibleName(QStringLiteral("Documentos"));
-    connect(header_, &QHeaderView::sectionClicked, this, &DocumentList::columnClick);
+    connect(header_, &QHeaderView::sectionClicked, this, &DocumentList::headerClicked);
 
     auto* icons = new ListPart<QListView>(this);
     icons_ = icons;
@@ -305,22 +305,22 @@ void DocumentList::selectRow(int row) {
 }
 
 void DocumentList::reportPress(int button) {
-    emit mouseDown(button);
+    emit pressed(button);
 }
 void DocumentList::reportItemClick(int row) {
-    emit itemClick(row);
+    emit rowClicked(row);
 }
 void DocumentList::reportPressDone(int button, QPoint globalPos) {
     if (button == 2) emit contextRequested(globalPos);
 }
 void DocumentList::reportDoubleClick() {
-    emit dblClick();
+    emit doubleClicked();
 }
 
 bool DocumentList::reportKey(int key) {
     if (key != Qt::Key_Delete && key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_F2)
         return false;
-    emit keyDown(key);
+    emit keyPressed(key);
     return true;
 }
 

@@ -16,7 +16,7 @@ namespace folia {
 class DocumentModel;
 
 // The two 7 x 4 grey triangles of the column headers: 0 points down, 1 points up.
-QPixmap SortArrowImage(int image);
+QPixmap sortArrowImage(int image);
 
 // Column headers that show the sort arrow to the right of a column's text.
 class SortHeader : public QHeaderView {
@@ -75,12 +75,12 @@ public:
     bool reportKey(int key);
 
 signals:
-    void mouseDown(int button);               // 1 left, 2 right, 4 middle
-    void itemClick(int row);                  // a row clicked or reached with the keyboard
+    void pressed(int button);                 // 1 left, 2 right, 4 middle
+    void rowClicked(int row);                 // a row clicked or reached with the keyboard
     void contextRequested(QPoint globalPos);  // a right press, after its row was selected
-    void dblClick();
-    void keyDown(int key);         // Delete, Enter and F2; other keys move through the list
-    void columnClick(int column);  // 0-based
+    void doubleClicked();
+    void keyPressed(int key);        // Delete, Enter and F2; other keys move through the list
+    void headerClicked(int column);  // 0-based
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -97,6 +97,6 @@ private:
 };
 
 // The mouse button as a number: 1 left, 2 right, 4 middle.
-int ButtonNumber(Qt::MouseButton button);
+int buttonNumber(Qt::MouseButton button);
 
 }  // namespace folia

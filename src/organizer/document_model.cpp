@@ -37,14 +37,14 @@ void foldInto(QString& out, QChar c) {
 }
 }  // namespace
 
-QString SortText(const QString& text) {
+QString sortText(const QString& text) {
     QString out;
     out.reserve(text.size() + 2);
     for (const QChar c : text) foldInto(out, c);
     return out;
 }
 
-qint32 ColorFromText(const QString& text) {
+qint32 colorFromText(const QString& text) {
     // Stored colours are plain decimal numbers; anything else reads as the settings do.
     if (!text.isEmpty() && text.size() <= 10) {
         quint64 v = 0;
@@ -63,7 +63,7 @@ qint32 ColorFromText(const QString& text) {
     return qint32(quint32(qint64(n)));
 }
 
-QColor PriorityColor(const QString& priority) {
+QColor priorityColor(const QString& priority) {
     auto is = [&](QLatin1StringView a, QLatin1StringView b = {}) {
         return priority.compare(a, Qt::CaseInsensitive) == 0 ||
                (!b.isEmpty() && priority.compare(b, Qt::CaseInsensitive) == 0);
@@ -88,8 +88,8 @@ void DocumentModel::setRecords(QList<NoteRecord> records) {
         Row row;
         row.id = r.id;
         row.icon = r.icon;
-        row.color = ColorFromText(r.color);
-        row.priorityColor = PriorityColor(r.priority).rgb();
+        row.color = colorFromText(r.color);
+        row.priorityColor = priorityColor(r.priority).rgb();
         row.title = std::move(r.title);
         row.added = std::move(r.created);
         row.updated = std::move(r.updated);
@@ -177,7 +177,7 @@ void DocumentModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= kColumns || rows_.size() < 2) return;
     const int n = int(rows_.size());
     std::vector<QString> keys(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) keys[size_t(i)] = SortText(text(i, column));
+    for (int i = 0; i < n; ++i) keys[size_t(i)] = sortText(text(i, column));
     std::vector<int> order_(static_cast<size_t>(n));
     std::iota(order_.begin(), order_.end(), 0);
     if (order == Qt::AscendingOrder)

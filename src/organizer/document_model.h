@@ -13,13 +13,13 @@ namespace folia {
 
 // The text the list sorts a column by: letter case and accents do not count, and "ñ" comes
 // after every other "n". Equal texts keep their order.
-QString SortText(const QString& text);
+QString sortText(const QString& text);
 
 // The colour a document's nColor text spells (0x00BBGGRR); an empty or foreign text gives 0.
-qint32 ColorFromText(const QString& text);
+qint32 colorFromText(const QString& text);
 
 // The colour of the priority column: red, orange, green, grey or black by the priority's text.
-QColor PriorityColor(const QString& priority);
+QColor priorityColor(const QString& priority);
 
 // The rows of the document list, one per document, in the order they are shown. Bodies are
 // not kept: the preview reads a body when its row is selected. The report layout and the icon

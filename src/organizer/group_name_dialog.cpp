@@ -11,7 +11,6 @@
 #include "settings/twips.h"
 #include "store/document_rules.h"
 #include "ui/prompts.h"
-#include "ui/shared_state.h"
 
 namespace folia {
 
@@ -23,11 +22,10 @@ QFont smallArial() {
 }
 }  // namespace
 
-GroupNameDialog::GroupNameDialog(SharedState& state, Prompts& prompts, const QString& currentGroupName,
-                     QWidget* parent)
+GroupNameDialog::GroupNameDialog(Purpose purpose, const QString& currentName, Prompts& prompts,
+                                 QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      state_(state),
       prompts_(prompts) {
     setObjectName(QStringLiteral("frmrename"));
     setFixedSize(twipsToPixels(4470), twipsToPixels(1395));
@@ -36,79 +34,80 @@ GroupNameDialog::GroupNameDialog(SharedState& state, Prompts& prompts, const QSt
     none.fill(Qt::transparent);
     setWindowIcon(QIcon(none));
 
-    Label1 = new QLabel(QStringLiteral("Nuevo Nombre:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(smallArial());
-    Label1->move(twipsRect(225, 270, 0, 0).topLeft());
-    Label1->adjustSize();
+    nameLabel_ = new QLabel(QStringLiteral("Nuevo Nombre:"), this);
+    nameLabel_->setObjectName(QStringLiteral("Label1"));
+    nameLabel_->setFont(smallArial());
+    nameLabel_->move(twipsRect(225, 270, 0, 0).topLeft());
+    nameLabel_->adjustSize();
 
-    txtname = new QLineEdit(this);
-    txtname->setObjectName(QStringLiteral("txtname"));
-    txtname->setAccessibleName(QStringLiteral("Nuevo Nombre:"));
-    txtname->setMaxLength(rules::kGroupNameMaxLength);
-    txtname->setGeometry(twipsRect(1320, 240, 2805, 285));
-    txtname->installEventFilter(this);
-    Label1->setBuddy(txtname);
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("txtname"));
+    nameEdit_->setAccessibleName(QStringLiteral("Nuevo Nombre:"));
+    nameEdit_->setMaxLength(rules::kGroupNameMaxLength);
+    nameEdit_->setGeometry(twipsRect(1320, 240, 2805, 285));
+    nameEdit_->installEventFilter(this);
+    nameLabel_->setBuddy(nameEdit_);
     // A wider substitute for Arial would run the label under the box: it then ends just
     // before the box instead.
-    const int room = txtname->x() - 2 - Label1->width();
-    if (room < Label1->x()) Label1->move(std::max(2, room), Label1->y());
+    const int room = nameEdit_->x() - 2 - nameLabel_->width();
+    if (room < nameLabel_->x()) nameLabel_->move(std::max(2, room), nameLabel_->y());
 
-    cmdok = new QPushButton(QStringLiteral("&OK"), this);
-    cmdok->setObjectName(QStringLiteral("cmdok"));
-    cmdok->setGeometry(twipsRect(1395, 825, 1215, 350));
-    cmdok->setDefault(true);
-    cmdcancel = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cmdcancel->setObjectName(QStringLiteral("cmdcancel"));
-    cmdcancel->setGeometry(twipsRect(2760, 825, 1215, 350));
-    connect(cmdok, &QPushButton::clicked, this, &GroupNameDialog::cmdok_Click);
-    connect(cmdcancel, &QPushButton::clicked, this, &GroupNameDialog::cmdcancel_Click);
+    okButton_ = new QPushButton(QStringLiteral("&OK"), this);
+    okButton_->setObjectName(QStringLiteral("cmdok"));
+    okButton_->setGeometry(twipsRect(1395, 825, 1215, 350));
+    okButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("&Cancelar"), this);
+    cancelButton_->setObjectName(QStringLiteral("cmdcancel"));
+    cancelButton_->setGeometry(twipsRect(2760, 825, 1215, 350));
+    connect(okButton_, &QPushButton::clicked, this, &GroupNameDialog::acceptName);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (state_.AddingGroup) {
+    if (purpose == Purpose::NewGroup) {
         setWindowTitle(QStringLiteral("Nuevo Grupo"));
     } else {
         // A stored name is shown whole, even one of 50 characters that takes more than 50
         // UTF-16 units (characters beyond the basic plane).
-        txtname->setMaxLength(std::max(rules::kGroupNameMaxLength, int(currentGroupName.size())));
-        txtname->setText(currentGroupName);
+        nameEdit_->setMaxLength(std::max(rules::kGroupNameMaxLength, int(currentName.size())));
+        nameEdit_->setText(currentName);
         setWindowTitle(QStringLiteral("Renombrar Grupo"));
     }
     setNameBackground(Qt::white);
-    txtname->setFocus();
+    nameEdit_->setFocus();
+}
+
+std::optional<QString> GroupNameDialog::ask(Purpose purpose, const QString& currentName,
+                                            Prompts& prompts, QWidget* parent) {
+    GroupNameDialog dialog(purpose, currentName, prompts, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.name();
 }
 
 void GroupNameDialog::setNameBackground(const QColor& color) {
-    QPalette pal = txtname->palette();
+    QPalette pal = nameEdit_->palette();
     pal.setColor(QPalette::Base, color);
-    txtname->setPalette(pal);
+    nameEdit_->setPalette(pal);
     highlighted_ = color != QColor(Qt::white);
 }
 
-void GroupNameDialog::cmdok_Click() {
-    const QString name = rules::trimSpaces(txtname->text());
+void GroupNameDialog::acceptName() {
+    const QString name = rules::trimSpaces(nameEdit_->text());
     if (name.isEmpty()) {
         prompts_.beep();
         setNameBackground(kEmptyNameColor);
-        txtname->setFocus();
+        nameEdit_->setFocus();
         return;
     }
-    state_.EnteredGroupName = name;
-    state_.DialogResult = 1;
+    name_ = name;
     accept();
 }
 
-void GroupNameDialog::cmdcancel_Click() {
-    state_.DialogResult = 2;
-    reject();
-}
-
 bool GroupNameDialog::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == txtname) {
+    if (watched == nameEdit_) {
         if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             // Enter in the name box is OK, and inserts nothing.
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                cmdok_Click();
+                acceptName();
                 return true;
             }
         } else if (e->type() == QEvent::MouseButtonPress && highlighted_) {

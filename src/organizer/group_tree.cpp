@@ -56,31 +56,31 @@ int GroupTree::nodeCount() const {
 }
 
 void GroupTree::mousePressEvent(QMouseEvent* e) {
-    emit mouseDown(ButtonNumber(e->button()));
+    emit pressed(buttonNumber(e->button()));
     QTreeWidget::mousePressEvent(e);
     const QPoint pos = e->position().toPoint();
     QTreeWidgetItem* item = itemAt(pos);
     // A press on the expand sign only opens or closes the branch.
     if (!item || !visualItemRect(item).contains(pos)) return;
     if (currentItem() != item) setCurrentItem(item);
-    emit nodeClick(item);
+    emit nodeClicked(item);
 }
 
 void GroupTree::mouseDoubleClickEvent(QMouseEvent* e) {
     QTreeWidget::mouseDoubleClickEvent(e);
-    if (e->button() == Qt::LeftButton) emit dblClick();
+    if (e->button() == Qt::LeftButton) emit doubleClicked();
 }
 
 void GroupTree::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_F2) {
-        emit keyDown(e->key());
+        emit keyPressed(e->key());
         e->accept();
         return;
     }
     QTreeWidgetItem* before = currentItem();
     QTreeWidget::keyPressEvent(e);
     QTreeWidgetItem* after = currentItem();
-    if (after && after != before && after->isSelected()) emit nodeClick(after);
+    if (after && after != before && after->isSelected()) emit nodeClicked(after);
 }
 
 }  // namespace folia

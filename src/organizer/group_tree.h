@@ -27,10 +27,10 @@ public:
     int nodeCount() const;
 
 signals:
-    void mouseDown(int button);  // 1 left, 2 right, 4 middle
-    void nodeClick(QTreeWidgetItem* node);
-    void dblClick();
-    void keyDown(int key);  // Delete and F2; other keys move through the tree
+    void pressed(int button);  // 1 left, 2 right, 4 middle
+    void nodeClicked(QTreeWidgetItem* node);
+    void doubleClicked();
+    void keyPressed(int key);  // Delete and F2; other keys move through the tree
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

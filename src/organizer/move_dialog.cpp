@@ -9,7 +9,6 @@
 #include "settings/font_spec.h"
 #include "settings/twips.h"
 #include "store/document_rules.h"
-#include "ui/shared_state.h"
 
 namespace folia {
 
@@ -21,44 +20,42 @@ QFont smallArial() {
 }
 }  // namespace
 
-MoveDialog::MoveDialog(SharedState& state, const GroupTree* tree, const QString& currentGroupName,
-                 QWidget* parent)
+MoveDialog::MoveDialog(const GroupTree* tree, const QString& currentGroupName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      state_(state) {
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmmove"));
     setWindowTitle(QStringLiteral("Mover"));
     setFixedSize(twipsToPixels(4125), twipsToPixels(1620));
     if (parent) setWindowIcon(parent->windowIcon());
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(twipsRect(135, 30, 480, 480));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(32, 32));
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("Image1"));
+    picture_->setGeometry(twipsRect(135, 30, 480, 480));
+    picture_->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(32, 32));
 
-    lblMove = new QLabel(QStringLiteral("Mover a:"), this);
-    lblMove->setObjectName(QStringLiteral("lblMove"));
-    lblMove->setFont(smallArial());
-    lblMove->move(twipsRect(540, 420, 0, 0).topLeft());
-    lblMove->adjustSize();
+    groupLabel_ = new QLabel(QStringLiteral("Mover a:"), this);
+    groupLabel_->setObjectName(QStringLiteral("lblMove"));
+    groupLabel_->setFont(smallArial());
+    groupLabel_->move(twipsRect(540, 420, 0, 0).topLeft());
+    groupLabel_->adjustSize();
 
-    cboMove = new QComboBox(this);
-    cboMove->setObjectName(QStringLiteral("cboMove"));
-    cboMove->setAccessibleName(QStringLiteral("Mover a:"));
-    cboMove->setEditable(false);
-    cboMove->setFont(smallArial());
-    cboMove->setGeometry(twipsRect(540, 660, 2505, 330));
-    lblMove->setBuddy(cboMove);
+    groupCombo_ = new QComboBox(this);
+    groupCombo_->setObjectName(QStringLiteral("cboMove"));
+    groupCombo_->setAccessibleName(QStringLiteral("Mover a:"));
+    groupCombo_->setEditable(false);
+    groupCombo_->setFont(smallArial());
+    groupCombo_->setGeometry(twipsRect(540, 660, 2505, 330));
+    groupLabel_->setBuddy(groupCombo_);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twipsRect(3150, 630, 870, 350));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twipsRect(3150, 1080, 870, 350));
-    connect(cmdOK, &QPushButton::clicked, this, &MoveDialog::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &MoveDialog::cmdCancel_Click);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("cmdOK"));
+    okButton_->setGeometry(twipsRect(3150, 630, 870, 350));
+    okButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    cancelButton_->setGeometry(twipsRect(3150, 1080, 870, 350));
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
     // Every group in load order but the current one.
     if (tree) {
@@ -67,29 +64,23 @@ MoveDialog::MoveDialog(SharedState& state, const GroupTree* tree, const QString&
             const QString key = GroupTree::key(node);
             if (key == GroupTree::kRootKey) continue;
             if (rules::sameGroupName(node->text(0), currentGroupName)) continue;
-            cboMove->addItem(node->text(0), GroupTree::groupId(key));
+            groupCombo_->addItem(node->text(0), GroupTree::groupId(key));
         }
     }
-    cmdOK->setEnabled(cboMove->count() > 0);
-    connect(cboMove, &QComboBox::currentIndexChanged, this, &MoveDialog::cboMove_Click);
-    if (cboMove->count() > 0) {
-        cboMove->setCurrentIndex(0);
-        cboMove_Click();
-    }
+    okButton_->setEnabled(groupCombo_->count() > 0);
+    if (groupCombo_->count() > 0) groupCombo_->setCurrentIndex(0);
 }
 
-void MoveDialog::cboMove_Click() {
-    if (cboMove->currentIndex() >= 0) state_.MoveTargetGroupID = cboMove->currentData().toInt();
+std::optional<qint32> MoveDialog::ask(const GroupTree* tree, const QString& currentGroupName,
+                                      QWidget* parent) {
+    MoveDialog dialog(tree, currentGroupName, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.targetGroupId();
 }
 
-void MoveDialog::cmdOK_Click() {
-    state_.DialogResult = 1;
-    accept();
-}
-
-void MoveDialog::cmdCancel_Click() {
-    state_.DialogResult = 2;
-    reject();
+std::optional<qint32> MoveDialog::targetGroupId() const {
+    if (groupCombo_->currentIndex() < 0) return std::nullopt;
+    return groupCombo_->currentData().toInt();
 }
 
 }  // namespace folia

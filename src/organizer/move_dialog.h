@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -9,30 +10,33 @@ class QPushButton;
 namespace folia {
 
 class GroupTree;
-struct SharedState;
 
 // Asks which group the current document moves to: every group of the tree but the current
-// one (by name, letter case aside). The chosen group's ID is in MoveTargetGroupID from the
-// start; OK sets DialogResult = 1, Cancel 2, the close box leaves it as the caller set it.
+// one (by name, letter case aside), the first one chosen from the start. OK accepts the
+// dialog, Cancel and the close box reject it.
 class MoveDialog : public QDialog {
     Q_OBJECT
 
 public:
-    MoveDialog(SharedState& state, const GroupTree* tree, const QString& currentGroupName,
-            QWidget* parent = nullptr);
+    MoveDialog(const GroupTree* tree, const QString& currentGroupName, QWidget* parent = nullptr);
 
-    QLabel* Image1;
-    QLabel* lblMove;
-    QComboBox* cboMove;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
+    // Shows the dialog modally: the chosen group's ID after OK, nothing otherwise.
+    static std::optional<qint32> ask(const GroupTree* tree, const QString& currentGroupName,
+                                     QWidget* parent);
 
-    void cboMove_Click();
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    // The group chosen in the list; nothing when the list is empty.
+    std::optional<qint32> targetGroupId() const;
+
+    QComboBox* groupCombo() const { return groupCombo_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
 private:
-    SharedState& state_;
+    QLabel* picture_;
+    QLabel* groupLabel_;
+    QComboBox* groupCombo_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
 };
 
 }  // namespace folia

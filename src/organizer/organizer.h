@@ -10,9 +10,7 @@
 
 #include "store/records.h"
 
-class QAction;
 class QLabel;
-class QMenu;
 class QTextEdit;
 class QTreeWidgetItem;
 class QWidget;
@@ -25,42 +23,59 @@ class Prompts;
 struct SharedState;
 
 // The main window's panes that the organizer fills.
-struct OrganizerWidgets {
-    QWidget* window = nullptr;  // owner of the dialogs
-    GroupTree* tv1 = nullptr;
-    DocumentList* LstV = nullptr;
-    QTextEdit* txtNote = nullptr;
-    QLabel* lblGroup = nullptr;
-    QLabel* lblNoteTitle = nullptr;
-    QLabel* imgInfo = nullptr;
-    QLabel* lblItems = nullptr;
+struct OrganizerViews {
+    QWidget* dialogOwner = nullptr;
+    GroupTree* groupTree = nullptr;
+    DocumentList* documentList = nullptr;
+    QTextEdit* preview = nullptr;
+    QLabel* groupCaption = nullptr;     // the list's title bar: the selected node's text
+    QLabel* documentCaption = nullptr;  // the preview's title bar: " Información de " + title
+    QLabel* infoImage = nullptr;        // the picture beside the document caption
+    QLabel* itemCountLabel = nullptr;   // the status bar: "n Documento(s)"
 };
 
-// The main window's menus and toolbar, by name: the organizer enables them and runs the
-// commands they reach.
-class CommandSurface {
-public:
-    virtual ~CommandSurface() = default;
-    virtual QAction* menuEntry(const QString& name) const = 0;
-    virtual QMenu* menu(const QString& name) const = 0;
-    virtual QAction* toolbarButton(const QString& key) const = 0;
-    virtual QAction* toolbarButton(int index) const = 0;
-};
+// Which kind of node the tree has selected.
+enum class SelectedNode { None, Root, Group };
 
 // What the window remembers of the selection; the commands act on it.
 struct SelectionState {
-    qint32 CurrentGroupID = 0;  // the group node last selected (the root does not change it)
-    QString CurrentGroupName;
-    int SelectedNodeIndex = 0;  // 1-based, the root is 1
-    qint32 CurrentDocumentID = 0;
-    int SelectedItemIndex = 0;  // 1-based row last selected
-    int TreeMouseButton = 0;    // 1 left, 2 right; back to 1 after every node selection
-    int ListMouseButton = 0;
-    bool SortDescending = false;  // flipped by every column header click
+    SelectedNode node = SelectedNode::None;
+    qint32 currentGroupId = 0;  // the group node last selected (the root does not change it)
+    QString currentGroupName;
+    int selectedNodeIndex = 0;  // 1-based, the root is 1
+    // A document row was selected since the last node selection; its ID and 1-based row.
+    bool documentSelected = false;
+    qint32 currentDocumentId = 0;
+    int selectedItemIndex = 0;
+    int treeMouseButton = 0;  // 1 left, 2 right; back to 1 after every node selection
+    int listMouseButton = 0;
+    bool sortDescending = false;  // flipped by every column header click
 };
 
+// Where a command is chosen: the window's menus and toolbar, or the document list's pop-up
+// menu, whose entries follow the list's rows rather than the selection.
+enum class CommandContext { Window, DocumentMenu };
+
+// Which commands can run now.
+struct CommandStates {
+    bool fileUsable = false;  // backup, password, repair
+    bool newGroup = false;
+    bool renameGroup = false;
+    bool deleteGroup = false;
+    bool newDocument = false;
+    bool editDocument = false;
+    bool deleteDocument = false;
+    bool moveDocument = false;
+};
+
+// The one rule for enabling the commands: a function of the file, the tree, the list and the
+// selection.
+CommandStates commandStates(const SelectionState& selection, bool fileUsable, int treeNodes,
+                            int listRows, CommandContext context = CommandContext::Window);
+
 // The behaviour of the group tree, the document list with its preview, and the commands on
-// groups and documents. The window owns the widgets and the state; this works on them.
+// groups and documents. The window owns the widgets, the selection and the actions that run
+// the commands (it connects them to the slots below); this works on them.
 class Organizer : public QObject {
     Q_OBJECT
 
@@ -70,30 +85,30 @@ public:
     using EditorLauncher = std::function<std::optional<DocumentValues>(
         QWidget* owner, const std::optional<DocumentValues>& editing)>;
 
-    Organizer(SharedState& state, Prompts& prompts, CommandSurface& surface,
-              const OrganizerWidgets& widgets, SelectionState& selection,
-              QObject* parent = nullptr);
+    Organizer(SharedState& state, Prompts& prompts, const OrganizerViews& views,
+              SelectionState& selection, QObject* parent = nullptr);
 
     // ---- Group tree ----
-    void LoadGroups(GroupTree* tree);
-    void SelectGroupNode(int index);
-    bool GroupNameExists(const QString& name) const;
-    void SetNodeColor(qint32 color);
+    // Fills the tree: the file as the root, its groups below.
+    void loadGroups();
+    // Selects node `index` (1-based) as a click would; out of range, clears the preview.
+    void selectGroupNode(int index);
+    bool groupNameExists(const QString& name) const;
+    // Gives the tree's nodes a text colour (0x00BBGGRR), now and for nodes added later.
+    void setNodeColor(qint32 color);
 
     // ---- Document list and preview ----
-    void LoadDocuments(DocumentList* list, qint32 groupID);
-    static void SetSortIndicator(DocumentList* list, int column, int order, bool show);
-    void SelectDocumentItem(int index);
-    void ColumnClick(int column);   // 1-based, as a click on that column's header
-    void SetListLayout(int value);  // 0 icons, 3 report
-    void mnuReport_Click();
-    void mnuIcons_Click();
-
-    // ---- Commands ----
-    void ClickToolbarButton(int index);
-    void mnuRename_Click();
-    void mnuMove_Click();
-    void buscardoc_Click();
+    // Fills the list with the documents of `groupId` (DocumentStore::kAllGroups: every one).
+    void loadDocuments(qint32 groupId);
+    // Selects row `index` (1-based) as a click would.
+    void selectDocumentItem(int index);
+    // A click on the header of `column` (1-based): flips the order and sorts by it.
+    void sortByColumn(int column);
+    void setListLayout(int value);  // 0 icons, 3 report
+    // Shows the documents of every group whose title contains `text` in place of the rows.
+    void showSearchResults(const QString& text);
+    // The selected document's values, with its body; kept until the next row is selected.
+    const DocumentValues& currentDocument() const { return currentDocument_; }
 
     // ---- What other parts of the window hand in ----
     void setEditor(EditorLauncher launcher) { editor_ = std::move(launcher); }
@@ -102,49 +117,53 @@ public:
     // The tree's pictures: database, closed folder, open folder (empty: standard icons).
     void setTreeImages(const QList<QIcon>& images);
 
-    // ---- For the file commands ----
+    // ---- For the window and its file commands ----
     // Empties the tree, the list and the preview and clears the group and count captions.
-    void clearOrganizer();
+    void clear();
     int treeNodeCount() const;
     int listRowCount() const;
-    // A toolbar button by key or a menu entry by name.
-    void setCommandEnabled(const QString& name, bool enabled);
+    CommandStates commandStates(bool fileUsable,
+                                CommandContext context = CommandContext::Window) const;
+
+public slots:
+    void newGroup();
+    void renameGroup();
+    void deleteGroup();
+    void newDocument();
+    void editDocument();
+    void deleteDocument();
+    void moveDocument();
+    void searchDocuments();
+    void showReportLayout();
+    void showIconLayout();
 
 signals:
-    // "NEW", "OPEN" or "BACKUP": the window's file commands run them.
-    void fileCommand(const QString& key);
+    // The selection changed: the window enables its commands again.
+    void selectionChanged();
+    // A right click chose a group node, or asked for the list's menu.
+    void groupMenuRequested(QPoint globalPos);
+    void documentMenuRequested(QPoint globalPos);
 
 private:
-    void NodeClick(QTreeWidgetItem* node);
-    void ItemClick(int row);
-    void treeKeyDown(int key);
-    void treeDblClick();
-    void listKeyDown(int key);
-    void listDblClick();
+    void nodeClicked(QTreeWidgetItem* node);
+    void rowClicked(int row);
+    void treeKeyPressed(int key);
+    void treeDoubleClicked();
+    void listKeyPressed(int key);
+    void listDoubleClicked();
     void listContextMenu(QPoint globalPos);
 
-    void addGroup();
-    void deleteGroup();
-    void addNote();
-    void editNote();
-    void deleteNote();
-
     void clearPreview();
-    void enable(const char* name, bool on);
-    bool isEnabled(const char* name) const;
-    void applyGroupSelected();
-    void applyRootSelected();
-    void applyRowSelected();
+    void showDocumentCount();
     void warn(const QString& text, const QString& title);
-    void connectEntry(const char* name, std::function<void()> run);
     QIcon nodeIcon(int image) const;
 
     SharedState& state_;
     Prompts& prompts_;
-    CommandSurface& surface_;
-    OrganizerWidgets w_;
-    SelectionState& sel_;
+    OrganizerViews views_;
+    SelectionState& selection_;
     EditorLauncher editor_;
+    DocumentValues currentDocument_;
     std::optional<qint32> nodeColor_;
     QList<QIcon> treeImages_;
     // Why the selected document's body could not be read; empty when it was.

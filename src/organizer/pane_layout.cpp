@@ -11,55 +11,55 @@ void setSize(double& field, double value) {
 }
 }  // namespace
 
-void PaneLayout::Resize(double W, double H) {
+void PaneLayout::resize(double W, double H) {
     const double S = statusBarHeight;
-    setSize(pTitle2.width, W - pTitle2.left);
-    setSize(pTitle3.width, pTitle2.width);
-    setSize(LstV.width, pTitle2.width);
-    setSize(txtNote.width, pTitle2.width);
-    setSize(tv1.height, H - S - tv1.top);
-    if (txtNote.visible)
-        setSize(LstV.height, (H - S - LstV.top) / 2);
+    setSize(listTitle.width, W - listTitle.left);
+    setSize(previewTitle.width, listTitle.width);
+    setSize(documentList.width, listTitle.width);
+    setSize(preview.width, listTitle.width);
+    setSize(groupTree.height, H - S - groupTree.top);
+    if (preview.visible)
+        setSize(documentList.height, (H - S - documentList.top) / 2);
     else
-        setSize(LstV.height, tv1.height);
-    pTitle3.top = LstV.top + LstV.height + 30;
-    txtNote.top = pTitle3.top + pTitle3.height + 10;
-    setSize(txtNote.height, H - S - txtNote.top);
+        setSize(documentList.height, groupTree.height);
+    previewTitle.top = documentList.top + documentList.height + 30;
+    preview.top = previewTitle.top + previewTitle.height + 10;
+    setSize(preview.height, H - S - preview.top);
 }
 
-void PaneLayout::ShowToolbar(bool visible) {
+void PaneLayout::showToolbar(bool visible) {
     toolbarVisible = visible;
     if (visible) {
-        pTitle1.top = 345;
-        pTitle2.top = 345;
-        tv1.top = 750;
-        LstV.top = 750;
+        groupTitle.top = 345;
+        listTitle.top = 345;
+        groupTree.top = 750;
+        documentList.top = 750;
     } else {
-        pTitle1.top = 0;
-        pTitle2.top = 0;
-        tv1.top = pTitle1.top + pTitle1.height + 30;
-        LstV.top = tv1.top;
+        groupTitle.top = 0;
+        listTitle.top = 0;
+        groupTree.top = groupTitle.top + groupTitle.height + 30;
+        documentList.top = groupTree.top;
     }
 }
 
-void PaneLayout::ShowStatusBar(bool visible) {
+void PaneLayout::showStatusBar(bool visible) {
     statusBarVisible = visible;
     statusBarHeight = visible ? 300 : 0;
 }
 
-void PaneLayout::ShowGroupPane(bool visible) {
-    pTitle1.visible = visible;
-    tv1.visible = visible;
+void PaneLayout::showGroupPane(bool visible) {
+    groupTitle.visible = visible;
+    groupTree.visible = visible;
     const double left = visible ? 2505 : 15;
-    LstV.left = left;
-    pTitle2.left = left;
-    pTitle3.left = left;
-    txtNote.left = left;
+    documentList.left = left;
+    listTitle.left = left;
+    previewTitle.left = left;
+    preview.left = left;
 }
 
-void PaneLayout::ShowNoteInfo(bool visible) {
-    pTitle3.visible = visible;
-    txtNote.visible = visible;
+void PaneLayout::showPreview(bool visible) {
+    previewTitle.visible = visible;
+    preview.visible = visible;
 }
 
 QRect PaneLayout::toPixels(const Pane& pane) {

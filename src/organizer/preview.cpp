@@ -8,7 +8,7 @@
 
 namespace folia {
 
-QByteArray RtfBytes(const QString& body) {
+QByteArray rtfBytes(const QString& body) {
     QByteArray out;
     out.reserve(body.size());
     for (const QChar c : body) {
@@ -23,14 +23,14 @@ QByteArray RtfBytes(const QString& body) {
     return out;
 }
 
-void ShowDocumentBody(QTextEdit* preview, const QString& body) {
+void showDocumentBody(QTextEdit* preview, const QString& body) {
     if (!preview) return;
     // The body is read into a document of its own and then shown: reading straight into the
     // shown document would lay it out again after every piece the reader adds.
     auto* doc = new QTextDocument(preview);
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(preview->font());
-    const rtf::ReadResult r = rtf::readRtf(RtfBytes(body), doc);
+    const rtf::ReadResult r = rtf::readRtf(rtfBytes(body), doc);
     if (!r.ok) doc->setPlainText(body);
     // The first document belongs to the box and goes with setDocument; the ones made here
     // go once they are replaced.
@@ -40,7 +40,7 @@ void ShowDocumentBody(QTextEdit* preview, const QString& body) {
     if (ours) old->deleteLater();
 }
 
-void ShowDocumentCount(QLabel* label, int rows) {
+void showDocumentCount(QLabel* label, int rows) {
     if (!label) return;
     label->setText(QString::number(rows) + QStringLiteral(" Documento(s)"));
     label->adjustSize();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -8,33 +9,28 @@ class QPushButton;
 
 namespace folia {
 
-class DocumentStore;
-class DocumentList;
-class Prompts;
-
-// Finds documents of any group by a part of their title and shows them in the main window's
-// document list in place of its rows. Enter in the text box searches, Escape closes.
+// Asks for a part of a document title to search for in every group. "Buscar" (and Enter in
+// the text box) accepts the dialog; "Cerrar" and Escape reject it.
 class SearchDialog : public QDialog {
     Q_OBJECT
 
 public:
-    SearchDialog(DocumentStore& store, Prompts& prompts, DocumentList* list, QLabel* countLabel,
-              QWidget* parent = nullptr);
+    explicit SearchDialog(QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLineEdit* Text1;
-    QPushButton* Command1;
-    QPushButton* Command2;
+    // Shows the dialog modally: the text to search for after "Buscar", nothing otherwise.
+    static std::optional<QString> ask(QWidget* parent);
 
-    // Fills `list` with the documents whose title contains the text of Text1 (letter case
-    // aside), shows their count and closes the dialog.
-    void LoadNotes(DocumentList* list);
+    QString text() const;
+
+    QLineEdit* textEdit() const { return textEdit_; }
+    QPushButton* searchButton() const { return searchButton_; }
+    QPushButton* closeButton() const { return closeButton_; }
 
 private:
-    DocumentStore& store_;
-    Prompts& prompts_;
-    DocumentList* list_;
-    QLabel* countLabel_;
+    QLabel* textLabel_;
+    QLineEdit* textEdit_;
+    QPushButton* searchButton_;
+    QPushButton* closeButton_;
 };
 
 }  // namespace folia

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <cmath>
 
+#include "settings/logging.h"
 #include "settings/paths.h"
 
 namespace folia {
@@ -98,6 +99,8 @@ Settings loadSettings() {
     auto store = openSettingsStore();
     // An unreadable store gives the defaults for all keys.
     if (store->status() != QSettings::NoError) {
+        qCWarning(lcSettings) << "settings file" << store->fileName()
+                              << "not read; the defaults are used";
         Settings s;
         s.database = defaultDatabasePath();
         return s;
@@ -105,7 +108,16 @@ Settings loadSettings() {
     return loadSettings(*store);
 }
 
-void saveSettings(const Settings& s, QSettings& store) {
+namespace {
+bool written(QSettings& store) {
+    store.sync();
+    if (store.status() == QSettings::NoError) return true;
+    qCWarning(lcSettings) << "settings file" << store.fileName() << "not written";
+    return false;
+}
+}  // namespace
+
+bool saveSettings(const Settings& s, QSettings& store) {
     store.beginGroup(kGroup);
     store.setValue(QStringLiteral("Database"), s.database);
     store.setValue(QStringLiteral("QuickExit"), QString::number(s.quickExit));
@@ -115,20 +127,20 @@ void saveSettings(const Settings& s, QSettings& store) {
     store.setValue(QStringLiteral("RecordFont"), s.listFont);
     store.setValue(QStringLiteral("Skin"), QString::number(s.theme));
     store.endGroup();
-    store.sync();
+    return written(store);
 }
 
-void saveSettings(const Settings& s) {
+bool saveSettings(const Settings& s) {
     auto store = openSettingsStore();
-    saveSettings(s, *store);
+    return saveSettings(s, *store);
 }
 
-void saveSetting(const QString& key, const QString& value) {
+bool saveSetting(const QString& key, const QString& value) {
     auto store = openSettingsStore();
     store->beginGroup(kGroup);
     store->setValue(key, value);
     store->endGroup();
-    store->sync();
+    return written(*store);
 }
 
 }  // namespace folia

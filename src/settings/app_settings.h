@@ -41,12 +41,13 @@ Settings loadSettings();
 Settings loadSettings(QSettings& store);
 
 // Writes Database, QuickExit, MinToTray, Maxsized, GroupFont, RecordFont and
-// Skin, in this order. The view toggles are stored by their menus.
-void saveSettings(const Settings& s);
-void saveSettings(const Settings& s, QSettings& store);
+// Skin, in this order. The view toggles are stored by their menus. False when the
+// settings file could not be written (the reason is logged).
+bool saveSettings(const Settings& s);
+bool saveSettings(const Settings& s, QSettings& store);
 
 // Stores one key at once (the view menus use it: "1" hidden, "0" shown).
-void saveSetting(const QString& key, const QString& value);
+bool saveSetting(const QString& key, const QString& value);
 
 // The number at the start of `text` (leading spaces skipped, reading stops at
 // the first character that cannot continue a decimal number, none gives 0).

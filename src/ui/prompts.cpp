@@ -8,7 +8,7 @@
 
 namespace folia {
 
-QStringList QtNameFilters(const QString& filter) {
+QStringList qtNameFilters(const QString& filter) {
     QStringList out;
     const QStringList parts = filter.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -73,14 +73,14 @@ MsgResult QtPrompts::message(const QString& text, const QString& title, MsgIcon 
 }
 
 QString QtPrompts::openFile(const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(owner(), title, QString(), QtNameFilters(filter).join(";;"));
+    return QFileDialog::getOpenFileName(owner(), title, QString(), qtNameFilters(filter).join(";;"));
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& filter) {
     // A name typed without an extension is used as typed. The dialog asks nothing about an
     // existing file: the command that asked for the name decides (a new database refuses it,
     // a backup replaces it).
-    QFileDialog dialog(owner(), title, QString(), QtNameFilters(filter).join(";;"));
+    QFileDialog dialog(owner(), title, QString(), qtNameFilters(filter).join(";;"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);

@@ -30,7 +30,7 @@ public:
 };
 
 // Turns "Description(*.ext)|*.ext|More(*.a;*.b)|*.a;*.b|" into a Qt name filter list.
-QStringList QtNameFilters(const QString& filter);
+QStringList qtNameFilters(const QString& filter);
 
 // The real dialogs, owned by the window in front (or `parent` when given).
 class QtPrompts : public Prompts {

@@ -1,30 +1,21 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
 
 #include "settings/app_settings.h"
 #include "store/document_store.h"
 
 namespace folia {
 
-// The values the windows and dialogs hand to each other. The application owns
-// one and passes it by reference. A command sets a purpose flag and
-// DialogResult = 2, opens its dialog modally, and acts only when the dialog
-// closed with DialogResult = 1; a dialog closed by its close box leaves
-// DialogResult as the caller set it.
+// What the windows really share. The application owns one and passes it by reference; the
+// selection lives in the main window, and dialogs return what they collect.
 struct SharedState {
-    int DialogResult = 2;
-    bool AddingGroup = false;
-    bool AddingDocument = false;
-    QString EnteredGroupName;
-    qint32 MoveTargetGroupID = 0;
-    DocumentValues CurrentDocument;
-    QString EnteredPassword;
-    QString storedPassword;
     Settings settings;
     // The file in use: store.path(), store.isOpen().
     DocumentStore store;
+    // The access password of the file in use as stored (hashed, or in clear in an older
+    // file); empty when it has none. The password dialogs compare against it.
+    QString storedPassword;
 };
 
 }  // namespace folia

@@ -14,8 +14,12 @@
 #include <sys/stat.h>
 
 #include "app/file_commands.h"
+#include "app/password_dialogs.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
+#include "organizer/document_list.h"
+#include "organizer/group_tree.h"
+#include "organizer/organizer.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
 
@@ -24,35 +28,36 @@ using folia::test::whenModal;
 
 namespace {
 
-// Stands in for the main window: the tree is the list of group names, the list
-// the documents of the first group, and the enabled states a map.
-class FakeHost : public FileCommandsHost {
+// The organizer's real tree and list, which the file commands fill, and the command states
+// the window would show, as they were last given.
+class Panes : public FileCommandsHost {
 public:
-    explicit FakeHost(SharedState& state) : state_(state) {}
-    void clearOrganizer() override {
-        groups.clear();
-        rows = 0;
-        ++clears;
+    explicit Panes(SharedState& state, Prompts& prompts) : state_(state) {
+        OrganizerViews views;
+        views.groupTree = tree = new GroupTree(&window);
+        views.documentList = list = new DocumentList(&window);
+        organizer = std::make_unique<Organizer>(state, prompts, views, selection);
+        // Everything on until the commands report: a check for "off" then fails unless they did.
+        states = {true, true, true, true, true, true, true, true};
     }
-    void LoadGroups() override {
-        groups = {QStringLiteral("(raíz)")};
-        for (const GroupRecord& g : state_.store.groups().value()) groups << g.name;
+    void updateActions() override {
+        states = organizer->commandStates(state_.store.isOpen());
+        ++updates;
     }
-    int treeNodeCount() const override { return int(groups.size()); }
-    void SelectGroupNode(int index) override {
-        if (index < 1 || index > groups.size()) return;
-        selectedNode = index;
-        rows =
-            index == 1 ? int(state_.store.documents(DocumentStore::kAllGroups).value().size()) : 0;
+    QStringList groups() const {
+        QStringList out;
+        for (int i = 1; i <= tree->nodeCount(); ++i) out << tree->node(i)->text(0);
+        return out;
     }
-    int listRowCount() const override { return rows; }
-    void SelectDocumentItem(int index) override { selectedRow = index; }
-    void setCommandEnabled(const QString& name, bool on) override { enabled[name] = on; }
 
     SharedState& state_;
-    QStringList groups;
-    int rows = 0, clears = 0, selectedNode = 0, selectedRow = 0;
-    QHash<QString, bool> enabled;
+    QWidget window;
+    GroupTree* tree;
+    DocumentList* list;
+    SelectionState selection;
+    std::unique_ptr<Organizer> organizer;
+    CommandStates states;
+    int updates = 0;
 };
 
 QByteArray fileHash(const QString& path) {
@@ -88,16 +93,17 @@ private:
     void openAsCurrent(const QString& path);
     QTemporaryDir dir_;
     std::unique_ptr<SharedState> state_;
-    std::unique_ptr<FakeHost> host_;
+    std::unique_ptr<Panes> host_;
     std::unique_ptr<ScriptedPrompts> prompts_;
     std::unique_ptr<FileCommands> commands_;
 };
 
 void FileCommandsTest::init() {
     state_ = std::make_unique<SharedState>();
-    host_ = std::make_unique<FakeHost>(*state_);
     prompts_ = std::make_unique<ScriptedPrompts>();
-    commands_ = std::make_unique<FileCommands>(*state_, *prompts_, *host_, nullptr);
+    host_ = std::make_unique<Panes>(*state_, *prompts_);
+    commands_ = std::make_unique<FileCommands>(*state_, *prompts_, *host_->organizer, *host_,
+                                               nullptr);
 }
 
 QString FileCommandsTest::makeFile(const char* name, const QStringList& groups, int documents,
@@ -133,7 +139,7 @@ void FileCommandsTest::newRefusesExistingFileAndKeepsCurrent() {
     openAsCurrent(current);
     const QByteArray before = fileHash(existing);
     prompts_->fileAnswers << existing;
-    commands_->mnuNew_Click();
+    commands_->createDatabase();
     QCOMPARE(prompts_->asked[0].kind, QStringLiteral("saveFile"));
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Nueva Base de Datos"));
     QCOMPARE(prompts_->asked[0].filter, QStringLiteral("Quillbox Files(*.qbx)|*.qbx|"));
@@ -168,7 +174,7 @@ void FileCommandsTest::newTellsTheRealCause() {
         QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
     }
     prompts_->fileAnswers << dir_.filePath(where);
-    commands_->mnuNew_Click();
+    commands_->createDatabase();
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(prompts_->messages(),
              QStringList{QStringLiteral("Se ha producido un error al crear la Base de Datos.\r\n"
@@ -183,7 +189,7 @@ void FileCommandsTest::newCreatesWithoutOpening() {
     openAsCurrent(current);
     const QString fresh = dir_.filePath(QStringLiteral("nueva sin extensión"));
     prompts_->fileAnswers << fresh;
-    commands_->mnuNew_Click();
+    commands_->createDatabase();
     QVERIFY(prompts_->messages().isEmpty());
     QVERIFY(QFile::exists(fresh));  // used as typed, no extension added
     QCOMPARE(state_->store.path(), current);
@@ -197,22 +203,25 @@ void FileCommandsTest::openShowsGroupsAndSelectsFirst() {
     const QString other = makeFile("otra.qbx", {"Recetas", "Viajes"});
     openAsCurrent(makeFile("primera.qbx", {"Casa"}));
     prompts_->fileAnswers << other;
-    commands_->mnuOpen_Click();
+    commands_->openDatabase();
     QCOMPARE(prompts_->asked[0].kind, QStringLiteral("openFile"));
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Abrir Base de Datos"));
     QCOMPARE(state_->store.path(), other);
     QVERIFY(state_->store.isOpen());
-    QCOMPARE(host_->groups, (QStringList{"(raíz)", "Recetas", "Viajes"}));
-    QCOMPARE(host_->selectedNode, 2);
-    for (const char* name : {"ADD_GROUP", "BACKUP", "mnuBackup", "mnuNew1", "mnuPws", "mnuCompact"})
-        QVERIFY2(host_->enabled.value(name), name);
-    QVERIFY(!host_->enabled.value("DELETE_GROUP", true));
+    QCOMPARE(host_->groups(), (QStringList{"otra.qbx", "Recetas", "Viajes"}));
+    QCOMPARE(host_->selection.selectedNodeIndex, 2);
+    // The first group is selected: the file and group commands are on, the document ones off.
+    QVERIFY(host_->states.fileUsable);
+    QVERIFY(host_->states.newGroup);
+    QVERIFY(host_->states.deleteGroup);
+    QVERIFY(!host_->states.editDocument);
 
     // A file without groups: the root is selected, and its documents listed.
     const QString empty = makeFile("vacía.qbx", {});
     prompts_->fileAnswers << empty;
-    commands_->mnuOpen_Click();
-    QCOMPARE(host_->selectedNode, 1);
+    commands_->openDatabase();
+    QCOMPARE(host_->selection.selectedNodeIndex, 1);
+    QVERIFY(!host_->states.deleteGroup);
 }
 
 void FileCommandsTest::openForeignFileBringsPreviousBack_data() {
@@ -241,58 +250,63 @@ void FileCommandsTest::openForeignFileBringsPreviousBack() {
     const QByteArray before = fileHash(foreign);
     const QString current = makeFile("anterior.qbx", {"Casa", "Trabajo"});
     openAsCurrent(current);
-    host_->SelectGroupNode(2);
+    host_->organizer->selectGroupNode(2);
+    const QTreeWidgetItem* rootBefore = host_->tree->root();
     prompts_->fileAnswers << foreign;
-    commands_->mnuOpen_Click();
+    commands_->openDatabase();
     QCOMPARE(prompts_->messages(), QStringList{"Se ha producido un error al abrir la Base de Datos."});
     QCOMPARE(prompts_->asked.last().title, QStringLiteral("Error"));
     QCOMPARE(state_->store.path(), current);
     QVERIFY(state_->store.isOpen());
-    QCOMPARE(host_->clears, 0);  // the tree and the list keep what they showed
-    QCOMPARE(host_->groups.size(), 3);
-    QVERIFY(host_->enabled.value("BACKUP"));
+    // The tree and the list keep what they showed.
+    QCOMPARE(host_->tree->root(), rootBefore);
+    QCOMPARE(host_->groups(), (QStringList{"anterior.qbx", "Casa", "Trabajo"}));
+    QCOMPARE(host_->selection.selectedNodeIndex, 2);
+    QVERIFY(host_->states.fileUsable);
     QCOMPARE(fileHash(foreign), before);
     QVERIFY(state_->store.addGroup(QStringLiteral("Nuevo")));
 }
 
 void FileCommandsTest::cancelledDialogOnlyRefreshesStates() {
     openAsCurrent(makeFile("cancelado.qbx", {"Casa"}));
-    commands_->mnuOpen_Click();  // the dialog answers with the empty text
+    const QTreeWidgetItem* rootBefore = host_->tree->root();
+    const int updatesBefore = host_->updates;
+    commands_->openDatabase();  // the dialog answers with the empty text
     QVERIFY(state_->store.isOpen());
     QVERIFY(prompts_->messages().isEmpty());
-    QCOMPARE(host_->clears, 0);
-    QVERIFY(host_->enabled.value("ADD_GROUP"));
-    QVERIFY(host_->enabled.value("mnuCompact"));
+    QCOMPARE(host_->tree->root(), rootBefore);
+    QCOMPARE(host_->updates, updatesBefore + 1);
+    QVERIFY(host_->states.newGroup);
+    QVERIFY(host_->states.fileUsable);
 }
 
 void FileCommandsTest::protectedFileCancelledStaysLocked() {
     const QString locked = makeFile("protegida.qbx", {"Secretos"}, 0, QStringLiteral("clave"));
     openAsCurrent(makeFile("libre.qbx", {"Casa"}));
     prompts_->fileAnswers << locked;
-    const auto prompt = whenModal([](QWidget* d) { d->close(); });
-    commands_->mnuOpen_Click();
+    const auto prompt = whenModal<PasswordPrompt>([](PasswordPrompt* d) { d->close(); });
+    commands_->openDatabase();
     QVERIFY(prompt.seen());
     QCOMPARE(state_->store.path(), locked);
     QVERIFY(!state_->store.isOpen());
-    QVERIFY(host_->groups.isEmpty());
-    QVERIFY(!host_->enabled.value("ADD_GROUP", true));
-    QVERIFY(!host_->enabled.value("BACKUP", true));
-    QVERIFY(!host_->enabled.value("mnuPws", true));
+    QVERIFY(host_->groups().isEmpty());
+    QVERIFY(!host_->states.newGroup);
+    QVERIFY(!host_->states.fileUsable);
 }
 
 void FileCommandsTest::refusedFileStaysLockedAfterFailedOpen() {
     const QString locked = makeFile("cerrada.qbx", {"Secretos"}, 0, QStringLiteral("clave"));
     QVERIFY(state_->store.open(locked));
-    const auto prompt = whenModal([](QWidget* d) { d->close(); });
+    const auto prompt = whenModal<PasswordPrompt>([](PasswordPrompt* d) { d->close(); });
     QVERIFY(commands_->unlockAndLoad());
     QVERIFY(prompt.seen());
     QVERIFY(!state_->store.isOpen());
 
     prompts_->fileAnswers << dir_.filePath(QStringLiteral("no existe.qbx"));
-    commands_->mnuOpen_Click();
+    commands_->openDatabase();
     QCOMPARE(state_->store.path(), locked);
     QVERIFY(!state_->store.isOpen());
-    QVERIFY(!host_->enabled.value("BACKUP", true));
+    QVERIFY(!host_->states.fileUsable);
 }
 
 void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
@@ -300,7 +314,7 @@ void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
     const QString target = makeFile("copia.qbx", {"Vieja"});
     openAsCurrent(current);
     prompts_->fileAnswers << target;
-    commands_->mnuBackup_Click();
+    commands_->backUpDatabase();
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Copia de Seguridad"));
     QVERIFY(prompts_->messages().isEmpty());
     QVERIFY(state_->store.isOpen());
@@ -313,7 +327,7 @@ void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
     // The file itself is no backup target; it stays as it was.
     const QByteArray before = fileHash(current);
     prompts_->fileAnswers << current;
-    commands_->mnuBackup_Click();
+    commands_->backUpDatabase();
     QCOMPARE(prompts_->messages().size(), 1);
     QVERIFY(prompts_->messages()[0].startsWith(
         QStringLiteral("Se ha producido un error al crear la copia de seguridad.\r\n")));
@@ -334,7 +348,7 @@ void FileCommandsTest::repairKeepsIdsAndMakesFileWritable() {
     const QList<GroupRecord> groupsBefore = state_->store.groups().value();
     const QList<NoteRecord> notesBefore =
         state_->store.documents(DocumentStore::kAllGroups).value();
-    commands_->mnuCompact_Click();
+    commands_->repairDatabase();
     QCOMPARE(prompts_->messages(), QStringList{"La base de datos ha sido reparada."});
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Reparación de la Base de Datos"));
     QCOMPARE(prompts_->asked[0].icon, MsgIcon::Information);
@@ -363,7 +377,7 @@ void FileCommandsTest::repairFailureKeepsOriginal() {
     state_->store.close();
     const QByteArray before = fileHash(path);
     QVERIFY(state_->store.open(path));
-    commands_->mnuCompact_Click();
+    commands_->repairDatabase();
     QCOMPARE(prompts_->messages().size(), 1);
     QVERIFY(prompts_->messages()[0].startsWith(
         QStringLiteral("Se ha producido un error al reparar la Base de Datos.\r\n")));

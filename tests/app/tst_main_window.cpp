@@ -14,8 +14,11 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
+
+#include <QAccessible>
 
 #include "app/main_window.h"
 #include "common/modal_dialog.h"
@@ -54,11 +57,43 @@ QString storedSetting(const QString& key) {
     return openSettingsStore()->value(QStringLiteral("Config/") + key).toString();
 }
 
-// Names of a menu's entries in order; "-" for a separator, "(hidden)" appended when hidden.
-QStringList entryNames(const QMenu* menu) {
+// The window's actions and menus under the names the tables below use.
+QHash<QString, QAction*> actionsByName(const MainWindow& window) {
+    const MainWindowActions& a = window.actions();
+    return {{"newDatabase", a.newDatabase},     {"openDatabase", a.openDatabase},
+            {"backUpDatabase", a.backUpDatabase}, {"exit", a.exit},
+            {"searchDocuments", a.searchDocuments}, {"editDocument", a.editDocument},
+            {"newDocument", a.newDocument},     {"deleteDocument", a.deleteDocument},
+            {"moveDocument", a.moveDocument},   {"newGroup", a.newGroup},
+            {"renameGroup", a.renameGroup},     {"deleteGroup", a.deleteGroup},
+            {"showGroupPane", a.showGroupPane}, {"showToolbar", a.showToolbar},
+            {"showStatusBar", a.showStatusBar}, {"showPreview", a.showPreview},
+            {"reportLayout", a.reportLayout},   {"iconLayout", a.iconLayout},
+            {"setPassword", a.setPassword},     {"repairDatabase", a.repairDatabase},
+            {"options", a.options},             {"readme", a.readme},
+            {"checkForUpdates", a.checkForUpdates}, {"visitWebSite", a.visitWebSite},
+            {"contact", a.contact},             {"about", a.about},
+            {"restore", a.restore},             {"trayAbout", a.trayAbout}};
+}
+
+QHash<QString, QMenu*> menusByName(const MainWindow& window) {
+    const MainWindowMenus& m = window.menus();
+    return {{"file", m.file},           {"groupMenu", m.groupMenu}, {"documentMenu", m.documentMenu},
+            {"action", m.action},       {"documents", m.documents}, {"groups", m.groups},
+            {"view", m.view},           {"listLayout", m.listLayout}, {"tools", m.tools},
+            {"help", m.help},           {"trayMenu", m.trayMenu}};
+}
+
+// A menu's entries in order, by the names above (a submenu by its menu's name); "-" for a
+// separator, "(hidden)" appended when hidden.
+QStringList entryNames(const MainWindow& window, const QMenu* menu) {
+    const QHash<QString, QAction*> actions = actionsByName(window);
+    const QHash<QString, QMenu*> menus = menusByName(window);
     QStringList out;
     for (const QAction* a : menu->actions()) {
-        QString name = a->isSeparator() ? QStringLiteral("-") : a->objectName();
+        QString name = a->isSeparator() ? QStringLiteral("-")
+                       : a->menu()      ? menus.key(a->menu())
+                                        : actions.key(const_cast<QAction*>(a));
         if (!a->isVisible()) name += QStringLiteral("(hidden)");
         out << name;
     }
@@ -138,40 +173,52 @@ QString MainWindowTest::newDatabase(const char* name) {
 
 void MainWindowTest::windowAndMenus_data() {
     QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("objectName");  // what outside tools find it by
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("Archivo") << "mnuFile"
-                             << QStringList{"mnuNew", "mnuOpen", "mnuBackup", "-", "mnuExit"};
+    QTest::newRow("Archivo") << "file" << "mnuFile" << "&Archivo"
+                             << QStringList{"newDatabase", "openDatabase", "backUpDatabase", "-",
+                                            "exit"};
     QTest::newRow("Menú de Grupo")
-        << "mnuGroup" << QStringList{"mnuNewNote3", "-", "mnuNewGroup", "mnuRename", "mnuDelete"};
+        << "groupMenu" << "mnuGroup" << "Menú de Grupo"
+        << QStringList{"newDocument", "-", "newGroup", "renameGroup", "deleteGroup"};
     QTest::newRow("Nota de Grupo")
-        << "mnuNote" << QStringList{"mnuEditNote", "mnuNewNote", "mnuDel", "-", "mnuMove"};
-    QTest::newRow("Acción") << "mnuAction" << QStringList{"buscardoc", "mnuNotes", "mnuGroups"};
-    QTest::newRow("Documentos") << "mnuNotes"
-                                << QStringList{"mnuEdit1", "mnuNewNote1", "mnuDelete2", "-",
-                                               "mnuMove1"};
-    QTest::newRow("Groupos") << "mnuGroups" << QStringList{"mnuNew1", "mnuRename1", "mnuDelete1"};
-    QTest::newRow("Ver") << "mnuView" << QStringList{"mnuMyNotes",  "mnuToolbar", "mnuStatusbar",
-                                                     "mnuNoteInfo", "-",          "mnuLayout"};
-    QTest::newRow("Diseño") << "mnuLayout" << QStringList{"mnuReport", "mnuIcons"};
-    QTest::newRow("Herramientas") << "mnuTools"
-                                  << QStringList{"mnuPws", "mnuCompact", "-", "mnuOptions"};
-    QTest::newRow("Ayuda")
-        << "mnuHelp"
-        << QStringList{
-               "mnuReadme(hidden)", "-(hidden)", "mnuUpdate(hidden)", "-(hidden)", "mnuVisit",
-               "mnuContact",        "-",         "mnuAbout"};
-    QTest::newRow("Tray") << "mnuTray" << QStringList{"mnuRestore", "mnuAbout1", "-", "mnuExit1"};
+        << "documentMenu" << "mnuNote" << "Nota de Grupo"
+        << QStringList{"editDocument", "newDocument", "deleteDocument", "-", "moveDocument"};
+    QTest::newRow("Acción") << "action" << "mnuAction" << "Acción"
+                            << QStringList{"searchDocuments", "documents", "groups"};
+    QTest::newRow("Documentos")
+        << "documents" << "mnuNotes" << "&Documentos"
+        << QStringList{"editDocument", "newDocument", "deleteDocument", "-", "moveDocument"};
+    QTest::newRow("Groupos") << "groups" << "mnuGroups" << "Groupos"
+                             << QStringList{"newGroup", "renameGroup", "deleteGroup"};
+    QTest::newRow("Ver") << "view" << "mnuView" << "&Ver"
+                         << QStringList{"showGroupPane", "showToolbar", "showStatusBar",
+                                        "showPreview", "-", "listLayout"};
+    QTest::newRow("Diseño") << "listLayout" << "mnuLayout" << "Diseño"
+                            << QStringList{"reportLayout", "iconLayout"};
+    QTest::newRow("Herramientas") << "tools" << "mnuTools" << "&Herramientas"
+                                  << QStringList{"setPassword", "repairDatabase", "-", "options"};
+    QTest::newRow("Ayuda") << "help" << "mnuHelp" << "Ayuda"
+                           << QStringList{"readme(hidden)", "-(hidden)", "checkForUpdates(hidden)",
+                                          "-(hidden)", "visitWebSite", "contact", "-", "about"};
+    QTest::newRow("Tray") << "trayMenu" << "mnuTray" << "Tray"
+                          << QStringList{"restore", "trayAbout", "-", "exit"};
 }
 
 void MainWindowTest::windowAndMenus() {
     QFETCH(QString, menu);
+    QFETCH(QString, objectName);
+    QFETCH(QString, title);
     QFETCH(QStringList, entries);
     Harness h(lockFolder());
     QCOMPARE(h.window->windowTitle(), QStringLiteral("Folia beta - Base de Datos"));
     QCOMPARE(h.window->size(), QSize(705, 461));
-    QMenu* m = h.window->menu(menu);
+    QMenu* m = menusByName(*h.window).value(menu);
     QVERIFY(m);
-    QCOMPARE(entryNames(m), entries);
+    QCOMPARE(m->objectName(), objectName);
+    QCOMPARE(m->title(), title);
+    QCOMPARE(entryNames(*h.window, m), entries);
 
     // The menu bar holds the visible menus in order; pop-ups never show there.
     QStringList bar;
@@ -180,82 +227,70 @@ void MainWindowTest::windowAndMenus() {
 }
 
 void MainWindowTest::entryCaptionsAndShortcuts_data() {
-    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("shortcut");
-    QTest::addColumn<bool>("enabledAtCreation");
-    QTest::newRow("mnuNew") << "mnuNew"
-                            << "Nuevo..."
-                            << "Ctrl+N" << true;
-    QTest::newRow("mnuOpen") << "mnuOpen"
-                             << "&Abrir..."
-                             << "" << true;
-    QTest::newRow("mnuBackup") << "mnuBackup"
-                               << "Copia de Seguridad"
-                               << "" << false;
-    QTest::newRow("mnuExit") << "mnuExit"
-                             << "Salir"
-                             << "" << true;
-    QTest::newRow("mnuRename") << "mnuRename"
-                               << "Renombrar"
-                               << "F2" << true;
-    QTest::newRow("mnuDelete") << "mnuDelete"
-                               << "Eliminar"
-                               << "Del" << true;
-    QTest::newRow("mnuEditNote") << "mnuEditNote"
-                                 << "Editar"
-                                 << "Ctrl+O" << true;
-    QTest::newRow("mnuDel") << "mnuDel"
-                            << "Eliminar"
-                            << "Ctrl+D" << true;
-    QTest::newRow("buscardoc") << "buscardoc"
-                               << "Buscar Documentos..."
-                               << "" << true;
-    QTest::newRow("mnuEdit1") << "mnuEdit1"
-                              << "Editar"
-                              << "" << false;
-    QTest::newRow("mnuMove1") << "mnuMove1"
-                              << "Mover"
-                              << "" << false;
-    QTest::newRow("mnuDelete1") << "mnuDelete1"
-                                << "&Eliminar"
-                                << "" << true;
-    QTest::newRow("mnuNoteInfo") << "mnuNoteInfo"
-                                 << "Información de Documentos"
-                                 << "" << true;
-    QTest::newRow("mnuPws") << "mnuPws"
-                            << "Crear Contraseña"
-                            << "" << true;
-    QTest::newRow("mnuOptions") << "mnuOptions"
-                                << "&Opciones..."
-                                << "" << true;
-    QTest::newRow("mnuAbout") << "mnuAbout"
-                              << "Sobre..."
-                              << "" << true;
-    QTest::newRow("mnuExit1") << "mnuExit1"
-                              << "Salir"
-                              << "" << true;
+    QTest::addColumn<QString>("shortcut");  // shown in every menu that holds the action
+    QTest::addColumn<QString>("popup");     // the pop-up menu that shows `popupKey`
+    QTest::addColumn<QString>("popupKey");
+    QTest::addColumn<bool>("needsFile");  // off until a usable file is open
+    QTest::newRow("Nuevo...") << "newDatabase" << "Nuevo..." << "Ctrl+N" << "" << "" << false;
+    QTest::newRow("Abrir...") << "openDatabase" << "&Abrir..." << "" << "" << "" << false;
+    QTest::newRow("Copia de Seguridad")
+        << "backUpDatabase" << "Copia de Seguridad" << "" << "" << "" << true;
+    QTest::newRow("Salir") << "exit" << "Salir" << "" << "" << "" << false;
+    QTest::newRow("Renombrar: F2 in the group menu")
+        << "renameGroup" << "Renombrar" << "" << "groupMenu" << "F2" << true;
+    QTest::newRow("Eliminar group: Del in the group menu")
+        << "deleteGroup" << "&Eliminar" << "" << "groupMenu" << "Del" << true;
+    QTest::newRow("Editar: Ctrl+O in the document menu")
+        << "editDocument" << "Editar" << "" << "documentMenu" << "Ctrl+O" << true;
+    QTest::newRow("Eliminar document: Ctrl+D in the document menu")
+        << "deleteDocument" << "Eliminar" << "" << "documentMenu" << "Ctrl+D" << true;
+    QTest::newRow("Buscar Documentos...")
+        << "searchDocuments" << "Buscar Documentos..." << "" << "" << "" << false;
+    QTest::newRow("Mover") << "moveDocument" << "Mover" << "" << "" << "" << true;
+    QTest::newRow("Información de Documentos")
+        << "showPreview" << "Información de Documentos" << "" << "" << "" << false;
+    QTest::newRow("Crear Contraseña") << "setPassword" << "Crear Contraseña" << "" << "" << ""
+                                      << true;
+    QTest::newRow("Opciones...") << "options" << "&Opciones..." << "" << "" << "" << false;
+    QTest::newRow("Sobre...") << "about" << "Sobre..." << "" << "" << "" << false;
+    QTest::newRow("Sobre (tray)") << "trayAbout" << "Sobre" << "" << "" << "" << false;
 }
 
 void MainWindowTest::entryCaptionsAndShortcuts() {
-    QFETCH(QString, entry);
+    QFETCH(QString, action);
     QFETCH(QString, caption);
     QFETCH(QString, shortcut);
-    QFETCH(bool, enabledAtCreation);
+    QFETCH(QString, popup);
+    QFETCH(QString, popupKey);
+    QFETCH(bool, needsFile);
     Harness h(lockFolder());
-    QAction* a = h.window->menuEntry(entry);
+    QAction* a = actionsByName(*h.window).value(action);
     QVERIFY(a);
     QCOMPARE(a->text(), caption);
     QCOMPARE(a->shortcut().toString(), shortcut);
-    QCOMPARE(a->isEnabled(), enabledAtCreation);
-    QVERIFY(h.window->menuEntry(QStringLiteral("mnuVisit"))
-                ->text()
-                .startsWith(QStringLiteral("Visita ")));
-    QCOMPARE(h.window->menu(QStringLiteral("mnuGroups"))->title(), QStringLiteral("Groupos"));
+    // Before any file is open.
+    QCOMPARE(a->isEnabled(), !needsFile);
+    if (!popup.isEmpty()) {
+        // The key shows while the pop-up menu is open, and is gone again after.
+        QMenu* menu = menusByName(*h.window).value(popup);
+        QVERIFY(menu->actions().contains(a));
+        menu->popup(QPoint(10, 10));
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(a->shortcut().toString(), popupKey);
+        menu->hide();
+        QTRY_COMPARE(a->shortcut().toString(), shortcut);
+    }
+    QVERIFY(h.window->actions().visitWebSite->text().startsWith(QStringLiteral("Visita ")));
 }
 
 void MainWindowTest::toolbarButtons() {
     Harness h(lockFolder());
+    const MainWindowActions& a = h.window->actions();
+    const QList<QAction*> actions{a.newDatabase, a.openDatabase,   a.backUpDatabase, nullptr,
+                                  a.newGroup,    a.deleteGroup,    nullptr,          a.newDocument,
+                                  a.editDocument, a.deleteDocument};
     const QStringList keys{"NEW",          "OPEN", "BACKUP",   "",          "ADD_GROUP",
                            "DELETE_GROUP", "",     "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE"};
     const QStringList tips{"Nueva Base de Datos",
@@ -268,15 +303,29 @@ void MainWindowTest::toolbarButtons() {
                            "Nuevo Documento",
                            "Editar Documento",
                            "Eliminar Documento"};
-    QCOMPARE(h.window->Toolbar1->actions().size(), 10);
-    for (int i = 1; i <= 10; ++i) {
-        QAction* a = h.window->toolbarButton(i);
-        QVERIFY(a);
-        QCOMPARE(a->isSeparator(), keys[i - 1].isEmpty());
-        if (a->isSeparator()) continue;
-        QCOMPARE(a->objectName(), keys[i - 1]);
-        QCOMPARE(a->toolTip(), tips[i - 1]);
-        QCOMPARE(h.window->toolbarButton(keys[i - 1]), a);
+    QToolBar* toolbar = h.window->mainToolBar();
+    QCOMPARE(toolbar->objectName(), QStringLiteral("Toolbar1"));
+    const QList<QAction*> shown = toolbar->actions();
+    QCOMPARE(shown.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(shown[i]->isSeparator(), keys[i].isEmpty());
+        if (shown[i]->isSeparator()) continue;
+        // The toolbar button runs the menus' own action.
+        QCOMPARE(shown[i], actions[i]);
+        QCOMPARE(shown[i]->toolTip(), tips[i]);
+        auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(shown[i]));
+        QVERIFY(button);
+        QCOMPARE(button->objectName(), keys[i]);
+        // The button shows its picture, also after the action changed; the menus that share
+        // the action show none (and keep no room for one).
+        QVERIFY(!button->icon().isNull());
+        shown[i]->setEnabled(!shown[i]->isEnabled());
+        QVERIFY(!button->icon().isNull());
+        QVERIFY(shown[i]->icon().isNull());
+        // Screen readers read the tool-tip as the button's name.
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(access);
+        QCOMPARE(access->text(QAccessible::Name), tips[i]);
     }
 }
 
@@ -296,45 +345,44 @@ void MainWindowTest::commandLinePath_data() {
 void MainWindowTest::commandLinePath() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, path);
-    QCOMPARE(DatabasePathFromCommandLine(arguments), path);
+    QCOMPARE(databasePathFromCommandLine(arguments), path);
 }
 
 void MainWindowTest::startupWithoutFile() {
     Harness h(lockFolder());
     const QString missing = dir_.filePath(QStringLiteral("no existe.qbx"));
-    QVERIFY(h.window->Load({missing}));
+    QVERIFY(h.window->load({missing}));
     QCOMPARE(h.state.store.path(), missing);
     QVERIFY(!h.state.store.isOpen());
     QVERIFY(!h.window->initialSelectionPending());
-    QVERIFY(!h.window->toolbarButton("BACKUP")->isEnabled());
-    QVERIFY(!h.window->toolbarButton("ADD_GROUP")->isEnabled());
-    QVERIFY(h.window->toolbarButton("NEW")->isEnabled());
-    QVERIFY(h.window->toolbarButton("OPEN")->isEnabled());
+    QVERIFY(!h.window->actions().backUpDatabase->isEnabled());
+    QVERIFY(!h.window->actions().newGroup->isEnabled());
+    QVERIFY(h.window->actions().newDatabase->isEnabled());
+    QVERIFY(h.window->actions().openDatabase->isEnabled());
     QVERIFY(h.prompts.asked.isEmpty());
     QVERIFY(!QFile::exists(missing));
 
     // Without a command line the setting names the file.
     Harness fromSetting(lockFolder());
     storeSetting(QStringLiteral("Database"), missing + QStringLiteral("2"));
-    QVERIFY(fromSetting.window->Load({}));
+    QVERIFY(fromSetting.window->load({}));
     QCOMPARE(fromSetting.state.store.path(), missing + QStringLiteral("2"));
 }
 
 void MainWindowTest::startupOpensCreatedFile() {
     const QString path = newDatabase("abre ñ.qbx");
     Harness h(lockFolder());
-    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.window->load({path}));
     QVERIFY(h.state.store.isOpen());
     QVERIFY(h.window->initialSelectionPending());
-    for (const char* key : {"BACKUP", "ADD_GROUP"})
-        QVERIFY2(h.window->toolbarButton(key)->isEnabled(), key);
-    for (const char* key : {"DELETE_GROUP", "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE"})
-        QVERIFY2(!h.window->toolbarButton(key)->isEnabled(), key);
-    for (const char* name : {"mnuBackup", "mnuNew1", "mnuPws", "mnuCompact"})
-        QVERIFY2(h.window->menuEntry(name)->isEnabled(), name);
-    for (const char* name : {"mnuRename1", "mnuDelete1", "mnuEdit1"})
-        QVERIFY2(!h.window->menuEntry(name)->isEnabled(), name);
-    h.window->mnuExit_Click();
+    const MainWindowActions& a = h.window->actions();
+    // Before the initial selection: the file commands only.
+    for (QAction* on : {a.backUpDatabase, a.newGroup, a.setPassword, a.repairDatabase})
+        QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
+    for (QAction* off : {a.deleteGroup, a.renameGroup, a.newDocument, a.editDocument,
+                         a.deleteDocument, a.moveDocument})
+        QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
+    h.window->closeDatabaseAndWindow();
     QVERIFY(!h.state.store.isOpen());
 }
 
@@ -345,17 +393,17 @@ void MainWindowTest::startupOnForeignFileIsSilent() {
     f.write("esto no es una base de datos\n");
     f.close();
     Harness h(lockFolder());
-    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.window->load({path}));
     QVERIFY(!h.state.store.isOpen());
     QVERIFY(h.prompts.asked.isEmpty());
-    QVERIFY(!h.window->toolbarButton("BACKUP")->isEnabled());
-    QVERIFY(!h.window->menuEntry("mnuCompact")->isEnabled());
+    QVERIFY(!h.window->actions().backUpDatabase->isEnabled());
+    QVERIFY(!h.window->actions().repairDatabase->isEnabled());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("esto no es una base de datos\n"));
 
     // A folder passes the existence test and then fails to open, silently.
     Harness folder(lockFolder());
-    QVERIFY(folder.window->Load({dir_.path()}));
+    QVERIFY(folder.window->load({dir_.path()}));
     QVERIFY(!folder.state.store.isOpen());
     QVERIFY(folder.prompts.asked.isEmpty());
 }
@@ -389,14 +437,14 @@ void MainWindowTest::startupWithPassword() {
         prompt->findChild<QLineEdit*>(QStringLiteral("txtPws"))->setText(typed);
         QTest::mouseClick(prompt->findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
     });
-    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.window->load({path}));
     QVERIFY(prompt.seen());
     QVERIFY(shownForPrompt);  // the prompt shows over the window
     QVERIFY(!h.state.storedPassword.isEmpty());
     QCOMPARE(h.state.store.isOpen(), opens);
-    QCOMPARE(h.window->tv1->nodeCount(), opens ? 2 : 0);
-    QCOMPARE(h.window->toolbarButton("ADD_GROUP")->isEnabled(), opens);
-    QCOMPARE(h.window->menuEntry("mnuBackup")->isEnabled(), opens);
+    QCOMPARE(h.window->groupTree()->nodeCount(), opens ? 2 : 0);
+    QCOMPARE(h.window->actions().newGroup->isEnabled(), opens);
+    QCOMPARE(h.window->actions().backUpDatabase->isEnabled(), opens);
     // The initial selection runs once the window is up, prompt or not.
     QTRY_VERIFY(!h.window->initialSelectionPending());
 }
@@ -408,7 +456,7 @@ void MainWindowTest::secondInstanceOnlyShowsMessage() {
     storeSetting(QStringLiteral("Toolbar"), QStringLiteral("1"));
     const QString path = newDatabase("segunda.qbx");
     Harness h(folder);
-    QVERIFY(!h.window->Load({path}));
+    QVERIFY(!h.window->load({path}));
     QCOMPARE(h.prompts.asked.size(), 1);
     QCOMPARE(h.prompts.asked[0].text, QStringLiteral("Una instancia de Folia ya está abierta."));
     QCOMPARE(h.prompts.asked[0].title, QStringLiteral("Folia"));
@@ -424,25 +472,26 @@ void MainWindowTest::viewTogglesFollowSettings() {
     storeSetting(QStringLiteral("Toolbar"), QStringLiteral("1"));
     storeSetting(QStringLiteral("NotesBar"), QStringLiteral("7"));
     Harness h(lockFolder());
-    QVERIFY(h.window->Load({dir_.filePath("ninguna.qbx")}));
+    QVERIFY(h.window->load({dir_.filePath("ninguna.qbx")}));
     h.window->show();
-    QVERIFY(!h.window->Toolbar1->isVisible());
-    QVERIFY(!h.window->menuEntry("mnuToolbar")->isChecked());
-    QVERIFY(!h.window->tv1->isVisible());
-    QVERIFY(!h.window->pTitle1->isVisible());
-    QVERIFY(!h.window->menuEntry("mnuMyNotes")->isChecked());
-    QVERIFY(h.window->sBar1->isVisible());
-    QVERIFY(h.window->menuEntry("mnuStatusbar")->isChecked());
-    QVERIFY(h.window->txtNote->isVisible());
-    QVERIFY(h.window->menuEntry("mnuNoteInfo")->isChecked());
+    const MainWindowActions& a = h.window->actions();
+    QVERIFY(!h.window->mainToolBar()->isVisible());
+    QVERIFY(!a.showToolbar->isChecked());
+    QVERIFY(!h.window->groupTree()->isVisible());
+    QVERIFY(!h.window->groupTitleBar()->isVisible());
+    QVERIFY(!a.showGroupPane->isChecked());
+    QVERIFY(h.window->statusBarWidget()->isVisible());
+    QVERIFY(a.showStatusBar->isChecked());
+    QVERIFY(h.window->preview()->isVisible());
+    QVERIFY(a.showPreview->isChecked());
     // Hidden stays stored as hidden ("1"); shown is stored as "0".
     QCOMPARE(storedSetting("Toolbar"), QStringLiteral("1"));
     QCOMPARE(storedSetting("NotesBar"), QStringLiteral("1"));
     QCOMPARE(storedSetting("StatusBar"), QStringLiteral("0"));
 
     // A click on the entry shows the toolbar again and stores it at once.
-    h.window->menuEntry("mnuToolbar")->trigger();
-    QVERIFY(h.window->Toolbar1->isVisible());
+    a.showToolbar->trigger();
+    QVERIFY(h.window->mainToolBar()->isVisible());
     QCOMPARE(storedSetting("Toolbar"), QStringLiteral("0"));
 }
 
@@ -451,7 +500,7 @@ void MainWindowTest::readOnlyFileRestoredAtExit() {
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
     {
         Harness h(lockFolder());
-        QVERIFY(h.window->Load({path}));
+        QVERIFY(h.window->load({path}));
         QVERIFY(h.state.store.isOpen());
         QVERIFY(fileMode(path) & S_IWUSR);  // writable for the run
         h.window->close();
@@ -464,7 +513,7 @@ void MainWindowTest::readOnlyFileRestoredAtExit() {
     QVERIFY(::chmod(QFile::encodeName(other).constData(), 0640) == 0);
     {
         Harness h(lockFolder());
-        QVERIFY(h.window->Load({other}));
+        QVERIFY(h.window->load({other}));
         h.window->close();
     }
     QCOMPARE(fileMode(other), mode_t(0640));
@@ -474,7 +523,7 @@ void MainWindowTest::fileDeletedMeanwhileIsNotTouched() {
     const QString path = newDatabase("borrada.qbx");
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
     Harness h(lockFolder());
-    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.window->load({path}));
     h.state.store.close();
     QVERIFY(QFile::remove(path));
     h.window->close();
@@ -501,12 +550,12 @@ void MainWindowTest::quickExit() {
     storeSetting(QStringLiteral("QuickExit"), setting);
     const QString path = newDatabase("rapida.qbx");
     Harness h(lockFolder());
-    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.window->load({path}));
     QVERIFY(activate(*h.window));
-    h.window->tv1->setFocus();
-    if (keys == QLatin1String("press")) sendKey(h.window->tv1, QEvent::KeyPress);
-    if (keys == QLatin1String("repeat")) sendKey(h.window->tv1, QEvent::KeyPress, true);
-    sendKey(h.window->tv1, QEvent::KeyRelease, keys == QLatin1String("repeat"));
+    h.window->groupTree()->setFocus();
+    if (keys == QLatin1String("press")) sendKey(h.window->groupTree(), QEvent::KeyPress);
+    if (keys == QLatin1String("repeat")) sendKey(h.window->groupTree(), QEvent::KeyPress, true);
+    sendKey(h.window->groupTree(), QEvent::KeyRelease, keys == QLatin1String("repeat"));
     if (closes) {
         QTRY_VERIFY(!h.window->isVisible());
     } else {
@@ -517,10 +566,10 @@ void MainWindowTest::quickExit() {
 }
 
 void MainWindowTest::escClosingADialogDoesNotExit_data() {
-    QTest::addColumn<QString>("command");  // a menu entry, or "question" for a message box
-    QTest::newRow("Buscar Documentos") << "buscardoc";
-    QTest::newRow("Nuevo Grupo") << "mnuNew1";
-    QTest::newRow("Opciones") << "mnuOptions";
+    QTest::addColumn<QString>("command");  // an action, or "question" for a message box
+    QTest::newRow("Buscar Documentos") << "searchDocuments";
+    QTest::newRow("Nuevo Grupo") << "newGroup";
+    QTest::newRow("Opciones") << "options";
     QTest::newRow("question box (Eliminar Grupo)") << "question";
 }
 
@@ -536,10 +585,10 @@ void MainWindowTest::escClosingADialogDoesNotExit() {
         QVERIFY(db.addGroup(QStringLiteral("Casa")));
     }
     Harness h(lockFolder());
-    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.window->load({path}));
     QVERIFY(activate(*h.window));
     QTRY_VERIFY(!h.window->initialSelectionPending());
-    h.window->tv1->setFocus();
+    h.window->groupTree()->setFocus();
 
     bool closedByPress = false;
     const auto dialog = whenModal([&](QWidget* d) {
@@ -551,7 +600,7 @@ void MainWindowTest::escClosingADialogDoesNotExit() {
         real.message(QStringLiteral("¿Desea eliminar el grupo 'Casa'?"),
                      QStringLiteral("Eliminar Grupo"), MsgIcon::Question, MsgButtons::YesNo);
     } else {
-        h.window->menuEntry(command)->trigger();
+        actionsByName(*h.window).value(command)->trigger();
     }
     QVERIFY(dialog.seen());
     QVERIFY(closedByPress);
@@ -574,7 +623,7 @@ void MainWindowTest::escClosingADialogDoesNotExit() {
 void MainWindowTest::escLeavingTheMenuBarDoesNotExit() {
     storeSetting(QStringLiteral("QuickExit"), QStringLiteral("1"));
     Harness h(lockFolder());
-    QVERIFY(h.window->Load({dir_.filePath("ninguna.qbx")}));
+    QVERIFY(h.window->load({dir_.filePath("ninguna.qbx")}));
     QVERIFY(activate(*h.window));
     h.window->menuBar()->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), h.window->menuBar());
@@ -588,15 +637,15 @@ void MainWindowTest::initialSelectionRunsOnceOnActivation() {
     storeSetting(QStringLiteral("GroupFont"), QStringLiteral("Tahoma,10,1,0,0,0,255"));
     const QString path = newDatabase("activa.qbx");
     Harness h(lockFolder());
-    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.window->load({path}));
     QVERIFY(h.window->initialSelectionPending());
     int runs = 0;
     connect(h.window.get(), &MainWindow::initialSelectionDone, [&] { ++runs; });
     h.window->show();
     QApplication::setActiveWindow(h.window.get());
     QTRY_VERIFY(!h.window->initialSelectionPending());
-    QCOMPARE(h.window->tv1->font().family(), QStringLiteral("Tahoma"));
-    QVERIFY(h.window->tv1->font().bold());
+    QCOMPARE(h.window->groupTree()->font().family(), QStringLiteral("Tahoma"));
+    QVERIFY(h.window->groupTree()->font().bold());
     // Later activations do nothing.
     QApplication::setActiveWindow(nullptr);
     QApplication::setActiveWindow(h.window.get());
@@ -612,7 +661,7 @@ void MainWindowTest::addNoteOpensTheEditor() {
         QVERIFY(db.addGroup(QStringLiteral("Notas")));
     }
     Harness h(lockFolder());
-    QVERIFY(h.window->Load({path}));
+    QVERIFY(h.window->load({path}));
     h.window->show();
     QApplication::setActiveWindow(h.window.get());
     QTRY_VERIFY(!h.window->initialSelectionPending());
@@ -630,13 +679,13 @@ void MainWindowTest::addNoteOpensTheEditor() {
         title->setText(QStringLiteral("Primera"));
         ok->click();
     });
-    h.window->toolbarButton("ADD_NOTE")->trigger();
+    h.window->actions().newDocument->trigger();
     QVERIFY(editor.seen());
     QCOMPARE(shown, QStringLiteral("frmAddNote"));
-    QCOMPARE(h.window->LstV->count(), 1);
-    QCOMPARE(h.window->LstV->selectedRow(), 0);
-    QCOMPARE(h.state.CurrentDocument.title, QStringLiteral("Primera"));
-    QCOMPARE(h.window->lblItems->text(), QStringLiteral("1 Documento(s)"));
+    QCOMPARE(h.window->documentList()->count(), 1);
+    QCOMPARE(h.window->documentList()->selectedRow(), 0);
+    QCOMPARE(h.window->organizer()->currentDocument().title, QStringLiteral("Primera"));
+    QCOMPARE(h.window->itemCountLabel()->text(), QStringLiteral("1 Documento(s)"));
 }
 
 FOLIA_TEST(MainWindowTest)

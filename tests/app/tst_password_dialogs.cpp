@@ -74,19 +74,20 @@ void PasswordTest::openNewFile(const char* name) {
 
 void PasswordTest::dialogsLookAsDesigned() {
     openNewFile("aspecto.qbx");
-    PasswordPrompt prompt(*state_, prompts_, nullptr);
+    PasswordPrompt prompt(state_->storedPassword, prompts_, nullptr);
     QCOMPARE(prompt.windowTitle(), QStringLiteral("Contraseña"));
     QCOMPARE(prompt.size(), QSize(355, 115));
-    QCOMPARE(prompt.txtPws->echoMode(), QLineEdit::Password);
-    QCOMPARE(prompt.cmdCancel->text(), QStringLiteral("Cancelar"));
-    PasswordDialog create(*state_, prompts_, nullptr);
+    QCOMPARE(prompt.passwordEdit()->echoMode(), QLineEdit::Password);
+    QCOMPARE(prompt.cancelButton()->text(), QStringLiteral("Cancelar"));
+    PasswordDialog create(state_->storedPassword, prompts_, nullptr);
     QCOMPARE(create.windowTitle(), QStringLiteral("Crear Contraseña"));
     QCOMPARE(create.size(), QSize(360, 222));
-    QCOMPARE(create.cmdCancel->text(), QStringLiteral("Cancel"));
-    for (QLineEdit* box : {create.txtOld, create.txtPass1, create.txtPass2})
+    QCOMPARE(create.cancelButton()->text(), QStringLiteral("Cancel"));
+    for (QLineEdit* box :
+         {create.oldPasswordEdit(), create.newPasswordEdit(), create.confirmationEdit()})
         QCOMPARE(box->echoMode(), QLineEdit::Password);
     // A file without password: no old password to give.
-    QVERIFY(!create.txtOld->isEnabled());
+    QVERIFY(!create.oldPasswordEdit()->isEnabled());
 }
 
 void PasswordTest::promptAcceptsTrimmedPasswordOnly_data() {
@@ -105,14 +106,14 @@ void PasswordTest::promptAcceptsTrimmedPasswordOnly() {
     openNewFile("clave.qbx");
     QVERIFY(state_->store.setPassword(QStringLiteral("Secreto 1")));
     state_->storedPassword = state_->store.password().value();
-    const auto prompt = whenModal([&](QWidget* d) {
+    const auto prompt = whenModal<PasswordPrompt>([&](QWidget* d) {
         child<QLineEdit>(d, "txtPws")->setText(typed);
         QTest::keyClick(child<QLineEdit>(d, "txtPws"), Qt::Key_Return);
         // A refused password keeps the prompt open: cancel it.
         if (QApplication::activeModalWidget() == d)
             QTest::mouseClick(child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
     });
-    QCOMPARE(AskAccessPassword(*state_, prompts_, nullptr), opens);
+    QCOMPARE(askAccessPassword(*state_, prompts_, nullptr), opens);
     QVERIFY(prompt.seen());
 }
 
@@ -123,7 +124,7 @@ void PasswordTest::promptRetriesWithHighlight() {
     QColor highlighted;
     QString selected;
     QColor afterClick;
-    const auto prompt = whenModal([&](QWidget* d) {
+    const auto prompt = whenModal<PasswordPrompt>([&](QWidget* d) {
         auto* box = child<QLineEdit>(d, "txtPws");
         typeAndOk(d, {{"txtPws", QStringLiteral("xyz")}});
         highlighted = box->palette().color(QPalette::Base);
@@ -132,7 +133,7 @@ void PasswordTest::promptRetriesWithHighlight() {
         afterClick = box->palette().color(QPalette::Base);
         typeAndOk(d, {{"txtPws", QStringLiteral("abc")}});
     });
-    QVERIFY(AskAccessPassword(*state_, prompts_, nullptr));
+    QVERIFY(askAccessPassword(*state_, prompts_, nullptr));
     QVERIFY(prompt.seen());
     QCOMPARE(highlighted, QColor(0xBF, 0xDB, 0xFF));
     QCOMPARE(selected, QStringLiteral("xyz"));
@@ -146,16 +147,14 @@ void PasswordTest::promptCancelLeavesNoMatch() {
     openNewFile("cancelar.qbx");
     QVERIFY(state_->store.setPassword(QStringLiteral("abc")));
     state_->storedPassword = state_->store.password().value();
-    state_->EnteredPassword = QStringLiteral("abc");  // cleared before the prompt
-    const auto prompt = whenModal([](QWidget* d) {
+    const auto prompt = whenModal<PasswordPrompt>([](QWidget* d) {
         // Esc does nothing; the close box cancels.
         QTest::keyClick(d, Qt::Key_Escape);
         QVERIFY(d->isVisible());
         d->close();
     });
-    QVERIFY(!AskAccessPassword(*state_, prompts_, nullptr));
+    QVERIFY(!askAccessPassword(*state_, prompts_, nullptr));
     QVERIFY(prompt.seen());
-    QVERIFY(state_->EnteredPassword.isEmpty());
 }
 
 void PasswordTest::clearPasswordRewrittenHashed() {
@@ -166,8 +165,8 @@ void PasswordTest::clearPasswordRewrittenHashed() {
     state_->storedPassword = state_->store.password().value();
     QCOMPARE(state_->storedPassword, QStringLiteral("vieja"));
     const auto prompt =
-        whenModal([](QWidget* d) { typeAndOk(d, {{"txtPws", QStringLiteral("vieja")}}); });
-    QVERIFY(AskAccessPassword(*state_, prompts_, nullptr));
+        whenModal<PasswordPrompt>([](QWidget* d) { typeAndOk(d, {{"txtPws", QStringLiteral("vieja")}}); });
+    QVERIFY(askAccessPassword(*state_, prompts_, nullptr));
     QVERIFY(prompt.seen());
     const QString stored = state_->store.password().value();
     QVERIFY(isPasswordHashForm(stored));
@@ -178,38 +177,37 @@ void PasswordTest::clearPasswordRewrittenHashed() {
 void PasswordTest::createChangeAndRemove() {
     openNewFile("cambios.qbx");
     // Create: no old password.
-    const auto create = whenModal([](QWidget* d) {
+    const auto create = whenModal<PasswordDialog>([](QWidget* d) {
         typeAndOk(d, {{"txtPass1", QStringLiteral("uno")}, {"txtPass2", QStringLiteral("uno")}});
     });
-    mnuPws_Click(*state_, prompts_, nullptr);
+    changeAccessPassword(*state_, prompts_, nullptr);
     QVERIFY(create.seen());
     QVERIFY(passwordMatches(QStringLiteral("uno"), state_->store.password().value()));
     QCOMPARE(state_->storedPassword, state_->store.password().value());
-    QCOMPARE(state_->DialogResult, 2);
 
     // Change twice in one run: each change wants the password now stored.
-    const auto change = whenModal([](QWidget* d) {
+    const auto change = whenModal<PasswordDialog>([](QWidget* d) {
         QVERIFY(child<QLineEdit>(d, "txtOld")->isEnabled());
         typeAndOk(d, {{"txtOld", QStringLiteral("uno")},
                       {"txtPass1", QStringLiteral("dos")},
                       {"txtPass2", QStringLiteral("dos")}});
     });
-    mnuPws_Click(*state_, prompts_, nullptr);
+    changeAccessPassword(*state_, prompts_, nullptr);
     QVERIFY(change.seen());
-    const auto refused = whenModal([](QWidget* d) {
+    const auto refused = whenModal<PasswordDialog>([](QWidget* d) {
         typeAndOk(d, {{"txtOld", QStringLiteral("uno")},
                       {"txtPass1", QStringLiteral("tres")},
                       {"txtPass2", QStringLiteral("tres")}});
         d->close();  // refused: the old one is now "dos"
     });
-    mnuPws_Click(*state_, prompts_, nullptr);
+    changeAccessPassword(*state_, prompts_, nullptr);
     QVERIFY(refused.seen());
     QVERIFY(passwordMatches(QStringLiteral("dos"), state_->store.password().value()));
 
     // Remove: right old password, both new boxes empty.
     const auto removal =
-        whenModal([](QWidget* d) { typeAndOk(d, {{"txtOld", QStringLiteral(" dos ")}}); });
-    mnuPws_Click(*state_, prompts_, nullptr);
+        whenModal<PasswordDialog>([](QWidget* d) { typeAndOk(d, {{"txtOld", QStringLiteral(" dos ")}}); });
+    changeAccessPassword(*state_, prompts_, nullptr);
     QVERIFY(removal.seen());
     QCOMPARE(state_->store.password().value(), QString());
     QCOMPARE(state_->storedPassword, QString());
@@ -221,7 +219,7 @@ void PasswordTest::wrongOldOrDifferentNewKeepsDialogOpen() {
     QVERIFY(state_->store.setPassword(QStringLiteral("abc")));
     state_->storedPassword = state_->store.password().value();
     bool openAfterWrongOld = false, openAfterMismatch = false;
-    const auto dialog = whenModal([&](QWidget* d) {
+    const auto dialog = whenModal<PasswordDialog>([&](QWidget* d) {
         typeAndOk(d, {{"txtOld", QStringLiteral("mal")},
                       {"txtPass1", QStringLiteral("x")},
                       {"txtPass2", QStringLiteral("x")}});
@@ -232,7 +230,7 @@ void PasswordTest::wrongOldOrDifferentNewKeepsDialogOpen() {
         openAfterMismatch = d->isVisible();
         QTest::mouseClick(child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
     });
-    mnuPws_Click(*state_, prompts_, nullptr);
+    changeAccessPassword(*state_, prompts_, nullptr);
     QVERIFY(dialog.seen());
     QVERIFY(openAfterWrongOld);
     QVERIFY(openAfterMismatch);
@@ -244,13 +242,12 @@ void PasswordTest::wrongOldOrDifferentNewKeepsDialogOpen() {
 
 void PasswordTest::closeBoxStoresNothing() {
     openNewFile("cerrar.qbx");
-    state_->DialogResult = 1;  // whatever a dialog before left
-    const auto dialog = whenModal([](QWidget* d) {
+    const auto dialog = whenModal<PasswordDialog>([](QWidget* d) {
         child<QLineEdit>(d, "txtPass1")->setText(QStringLiteral("nueva"));
         child<QLineEdit>(d, "txtPass2")->setText(QStringLiteral("nueva"));
         d->close();
     });
-    mnuPws_Click(*state_, prompts_, nullptr);
+    changeAccessPassword(*state_, prompts_, nullptr);
     QVERIFY(dialog.seen());
     QCOMPARE(state_->store.password().value(), QString());
 }
@@ -265,12 +262,12 @@ void PasswordTest::failedWriteKeepsPasswordAndTells() {
         state_->store,
         "CREATE TRIGGER no_delete BEFORE DELETE ON admin BEGIN SELECT RAISE(ABORT, 'bloqueado'); "
         "END"));
-    const auto dialog = whenModal([](QWidget* d) {
+    const auto dialog = whenModal<PasswordDialog>([](QWidget* d) {
         typeAndOk(d, {{"txtOld", QStringLiteral("abc")},
                       {"txtPass1", QStringLiteral("otra")},
                       {"txtPass2", QStringLiteral("otra")}});
     });
-    mnuPws_Click(*state_, prompts_, nullptr);
+    changeAccessPassword(*state_, prompts_, nullptr);
     QVERIFY(dialog.seen());
     QCOMPARE(state_->store.password().value(), before);
     QCOMPARE(state_->storedPassword, before);

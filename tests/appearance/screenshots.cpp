@@ -92,88 +92,80 @@ int main(int argc, char* argv[]) {
     folia::Settings stored = folia::loadSettings();
     stored.theme = 0;
     stored.database = QString::fromLocal8Bit(argv[1]);
-    folia::saveSettings(stored);
+    if (!folia::saveSettings(stored)) qWarning("settings not written");
 
     QTemporaryDir lockDir;
     folia::SharedState state;
     folia::QtPrompts prompts;
     folia::InstanceLock instance(QApplication::applicationFilePath(), lockDir.path());
     folia::MainWindow window(state, prompts, instance);
-    if (!window.Load({QString::fromLocal8Bit(argv[1])})) return 1;
+    if (!window.load({QString::fromLocal8Bit(argv[1])})) return 1;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     window.activateWindow();
     settle(600);
     save(&window, QStringLiteral("main-cool-blue"));
 
-    auto entry = [&](const char* name) { return window.menuEntry(QString::fromLatin1(name)); };
-    auto menuShot = [&](const char* name, const QString& file) {
-        QMenu* menu = window.menu(QString::fromLatin1(name));
-        if (!menu) return;
+    const folia::MainWindowActions& actions = window.actions();
+    const folia::MainWindowMenus& menus = window.menus();
+    auto menuShot = [&](QMenu* menu, const QString& file) {
         menu->popup(window.mapToGlobal(QPoint(40, 40)));
         settle();
         save(menu, file);
         menu->hide();
     };
     // The icon layout, with its selected title, then back to the report.
-    if (QAction* icons = entry("mnuIcons")) {
-        icons->trigger();
-        settle();
-        save(&window, QStringLiteral("main-iconos"));
-        if (QAction* report = entry("mnuReport")) report->trigger();
-        settle();
-    }
+    actions.iconLayout->trigger();
+    settle();
+    save(&window, QStringLiteral("main-iconos"));
+    actions.reportLayout->trigger();
+    settle();
 
-    menuShot("mnuFile", QStringLiteral("menu-archivo-cool-blue"));
-    menuShot("mnuView", QStringLiteral("menu-ver-cool-blue"));
-    menuShot("mnuNote", QStringLiteral("popup-documento-cool-blue"));
+    menuShot(menus.file, QStringLiteral("menu-archivo-cool-blue"));
+    menuShot(menus.view, QStringLiteral("menu-ver-cool-blue"));
+    menuShot(menus.documentMenu, QStringLiteral("popup-documento-cool-blue"));
 
     // The options dialog, and through it the other theme (previewed, then cancelled).
-    if (QAction* options = entry("mnuOptions")) {
-        withModal([&] { options->trigger(); },
-                  [&](QWidget* dialog) {
-                      save(dialog, QStringLiteral("dialog-opciones"));
-                      auto* cbo = dialog->findChild<QComboBox*>(QStringLiteral("cboSkin"));
-                      if (!cbo) return;
-                      cbo->setCurrentIndex(1);
-                      emit cbo->activated(1);
-                      settle();
-                      save(&window, QStringLiteral("main-windows-2000"));
-                      if (QPushButton* cancel = buttonOf(dialog, "cmdCancel")) cancel->click();
-                  });
-        settle();
-        menuShot("mnuFile", QStringLiteral("menu-archivo-windows-2000"));
-        menuShot("mnuNote", QStringLiteral("popup-documento-windows-2000"));
-    }
+    withModal([&] { actions.options->trigger(); },
+              [&](QWidget* dialog) {
+                  save(dialog, QStringLiteral("dialog-opciones"));
+                  auto* cbo = dialog->findChild<QComboBox*>(QStringLiteral("cboSkin"));
+                  if (!cbo) return;
+                  cbo->setCurrentIndex(1);
+                  emit cbo->activated(1);
+                  settle();
+                  save(&window, QStringLiteral("main-windows-2000"));
+                  if (QPushButton* cancel = buttonOf(dialog, "cmdCancel")) cancel->click();
+              });
+    settle();
+    menuShot(menus.file, QStringLiteral("menu-archivo-windows-2000"));
+    menuShot(menus.documentMenu, QStringLiteral("popup-documento-windows-2000"));
 
     // The editor, on the selected document and on a new one, and the small dialogs.
     const struct {
-        const char* action;
-        bool toolbar;
+        QAction* action;
         const char* file;
     } dialogs[] = {
-        {"EDIT_NOTE", true, "editor-editar"},      {"ADD_NOTE", true, "editor-nuevo"},
-        {"ADD_GROUP", true, "dialog-nuevo-grupo"}, {"mnuRename", false, "dialog-renombrar"},
-        {"mnuMove", false, "dialog-mover"},        {"buscardoc", false, "dialog-buscar"},
-        {"mnuPws", false, "dialog-contrasena"},    {"mnuAbout", false, "dialog-sobre"},
+        {actions.editDocument, "editor-editar"},   {actions.newDocument, "editor-nuevo"},
+        {actions.newGroup, "dialog-nuevo-grupo"},  {actions.renameGroup, "dialog-renombrar"},
+        {actions.moveDocument, "dialog-mover"},    {actions.searchDocuments, "dialog-buscar"},
+        {actions.setPassword, "dialog-contrasena"}, {actions.about, "dialog-sobre"},
     };
     for (const auto& d : dialogs) {
-        QAction* a =
-            d.toolbar ? window.toolbarButton(QString::fromLatin1(d.action)) : entry(d.action);
-        if (!a || !a->isEnabled()) {
-            qWarning("skipped %s: not available", d.action);
+        const QString file = QString::fromLatin1(d.file);
+        if (!d.action->isEnabled()) {
+            qWarning("skipped %s: not available", d.file);
             continue;
         }
-        const QString file = QString::fromLatin1(d.file);
         const bool seen =
-            withModal([&] { a->trigger(); }, [&](QWidget* dialog) { save(dialog, file); });
-        if (!seen) qWarning("skipped %s: no dialog came up", d.action);
+            withModal([&] { d.action->trigger(); }, [&](QWidget* dialog) { save(dialog, file); });
+        if (!seen) qWarning("skipped %s: no dialog came up", d.file);
         settle();
     }
 
     // The password prompt that opening a protected file shows.
     {
-        folia::PasswordPrompt prompt(state, prompts, &window);
+        folia::PasswordPrompt prompt(state.storedPassword, prompts, &window);
         prompt.show();
         settle();
         save(&prompt, QStringLiteral("dialog-contrasena-abrir"));

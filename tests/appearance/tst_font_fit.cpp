@@ -188,15 +188,15 @@ void FontFitTest::dialogCaptionsWhole() {
     ScriptedPrompts prompts;
     QWidget owner;
     {
-        PasswordPrompt dialog(state, prompts, &owner);
+        PasswordPrompt dialog(QString(), prompts, &owner);
         checkCaptionsWhole(&dialog);
     }
     {
-        PasswordDialog dialog(state, prompts, &owner);
+        PasswordDialog dialog(QString(), prompts, &owner);
         checkCaptionsWhole(&dialog);
     }
     {
-        OptionsDialog dialog(state, prompts, {}, &owner);
+        OptionsDialog dialog(state.settings, prompts, {}, &owner);
         checkCaptionsWhole(&dialog);
     }
 }

@@ -25,11 +25,12 @@ namespace {
 
 const QColor kRefused(0xBF, 0xDB, 0xFF);
 
-// The options dialog over a shared state, with the themes it previews recorded.
+// The options dialog over the program's settings, with the themes it previews recorded; what
+// the program keeps of it is kept once it closes.
 struct Fixture {
     SharedState state;
     ScriptedPrompts prompts;
-    QList<qint16> skins;
+    QList<qint16> themes;
     std::unique_ptr<OptionsDialog> dialog;
 
     explicit Fixture(const std::function<void(Settings&)>& adjust = {}) {
@@ -39,7 +40,11 @@ struct Fixture {
         open();
     }
     void open() {
-        dialog = std::make_unique<OptionsDialog>(state, prompts, [this](qint16 s) { skins << s; });
+        dialog = std::make_unique<OptionsDialog>(state.settings, prompts,
+                                                 [this](qint16 t) { themes << t; });
+        QObject::connect(dialog.get(), &QDialog::finished, [this](int result) {
+            keepOptions(state.settings, dialog->settings(), result == QDialog::Accepted);
+        });
     }
 };
 
@@ -101,10 +106,10 @@ private slots:
     void fontFrameLiesBelowTheDialogAndWorks() {
         Fixture f;
         f.dialog->show();
-        QVERIFY(f.dialog->fraFonts->geometry().top() >= f.dialog->height());
+        QVERIFY(f.dialog->fontsFrame()->geometry().top() >= f.dialog->height());
         f.prompts.fontAnswers.enqueue(QFont(QStringLiteral("Verdana"), 9));
-        QTest::mouseClick(f.dialog->cmdFont2, Qt::LeftButton);
-        QCOMPARE(f.state.settings.listFont, QStringLiteral("Verdana,9,0,0,0,0"));
+        QTest::mouseClick(f.dialog->listFontButton(), Qt::LeftButton);
+        QCOMPARE(f.dialog->settings().listFont, QStringLiteral("Verdana,9,0,0,0,0"));
     }
 
     void loadShowsTheSettings() {
@@ -117,23 +122,23 @@ private slots:
             s.listFont = QStringLiteral("Verdana,9.75,0,1,0,0");
         });
         OptionsDialog& d = *f.dialog;
-        QCOMPARE(d.txtDatabase->text(), QStringLiteral("/home/ana/documentos.qbx"));
-        QCOMPARE(d.txtDatabase->toolTip(), d.txtDatabase->text());
-        QVERIFY(d.txtDatabase->isReadOnly());
-        QCOMPARE(d.chkExit->checkState(), Qt::Checked);
-        QCOMPARE(d.chkMaxSize->checkState(), Qt::Unchecked);
-        QCOMPARE(d.chkTray->checkState(), Qt::Checked);
-        QCOMPARE(d.cboSkin->count(), 2);
-        QCOMPARE(d.cboSkin->itemText(0), QStringLiteral("Cool Blue"));
-        QCOMPARE(d.cboSkin->itemText(1), QStringLiteral("Windows 2000"));
-        QCOMPARE(d.cboSkin->currentIndex(), 1);
+        QCOMPARE(d.databaseEdit()->text(), QStringLiteral("/home/ana/documentos.qbx"));
+        QCOMPARE(d.databaseEdit()->toolTip(), d.databaseEdit()->text());
+        QVERIFY(d.databaseEdit()->isReadOnly());
+        QCOMPARE(d.quickExitCheck()->checkState(), Qt::Checked);
+        QCOMPARE(d.maximizedCheck()->checkState(), Qt::Unchecked);
+        QCOMPARE(d.trayCheck()->checkState(), Qt::Checked);
+        QCOMPARE(d.themeCombo()->count(), 2);
+        QCOMPARE(d.themeCombo()->itemText(0), QStringLiteral("Cool Blue"));
+        QCOMPARE(d.themeCombo()->itemText(1), QStringLiteral("Windows 2000"));
+        QCOMPARE(d.themeCombo()->currentIndex(), 1);
         // Selecting the stored theme while loading already previews it.
-        QCOMPARE(f.skins, QList<qint16>{1});
-        QCOMPARE(d.lblGroupFont->text(), QStringLiteral("Tahoma,10"));
-        QCOMPARE(d.lblGroupFont->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QVERIFY(d.lblGroupFont->font().bold());
-        QCOMPARE(d.lblRecordFont->text(), QStringLiteral("Verdana,9.75"));
-        QVERIFY(d.lblRecordFont->font().italic());
+        QCOMPARE(f.themes, QList<qint16>{1});
+        QCOMPARE(d.groupFontSample()->text(), QStringLiteral("Tahoma,10"));
+        QCOMPARE(d.groupFontSample()->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(d.groupFontSample()->font().bold());
+        QCOMPARE(d.listFontSample()->text(), QStringLiteral("Verdana,9.75"));
+        QVERIFY(d.listFontSample()->font().italic());
     }
 
     void oddStoredValuesAreShownAndKept() {
@@ -142,85 +147,81 @@ private slots:
             s.theme = 5;
         });
         // Theme 5 looks like Windows 2000, so that entry is shown.
-        QCOMPARE(f.dialog->cboSkin->currentIndex(), 1);
-        QCOMPARE(f.dialog->chkExit->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(f.dialog->themeCombo()->currentIndex(), 1);
+        QCOMPARE(f.dialog->quickExitCheck()->checkState(), Qt::PartiallyChecked);
         QCOMPARE(stored().theme, qint16(0));  // nothing written before OK
-        QTest::mouseClick(f.dialog->cmdok, Qt::LeftButton);
+        QTest::mouseClick(f.dialog->okButton(), Qt::LeftButton);
         QCOMPARE(stored().quickExit, qint16(2));
         // Changed by the user, the box holds 0 or 1 again.
         f.open();
-        f.dialog->chkExit->click();
-        QCOMPARE(f.dialog->chkExit->checkState(), Qt::Checked);
-        f.dialog->chkExit->click();
-        QCOMPARE(f.dialog->chkExit->checkState(), Qt::Unchecked);
-        QTest::mouseClick(f.dialog->cmdok, Qt::LeftButton);
+        f.dialog->quickExitCheck()->click();
+        QCOMPARE(f.dialog->quickExitCheck()->checkState(), Qt::Checked);
+        f.dialog->quickExitCheck()->click();
+        QCOMPARE(f.dialog->quickExitCheck()->checkState(), Qt::Unchecked);
+        QTest::mouseClick(f.dialog->okButton(), Qt::LeftButton);
         QCOMPARE(stored().quickExit, qint16(0));
     }
 
     void themePreviewAndCancel() {
         Fixture f;
-        QCOMPARE(f.skins, QList<qint16>{0});
-        f.state.DialogResult = 2;
-        f.dialog->cboSkin->setCurrentIndex(1);
-        emit f.dialog->cboSkin->activated(1);
-        QCOMPARE(f.skins, (QList<qint16>{0, 1}));
-        QTest::mouseClick(f.dialog->cmdCancel, Qt::LeftButton);
-        QCOMPARE(f.state.DialogResult, 2);
+        QCOMPARE(f.themes, QList<qint16>{0});
+        f.dialog->themeCombo()->setCurrentIndex(1);
+        emit f.dialog->themeCombo()->activated(1);
+        QCOMPARE(f.themes, (QList<qint16>{0, 1}));
+        QTest::mouseClick(f.dialog->cancelButton(), Qt::LeftButton);
         QCOMPARE(f.dialog->result(), int(QDialog::Rejected));
         // Not stored: the next opening selects the stored theme again and switches back.
         QCOMPARE(f.state.settings.theme, qint16(0));
         QCOMPARE(stored().theme, qint16(0));
         QVERIFY(!openSettingsStore()->contains(QStringLiteral("Config/Skin")));
         f.open();
-        QCOMPARE(f.skins, (QList<qint16>{0, 1, 0}));
+        QCOMPARE(f.themes, (QList<qint16>{0, 1, 0}));
     }
 
     void okWithEmptyPathIsRefused() {
         Fixture f([](Settings& s) { s.database.clear(); });
         f.dialog->show();
         QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
-        f.state.DialogResult = 2;
-        QTest::mouseClick(f.dialog->cmdok, Qt::LeftButton);
+        QTest::mouseClick(f.dialog->okButton(), Qt::LeftButton);
         QCOMPARE(f.prompts.beeps, 1);
         QVERIFY(f.prompts.messages().isEmpty());
-        QCOMPARE(f.dialog->txtDatabase->palette().color(QPalette::Base), kRefused);
-        QVERIFY(f.dialog->txtDatabase->hasFocus());
+        QCOMPARE(f.dialog->databaseEdit()->palette().color(QPalette::Base), kRefused);
+        QVERIFY(f.dialog->databaseEdit()->hasFocus());
         QVERIFY(f.dialog->isVisible());
-        QCOMPARE(f.state.DialogResult, 2);
         QVERIFY(!openSettingsStore()->contains(QStringLiteral("Config/Database")));
         // Leaving the box turns it white again.
-        f.dialog->chkTray->setFocus();
-        QCOMPARE(f.dialog->txtDatabase->palette().color(QPalette::Base), QColor(Qt::white));
+        f.dialog->trayCheck()->setFocus();
+        QCOMPARE(f.dialog->databaseEdit()->palette().color(QPalette::Base), QColor(Qt::white));
         // Any other background is kept.
-        QPalette pal = f.dialog->txtDatabase->palette();
+        QPalette pal = f.dialog->databaseEdit()->palette();
         pal.setColor(QPalette::Base, Qt::yellow);
-        f.dialog->txtDatabase->setPalette(pal);
-        f.dialog->txtDatabase->setFocus();
-        f.dialog->chkTray->setFocus();
-        QCOMPARE(f.dialog->txtDatabase->palette().color(QPalette::Base), QColor(Qt::yellow));
+        f.dialog->databaseEdit()->setPalette(pal);
+        f.dialog->databaseEdit()->setFocus();
+        f.dialog->trayCheck()->setFocus();
+        QCOMPARE(f.dialog->databaseEdit()->palette().color(QPalette::Base), QColor(Qt::yellow));
     }
 
     void okSavesTheSevenSettings() {
         Fixture f;
         OptionsDialog& d = *f.dialog;
         f.prompts.fileAnswers.enqueue(QStringLiteral("/datos/Mis documentos/otra.qbx"));
-        QTest::mouseClick(d.cmdOpen, Qt::LeftButton);
+        QTest::mouseClick(d.databaseButton(), Qt::LeftButton);
         QCOMPARE(f.prompts.asked.size(), 1);
         QCOMPARE(f.prompts.asked[0].kind, QStringLiteral("openFile"));
         QCOMPARE(f.prompts.asked[0].title, QStringLiteral("Seleccionar Base de Datos"));
         QCOMPARE(f.prompts.asked[0].filter, QStringLiteral("Quillbox Files(*.qbx)|*.qbx|"));
-        QCOMPARE(d.txtDatabase->toolTip(), QStringLiteral("/datos/Mis documentos/otra.qbx"));
+        QCOMPARE(d.databaseEdit()->toolTip(), QStringLiteral("/datos/Mis documentos/otra.qbx"));
         // A cancelled file dialog changes nothing.
-        QTest::mouseClick(d.cmdOpen, Qt::LeftButton);
-        QCOMPARE(d.txtDatabase->text(), QStringLiteral("/datos/Mis documentos/otra.qbx"));
-        d.chkExit->setChecked(true);
-        d.chkMaxSize->setChecked(true);
-        d.chkTray->setChecked(false);
-        d.cboSkin->setCurrentIndex(1);
-        emit d.cboSkin->activated(1);
-        QTest::mouseClick(d.cmdok, Qt::LeftButton);
-        QCOMPARE(f.state.DialogResult, 1);
+        QTest::mouseClick(d.databaseButton(), Qt::LeftButton);
+        QCOMPARE(d.databaseEdit()->text(), QStringLiteral("/datos/Mis documentos/otra.qbx"));
+        d.quickExitCheck()->setChecked(true);
+        d.maximizedCheck()->setChecked(true);
+        d.trayCheck()->setChecked(false);
+        d.themeCombo()->setCurrentIndex(1);
+        emit d.themeCombo()->activated(1);
+        QTest::mouseClick(d.okButton(), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(f.state.settings.database, QStringLiteral("/datos/Mis documentos/otra.qbx"));
         const Settings s = stored();
         QCOMPARE(s.database, QStringLiteral("/datos/Mis documentos/otra.qbx"));
         QCOMPARE(s.quickExit, qint16(1));
@@ -269,9 +270,9 @@ private slots:
         Fixture f;
         f.prompts.fontAnswers.enqueue(font);
         if (colour.isValid()) f.prompts.colorAnswers.enqueue(colour.value<QColor>());
-        QTest::mouseClick(group ? f.dialog->cmdFont1 : f.dialog->cmdFont2, Qt::LeftButton);
-        QCOMPARE(group ? f.state.settings.groupFont : f.state.settings.listFont, spec);
-        QLabel* label = group ? f.dialog->lblGroupFont : f.dialog->lblRecordFont;
+        QTest::mouseClick(group ? f.dialog->groupFontButton() : f.dialog->listFontButton(), Qt::LeftButton);
+        QCOMPARE(group ? f.dialog->settings().groupFont : f.dialog->settings().listFont, spec);
+        QLabel* label = group ? f.dialog->groupFontSample() : f.dialog->listFontSample();
         QCOMPARE(label->text(), sample);
         QCOMPARE(label->font().family(), font.family());
         QCOMPARE(label->font().bold(), font.bold());
@@ -285,27 +286,43 @@ private slots:
         }
         // Chosen fonts are kept in the settings at once, stored only by OK.
         QCOMPARE(stored().groupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
-        QTest::mouseClick(f.dialog->cmdok, Qt::LeftButton);
+        QTest::mouseClick(f.dialog->okButton(), Qt::LeftButton);
         QCOMPARE(group ? stored().groupFont : stored().listFont, spec);
     }
 
     void cancelledFontDialogChangesNothing() {
         Fixture f;
-        const QString before = f.dialog->lblGroupFont->text();
-        QTest::mouseClick(f.dialog->cmdFont1, Qt::LeftButton);
-        QCOMPARE(f.state.settings.groupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
-        QCOMPARE(f.dialog->lblGroupFont->text(), before);
+        const QString before = f.dialog->groupFontSample()->text();
+        QTest::mouseClick(f.dialog->groupFontButton(), Qt::LeftButton);
+        QCOMPARE(f.dialog->settings().groupFont, QStringLiteral("Arial,8,0,0,0,0,0"));
+        QCOMPARE(f.dialog->groupFontSample()->text(), before);
         QCOMPARE(f.prompts.asked.size(), 1);  // no colour asked after a cancel
         QVERIFY(f.prompts.messages().isEmpty());
+    }
+
+    // A font chosen in a dialog that is then cancelled stays the program's choice, stored by
+    // the next OK; the other fields of the cancelled dialog are dropped.
+    void cancelKeepsChosenFontsOnly() {
+        Fixture f;
+        f.prompts.fontAnswers.enqueue(QFont(QStringLiteral("Verdana"), 9));
+        QTest::mouseClick(f.dialog->listFontButton(), Qt::LeftButton);
+        f.dialog->quickExitCheck()->setChecked(true);
+        QTest::mouseClick(f.dialog->cancelButton(), Qt::LeftButton);
+        QCOMPARE(f.state.settings.listFont, QStringLiteral("Verdana,9,0,0,0,0"));
+        QCOMPARE(f.state.settings.quickExit, qint16(0));
+        QVERIFY(!openSettingsStore()->contains(QStringLiteral("Config/RecordFont")));
+        f.open();
+        QCOMPARE(f.dialog->listFontSample()->text(), QStringLiteral("Verdana,9"));
+        QTest::mouseClick(f.dialog->okButton(), Qt::LeftButton);
+        QCOMPARE(stored().listFont, QStringLiteral("Verdana,9,0,0,0,0"));
     }
 
     void closeBoxActsAsCancel() {
         Fixture f;
         f.dialog->show();
-        f.state.DialogResult = 2;
-        f.dialog->chkExit->setChecked(true);
+        f.dialog->quickExitCheck()->setChecked(true);
         f.dialog->close();
-        QCOMPARE(f.state.DialogResult, 2);
+        QCOMPARE(f.dialog->result(), int(QDialog::Rejected));
         QVERIFY(!openSettingsStore()->contains(QStringLiteral("Config/QuickExit")));
         QCOMPARE(f.state.settings.quickExit, qint16(0));
     }
@@ -327,30 +344,30 @@ private slots:
         state.settings.listFont = QStringLiteral("Verdana,9,0,1,0,0");
         ScriptedPrompts prompts;
         QWidget owner;
-        QTreeWidget tv1(&owner);
-        QTreeWidget LstV(&owner);
-        const QFont treeBefore = tv1.font();
+        QTreeWidget groupTree(&owner);
+        QTreeWidget documentList(&owner);
+        const QFont treeBefore = groupTree.font();
         QList<qint32> nodeColours;
-        QList<qint16> skins;
+        QList<qint16> themes;
         const auto dialog = folia::test::whenModal<OptionsDialog>([&](OptionsDialog* d) {
             if (button == QLatin1String("close"))
                 d->close();
             else
                 d->findChild<QPushButton*>(button)->click();
         });
-        mnuOptions_Click(
-            &owner, state, prompts, [&](qint16 s) { skins << s; }, &tv1,
-            [&](qint32 c) { nodeColours << c; }, &LstV);
+        const bool accepted = editOptions(
+            &owner, state, prompts, [&](qint16 t) { themes << t; }, &groupTree,
+            [&](qint32 c) { nodeColours << c; }, &documentList);
         QVERIFY(dialog.seen());
-        QCOMPARE(state.DialogResult, 2);
+        QCOMPARE(accepted, applied);
         if (applied) {
-            QCOMPARE(tv1.font().family(), QStringLiteral("Tahoma"));
-            QVERIFY(tv1.font().bold());
+            QCOMPARE(groupTree.font().family(), QStringLiteral("Tahoma"));
+            QVERIFY(groupTree.font().bold());
             QCOMPARE(nodeColours, QList<qint32>{255});
-            QCOMPARE(LstV.font().family(), QStringLiteral("Verdana"));
-            QVERIFY(LstV.font().italic());
+            QCOMPARE(documentList.font().family(), QStringLiteral("Verdana"));
+            QVERIFY(documentList.font().italic());
         } else {
-            QCOMPARE(tv1.font(), treeBefore);
+            QCOMPARE(groupTree.font(), treeBefore);
             QVERIFY(nodeColours.isEmpty());
         }
     }

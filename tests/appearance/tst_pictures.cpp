@@ -43,12 +43,12 @@ private slots:
     }
 
     void setIconsKeepsStripOrder() {
-        QList<QIcon> LstIcons;
-        SetIcons(LstIcons);
-        QCOMPARE(LstIcons.size(), 24);
-        const QImage strip = KeyOutMagenta(pictures::iconStrip(1));
+        QList<QIcon> icons;
+        appendDocumentIcons(icons);
+        QCOMPARE(icons.size(), 24);
+        const QImage strip = keyOutMagenta(pictures::iconStrip(1));
         for (int n = 1; n <= 24; ++n) {
-            const QImage got = LstIcons[n - 1]
+            const QImage got = icons[n - 1]
                                    .pixmap(QSize(16, 16), 1.0)
                                    .toImage()
                                    .convertToFormat(QImage::Format_ARGB32);
@@ -61,8 +61,8 @@ private slots:
                         QVERIFY(got.pixel(x, y) != kTransparentKey);
         }
         // A second run appends another 24.
-        SetIcons(LstIcons);
-        QCOMPARE(LstIcons.size(), 48);
+        appendDocumentIcons(icons);
+        QCOMPARE(icons.size(), 48);
         QCOMPARE(pictures::documentIcon(0).isNull(), true);
         QCOMPARE(pictures::documentIcon(25).isNull(), true);
     }

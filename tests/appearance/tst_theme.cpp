@@ -85,9 +85,9 @@ struct Window {
         skin->setToolbar(Toolbar1);
         QObject::connect(skin, &Theme::layoutRequested, [this] {
             ++layouts;
-            skin->RepaintTitleBars();
+            skin->repaintTitleBars();
         });
-        skin->CreateMenuBrush();
+        skin->createMenuBrush();
         main.show();
     }
 };
@@ -125,11 +125,11 @@ private slots:
         QFETCH(int, texture);
         QFETCH(QColor, border);
         Window w;
-        w.skin->SetSkin(qint16(theme));
-        QCOMPARE(w.skin->CurrentSkin(), qint16(theme));
+        w.skin->setTheme(qint16(theme));
+        QCOMPARE(w.skin->current(), qint16(theme));
         QWidget bar;
         bar.resize(120, 24);
-        w.skin->PaintBar(&bar);
+        w.skin->paintBar(&bar);
         const QImage img = bar.grab().toImage();
         QCOMPARE(img.pixelColor(0, 0), border);
         QCOMPARE(img.pixelColor(119, 23), border);
@@ -143,13 +143,13 @@ private slots:
 
     void themeSwitchesBothWaysThroughTheLayout() {
         Window w;
-        w.skin->SetSkin(0);
+        w.skin->setTheme(0);
         QVERIFY(w.layouts >= 1);
         QCOMPARE(at(w.pTitle1, 10, 5), textureRow(1, 5));
         QCOMPARE(at(w.pTitle3, 0, 0), kBlueBorder);
         QCOMPARE(w.lblGroup->palette().color(w.lblGroup->foregroundRole()), QColor(Qt::black));
 
-        w.skin->SetSkin(1);
+        w.skin->setTheme(1);
         // Cleared to the bars' own plain grey, white texts; the layout does not paint them.
         for (QWidget* bar : {w.pTitle1, w.pTitle2, w.pTitle3}) {
             QCOMPARE(at(bar, 10, 5), kPlain);
@@ -160,22 +160,22 @@ private slots:
         for (QLabel* l : {w.lblTitle, w.lblGroup, w.lblNoteTitle})
             QCOMPARE(l->palette().color(l->foregroundRole()), QColor(Qt::white));
         // A resize of the window runs the layout, and the bars stay plain.
-        w.skin->RepaintTitleBars();
+        w.skin->repaintTitleBars();
         QCOMPARE(at(w.pTitle2, 10, 5), kPlain);
 
-        w.skin->SetSkin(0);
+        w.skin->setTheme(0);
         QCOMPARE(at(w.pTitle2, 10, 5), textureRow(1, 5));
         QCOMPARE(w.lblGroup->palette().color(w.lblGroup->foregroundRole()), QColor(Qt::black));
     }
 
     void titleBarsKeepTheirPaintingUntilRepainted() {
         Window w;
-        w.skin->SetSkin(0);
+        w.skin->setTheme(0);
         QCOMPARE(at(w.pTitle1, 0, 0), kBlueBorder);
         // Without a layout the painting stays, made with the brush of its time.
         w.pTitle1->resize(200, 24);
         QCOMPARE(at(w.pTitle1, 10, 5), textureRow(1, 5));
-        w.skin->ClearBar(w.pTitle1);
+        w.skin->clearBar(w.pTitle1);
         QCOMPARE(at(w.pTitle1, 10, 5), kPlain);
     }
 
@@ -195,7 +195,7 @@ private slots:
         QFETCH(int, texture);
         QFETCH(QColor, border);
         Window w;
-        w.skin->SetSkin(qint16(theme));
+        w.skin->setTheme(qint16(theme));
         // The bar repaints itself on every change of size.
         w.sBar1->setFixedHeight(20);
         w.sBar1->resize(300, 20);
@@ -217,8 +217,8 @@ private slots:
         QWidget sBar1(w.central);
         sBar1.setGeometry(0, 300, 400, 0);
         w.skin->setStatusBar(&sBar1);
-        w.skin->SetSkin(0);
-        w.skin->PaintStatusBar();
+        w.skin->setTheme(0);
+        w.skin->paintStatusBar();
         QVERIFY(sBar1.grab().isNull());
         // Shown again, it paints itself at its new size.
         sBar1.resize(400, 20);
@@ -229,10 +229,10 @@ private slots:
 
     void windowBackground() {
         Window w;
-        w.skin->SetSkin(0);
+        w.skin->setTheme(0);
         // The gap between the title bars is the window's background.
         QCOMPARE(at(w.central, 166, 10), QColor(0xBF, 0xDB, 0xFF));
-        w.skin->SetSkin(1);
+        w.skin->setTheme(1);
         QCOMPARE(at(w.central, 166, 10), QApplication::palette().color(QPalette::Button));
     }
 
@@ -246,7 +246,7 @@ private slots:
     void menuBackgrounds() {
         QFETCH(int, theme);
         Window w;
-        w.skin->SetSkin(qint16(theme));
+        w.skin->setTheme(qint16(theme));
         // Drop-down, submenu, pop-up, and a pop-up made after the switch.
         auto* later = new QMenu(w.central);
         later->addAction(QStringLiteral("Cortar"));
@@ -269,17 +269,17 @@ private slots:
 
     void menuBrushSetOnce() {
         Window w;
-        const QBrush first = w.skin->MenuBrush();
+        const QBrush first = w.skin->menuBrush();
         QVERIFY(first.style() == Qt::TexturePattern);
-        w.skin->CreateMenuBrush();
-        QVERIFY(w.skin->MenuBrush() == first);
+        w.skin->createMenuBrush();
+        QVERIFY(w.skin->menuBrush() == first);
         // Asking for colour 0 means the menu brush, not black.
-        w.skin->SetSkin(1);
-        w.skin->SetMenuBackground(&w.main, 0, true);
+        w.skin->setTheme(1);
+        w.skin->setMenuBackground(&w.main, 0, true);
         const QPoint p = blankPointOf(w.file);
         QCOMPARE(at(w.file, p.x(), p.y()), menuPictureAt(p.x(), p.y()));
         // Without submenus only the bar takes it.
-        w.skin->SetMenuBackground(&w.main, 0x0000FF, false);
+        w.skin->setMenuBackground(&w.main, 0x0000FF, false);
         QVERIFY(at(w.file, p.x(), p.y()) != QColor(Qt::red));
         QCOMPARE(at(w.main.menuBar(), w.main.menuBar()->width() - 4, 4), QColor(Qt::red));
     }
@@ -296,7 +296,7 @@ private slots:
                             QStringLiteral("M_BOLD"));
         Toolbar2->setGeometry(0, 0, 256, 26);
         for (int theme : {0, 1, 0}) {
-            w.skin->SetSkin(qint16(theme));
+            w.skin->setTheme(qint16(theme));
             const int texture = theme == 0 ? 1 : 2;
             for (int y : {0, 7, 20, 25}) QCOMPARE(at(Toolbar2, 250, y), textureRow(texture, y));
             QCOMPARE(at(w.Toolbar1, w.Toolbar1->width() - 3, 5), textureRow(texture, 5));

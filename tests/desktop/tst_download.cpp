@@ -16,21 +16,21 @@ namespace {
 // Every signal of one Downloader, in the order it came, with its parameters.
 struct EventLog {
     explicit EventLog(Downloader& d) {
-        QObject::connect(&d, &Downloader::DownloadProgress, [this](qint32 cur, qint32 max) {
+        QObject::connect(&d, &Downloader::progress, [this](qint32 cur, qint32 max) {
             log << QStringLiteral("DownloadProgress %1/%2").arg(cur).arg(max);
         });
-        QObject::connect(&d, &Downloader::DownloadComplete,
+        QObject::connect(&d, &Downloader::finished,
                          [this](qint32 cur, qint32 max, const QString& file) {
                              log << QStringLiteral("DownloadComplete %1/%2").arg(cur).arg(max);
                              files << file;
                          });
-        QObject::connect(&d, &Downloader::LastError,
+        QObject::connect(&d, &Downloader::failed,
                          [this](qint32 code, const QString&, const QString& file) {
                              log << QStringLiteral("LastError %1").arg(code);
                              files << file;
                          });
-        QObject::connect(&d, &Downloader::Status, [this](const QString&) { log << "Status"; });
-        QObject::connect(&d, &Downloader::StatusCode,
+        QObject::connect(&d, &Downloader::statusText, [this](const QString&) { log << "Status"; });
+        QObject::connect(&d, &Downloader::statusCode,
                          [this](qint32 code) { log << QStringLiteral("StatusCode %1").arg(code); });
     }
     bool finished() const {
@@ -59,7 +59,7 @@ private slots:
         Downloader d;
         EventLog events(d);
         const QString target = dir.filePath(QStringLiteral("ok.txt"));
-        d.DownloadFile(server.baseUrl() + "/ok.txt", target, Downloader::kAsyncTypeByteArray);
+        d.download(server.baseUrl() + "/ok.txt", target, Downloader::kAsyncTypeByteArray);
         QVERIFY(events.log.isEmpty());  // nothing happens before the event loop runs
         QTRY_VERIFY(events.finished());
         // Progress reports come as Status, DownloadProgress, StatusCode; the completion last.
@@ -71,7 +71,7 @@ private slots:
         }
         QCOMPARE(events.log.last(), QStringLiteral("DownloadComplete 4/4"));
         QCOMPARE(events.files, QStringList{target});
-        QVERIFY(!d.StillBusy);
+        QVERIFY(!d.isBusy());
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("1.5\n"));
@@ -103,14 +103,14 @@ private slots:
         EventLog events(d);
         const QString target = dir.filePath(QStringLiteral("failed.txt"));
         QFile::remove(target);
-        d.DownloadFile(url.startsWith(u'/') ? server.baseUrl() + url : url, target, mType);
+        d.download(url.startsWith(u'/') ? server.baseUrl() + url : url, target, mType);
         QTRY_VERIFY(events.finished());
         QTest::qWait(20);  // nothing further arrives
         // Progress of the empty read may come first; the end is what matters.
         QCOMPARE(events.log.mid(events.log.size() - expected.size()), expected);
         QVERIFY(!events.log.join(u' ').contains(u"DownloadComplete"));
         QVERIFY(!QFile::exists(target));
-        QVERIFY(!d.StillBusy);
+        QVERIFY(!d.isBusy());
         QCOMPARE(d.pendingReads(), 0);
     }
 
@@ -131,11 +131,11 @@ private slots:
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write("9.9");
         stale.close();
-        d.DownloadFile(server.baseUrl() + "/big", target, Downloader::kAsyncTypeByteArray);
+        d.download(server.baseUrl() + "/big", target, Downloader::kAsyncTypeByteArray);
         QTRY_VERIFY(events.finished());
         QVERIFY(events.log.last().startsWith(u"DownloadComplete"));
         QVERIFY(!QFile::exists(target));
-        QVERIFY(!d.StillBusy);
+        QVERIFY(!d.isBusy());
     }
 
     // Every read asks the server again, never a cache.
@@ -147,7 +147,7 @@ private slots:
         for (const QByteArray& body : {QByteArray("1.0"), QByteArray("2.0")}) {
             server.answer("/fresh", {200, "OK", body, true});
             events.log.clear();
-            d.DownloadFile(server.baseUrl() + "/fresh", target, Downloader::kAsyncTypeByteArray);
+            d.download(server.baseUrl() + "/fresh", target, Downloader::kAsyncTypeByteArray);
             QTRY_VERIFY(events.finished());
             QFile f(target);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -197,9 +197,9 @@ private slots:
         QStringList opened;
         update.setShellOpen([&](const QString& target) { opened << target; });
         update.setScratchFolder(dir.path());
-        QSignalSpy errors(update.DmDownload1, &Downloader::LastError);
+        QSignalSpy errors(update.downloader(), &Downloader::failed);
 
-        update.mnuUpdate_Click();
+        update.checkForUpdates();
         QVERIFY(prompts.asked.isEmpty());  // the command returns before any data
         if (expected.isEmpty()) {
             QTRY_COMPARE(errors.size(), 1);
@@ -233,7 +233,7 @@ private slots:
         QStringList opened;
         update.setShellOpen([&](const QString& target) { opened << target; });
         update.setScratchFolder(dir.path());
-        update.mnuUpdate_Click();
+        update.checkForUpdates();
         QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.first(), server.baseUrl() + "/descargas/folia.zip");
         QVERIFY(!QFile::exists(update.updateFilePath()));
@@ -249,8 +249,8 @@ private slots:
         QVERIFY(leftover.open(QIODevice::WriteOnly));
         leftover.write("9.9");
         leftover.close();
-        QSignalSpy errors(update.DmDownload1, &Downloader::LastError);
-        update.mnuUpdate_Click();
+        QSignalSpy errors(update.downloader(), &Downloader::failed);
+        update.checkForUpdates();
         QTRY_COMPARE(errors.size(), 1);
         QVERIFY(prompts.asked.isEmpty());
         QVERIFY(!QFile::exists(update.updateFilePath()));
@@ -274,7 +274,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        update.DmDownload1_DownloadComplete(0, 0, path);
+        update.answerFromFile(path);
         QCOMPARE(prompts.messages(), QStringList{UpdateCheck::kNoUpdates});
         QVERIFY(!QFile::exists(path));
     }
@@ -282,7 +282,7 @@ private slots:
 private:
     DesktopSettings settings() const {
         DesktopSettings s;
-        s.UpdateServer = server.baseUrl();
+        s.updateServer = server.baseUrl();
         return s;
     }
 

@@ -39,7 +39,7 @@ private slots:
         QStringList opened;
         help.setShellOpen([&](const QString& t) { opened << t; });
         help.setProgramFolder(dir.filePath(programFolder));
-        help.mnuReadme_Click();
+        help.openReadme();
         QCOMPARE(prompts.asked.size(), 1);
         const ScriptedPrompts::Asked& a = prompts.asked.first();
         QCOMPARE(a.text.split(u'\n'),
@@ -72,7 +72,7 @@ private slots:
         QStringList opened;
         help.setShellOpen([&](const QString& t) { opened << t; });
         help.setProgramFolder(dir.filePath(programFolder));
-        help.mnuReadme_Click();
+        help.openReadme();
         QVERIFY(prompts.asked.isEmpty());
         QCOMPARE(opened, QStringList{dir.filePath(readme)});
     }
@@ -93,8 +93,8 @@ class AboutBoxTest : public QObject {
 private slots:
     void layoutAndTexts() {
         DesktopSettings s;
-        s.AboutAddress1 = QStringLiteral("www.uno.example");
-        s.AboutAddress2 = QStringLiteral("www.dos.example");
+        s.aboutAddress1 = QStringLiteral("www.uno.example");
+        s.aboutAddress2 = QStringLiteral("www.dos.example");
         AboutDialog box(s);
         QCOMPARE(box.windowTitle(), QStringLiteral("Sobre"));
         QCOMPARE(box.size(), QSize(335, 106));  // 5025 x 1590 twips
@@ -103,21 +103,21 @@ private slots:
         QVERIFY(!(box.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(box.palette().color(QPalette::Window), QColor(Qt::white));
         // Readable on the white box even under a dark colour scheme.
-        QCOMPARE(box.Label1->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(box.makerLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
 
-        QCOMPARE(box.lblAcercaDe[0]->text(), QStringLiteral("Folia 1.0"));
-        QCOMPARE(box.lblAcercaDe[0]->pos(), QPoint(16, 11));
-        QCOMPARE(box.Label1->text(), QStringLiteral("Tallerix"));
-        QCOMPARE(box.Label1->geometry(), QRect(16, 22, 145, 17));
-        QCOMPARE(box.lblAcercaDe[1]->text(),
+        QCOMPARE(box.productLabel()->text(), QStringLiteral("Folia 1.0"));
+        QCOMPARE(box.productLabel()->pos(), QPoint(16, 11));
+        QCOMPARE(box.makerLabel()->text(), QStringLiteral("Tallerix"));
+        QCOMPARE(box.makerLabel()->geometry(), QRect(16, 22, 145, 17));
+        QCOMPARE(box.descriptionLabel()->text(),
                  QStringLiteral("Software para crear y organizar documentos."));
-        QCOMPARE(box.lblAcercaDe[1]->geometry(), QRect(16, 38, 151, 27));
-        QVERIFY(box.lblAcercaDe[1]->wordWrap());
-        QCOMPARE(box.Label2->text(), QStringLiteral("www.uno.example     www.dos.example"));
-        QCOMPARE(box.Label2->geometry(), QRect(16, 72, 193, 33));
-        QCOMPARE(box.cmdOK->text(), QStringLiteral("Aceptar"));
-        QCOMPARE(box.cmdOK->geometry(), QRect(230, 8, 95, 23));
-        QVERIFY(box.cmdOK->isDefault());
+        QCOMPARE(box.descriptionLabel()->geometry(), QRect(16, 38, 151, 27));
+        QVERIFY(box.descriptionLabel()->wordWrap());
+        QCOMPARE(box.addressLabel()->text(), QStringLiteral("www.uno.example     www.dos.example"));
+        QCOMPARE(box.addressLabel()->geometry(), QRect(16, 72, 193, 33));
+        QCOMPARE(box.okButton()->text(), QStringLiteral("Aceptar"));
+        QCOMPARE(box.okButton()->geometry(), QRect(230, 8, 95, 23));
+        QVERIFY(box.okButton()->isDefault());
     }
 
     // Enter and Esc both close the box; every opening builds a new one.
@@ -142,7 +142,7 @@ private slots:
                 parent = box->parentWidget();
                 QTest::keyClick(box, Qt::Key(key));
             });
-            help.mnuAbout_Click();
+            help.showAbout();
             QVERIFY(about.seen());
             QCOMPARE(name, QStringLiteral("frmSplash"));
             QCOMPARE(parent, &owner);
@@ -169,18 +169,18 @@ private slots:
     void absentKeysGiveDefaults() {
         QTemporaryDir dir;
         QSettings store(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
-        const DesktopSettings s = LoadDesktopSettings(store);
+        const DesktopSettings s = loadDesktopSettings(store);
         const DesktopSettings d;
-        QCOMPARE(s.UpdateServer, d.UpdateServer);
-        QVERIFY(s.UpdateServer.startsWith(u"https://"));
-        QCOMPARE(s.HomePage, d.HomePage);
-        QVERIFY(s.HomePage.startsWith(u"https://"));
-        QCOMPARE(s.ContactAddress, d.ContactAddress);
-        QCOMPARE(s.WebSiteName, d.WebSiteName);
-        QCOMPARE(s.AboutAddress1, d.AboutAddress1);
-        QCOMPARE(s.AboutAddress2, d.AboutAddress2);
-        QCOMPARE(s.UpdateInfoUrl(), d.UpdateServer + "/downloads/folia.txt");
-        QCOMPARE(s.NewVersionUrl(), d.UpdateServer + "/descargas/folia.zip");
+        QCOMPARE(s.updateServer, d.updateServer);
+        QVERIFY(s.updateServer.startsWith(u"https://"));
+        QCOMPARE(s.homePage, d.homePage);
+        QVERIFY(s.homePage.startsWith(u"https://"));
+        QCOMPARE(s.contactAddress, d.contactAddress);
+        QCOMPARE(s.webSiteName, d.webSiteName);
+        QCOMPARE(s.aboutAddress1, d.aboutAddress1);
+        QCOMPARE(s.aboutAddress2, d.aboutAddress2);
+        QCOMPARE(s.updateInfoUrl(), d.updateServer + "/downloads/folia.txt");
+        QCOMPARE(s.newVersionUrl(), d.updateServer + "/descargas/folia.zip");
     }
 
     // Stored values are used; odd ones fall back to the default.
@@ -232,14 +232,14 @@ private slots:
         QTemporaryDir dir;
         QSettings store(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
         store.setValue(QStringLiteral("Config/") + key, value);
-        const DesktopSettings s = LoadDesktopSettings(store);
+        const DesktopSettings s = loadDesktopSettings(store);
         const DesktopSettings d;
         auto field = [&](const DesktopSettings& x) {
-            if (key == u"UpdateServer") return x.UpdateServer;
-            if (key == u"HomePage") return x.HomePage;
-            if (key == u"ContactAddress") return x.ContactAddress;
-            if (key == u"WebSiteName") return x.WebSiteName;
-            return x.AboutAddress1;
+            if (key == u"UpdateServer") return x.updateServer;
+            if (key == u"HomePage") return x.homePage;
+            if (key == u"ContactAddress") return x.contactAddress;
+            if (key == u"WebSiteName") return x.webSiteName;
+            return x.aboutAddress1;
         };
         QCOMPARE(field(s), expected.isEmpty() ? field(d) : expected);
     }

@@ -34,9 +34,9 @@ class TrayIconTest : public QObject {
 private slots:
     void startsEmptyAndHidden() {
         TrayIcon tray;
-        QVERIFY(tray.Icon().isNull());
-        QCOMPARE(tray.ToolTip(), QString());
-        QVERIFY(!tray.Visible());
+        QVERIFY(tray.icon().isNull());
+        QCOMPARE(tray.toolTip(), QString());
+        QVERIFY(!tray.isVisible());
         QVERIFY(!tray.iconShown());
     }
 
@@ -44,7 +44,7 @@ private slots:
     void visibleRules() {
         TrayIcon tray;
         tray.setVisible(true);
-        QVERIFY(tray.Visible());
+        QVERIFY(tray.isVisible());
         QVERIFY(!tray.iconShown());  // no picture yet: nothing to show
         tray.setIcon(someIcon());
         QVERIFY(tray.iconShown());  // the picture makes it appear
@@ -53,12 +53,12 @@ private slots:
         tray.setVisible(false);
         QVERIFY(!tray.iconShown());
         tray.setVisible(false);
-        QVERIFY(!tray.Visible());
+        QVERIFY(!tray.isVisible());
         // A null picture while shown removes the icon and leaves Visible false.
         tray.setVisible(true);
         QVERIFY(tray.iconShown());
         tray.setIcon(QIcon());
-        QVERIFY(!tray.Visible());
+        QVERIFY(!tray.isVisible());
         QVERIFY(!tray.iconShown());
     }
 
@@ -89,7 +89,7 @@ private slots:
         QFETCH(QString, shown);
         TrayIcon tray;
         tray.setToolTip(text);
-        QCOMPARE(tray.ToolTip(), stored);
+        QCOMPARE(tray.toolTip(), stored);
         QCOMPARE(tray.shownToolTip(), shown);
         QCOMPARE(tray.trayIcon()->toolTip(), shown);
     }
@@ -111,7 +111,7 @@ private slots:
         QFETCH(QStringList, events);
         TrayIcon tray;
         const QStringList log = record(tray, [&] {
-            for (int code : codes) tray.Notify(code);
+            for (int code : codes) tray.notify(code);
         });
         QCOMPARE(log, events);
     }
@@ -141,12 +141,12 @@ private slots:
 private:
     static QStringList record(TrayIcon& tray, const std::function<void()>& act) {
         QStringList log;
-        QObject::connect(&tray, &TrayIcon::MouseMove, [&] { log << "MouseMove"; });
-        QObject::connect(&tray, &TrayIcon::MouseDown,
+        QObject::connect(&tray, &TrayIcon::pointerMoved, [&] { log << "MouseMove"; });
+        QObject::connect(&tray, &TrayIcon::pressed,
                          [&](int b) { log << QStringLiteral("MouseDown %1").arg(b); });
-        QObject::connect(&tray, &TrayIcon::MouseUp,
+        QObject::connect(&tray, &TrayIcon::released,
                          [&](int b) { log << QStringLiteral("MouseUp %1").arg(b); });
-        QObject::connect(&tray, &TrayIcon::DblClick, [&] { log << "DblClick"; });
+        QObject::connect(&tray, &TrayIcon::doubleClicked, [&] { log << "DblClick"; });
         act();
         return log;
     }
@@ -174,25 +174,25 @@ private slots:
         maximised ? host.window.showMaximized() : host.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         host.window.setWindowState(Qt::WindowMinimized);
-        QVERIFY(host.desktop->MinimizeToTray());
+        QVERIFY(host.desktop->minimizeToTray());
         QVERIFY(!host.window.isVisible());
-        QVERIFY(host.desktop->Tray1->Visible());
-        QVERIFY(host.desktop->Tray1->iconShown());
+        QVERIFY(host.desktop->trayIcon()->isVisible());
+        QVERIFY(host.desktop->trayIcon()->iconShown());
 
         if (byMenu)
-            host.mnuRestore->trigger();
+            host.restore->trigger();
         else
-            host.desktop->Tray1->Notify(TrayIcon::LeftDown);
+            host.desktop->trayIcon()->notify(TrayIcon::LeftDown);
         QVERIFY(host.window.isVisible());
         QVERIFY(!host.window.isMinimized());
         QCOMPARE(host.window.isMaximized(), maximised);
-        QVERIFY(!host.desktop->Tray1->Visible());
-        QVERIFY(!host.desktop->Tray1->iconShown());
+        QVERIFY(!host.desktop->trayIcon()->isVisible());
+        QVERIFY(!host.desktop->trayIcon()->iconShown());
         // The release and a double click that follow change nothing.
-        host.desktop->Tray1->Notify(TrayIcon::LeftUp);
-        host.desktop->Tray1->Notify(TrayIcon::LeftDoubleClick);
+        host.desktop->trayIcon()->notify(TrayIcon::LeftUp);
+        host.desktop->trayIcon()->notify(TrayIcon::LeftDoubleClick);
         QVERIFY(host.window.isVisible());
-        QVERIFY(!host.desktop->Tray1->Visible());
+        QVERIFY(!host.desktop->trayIcon()->isVisible());
     }
 
     // Without a notification area, or without a picture, the window would be
@@ -210,10 +210,10 @@ private slots:
         Host host(withIcon);
         host.window.show();
         host.window.setWindowState(Qt::WindowMinimized);
-        QVERIFY(!host.desktop->MinimizeToTray());
+        QVERIFY(!host.desktop->minimizeToTray());
         QVERIFY(host.window.isVisible());
         QVERIFY(host.window.isMinimized());
-        QVERIFY(!host.desktop->Tray1->Visible());
+        QVERIFY(!host.desktop->trayIcon()->isVisible());
     }
 
     // The main window may keep RestoreState itself; restoring then follows it.
@@ -223,16 +223,16 @@ private slots:
         host.desktop->useRestoreState([] { return Qt::WindowStates(Qt::WindowMaximized); });
         host.window.show();
         host.window.setWindowState(Qt::WindowMinimized);
-        QVERIFY(host.desktop->MinimizeToTray());
-        host.desktop->Tray1_MouseDown(1);
+        QVERIFY(host.desktop->minimizeToTray());
+        host.desktop->trayIconPressed(1);
         QVERIFY(host.window.isMaximized());
     }
 
     void rightPressShowsTheTrayMenu() {
         Host host;
-        host.desktop->Tray1->Notify(TrayIcon::RightDown);
-        QTRY_VERIFY(host.mnuTray->isVisible());
-        host.mnuTray->hide();
+        host.desktop->trayIcon()->notify(TrayIcon::RightDown);
+        QTRY_VERIFY(host.trayMenu->isVisible());
+        host.trayMenu->hide();
     }
 
     // "Sobre" of the tray menu while the main window is hidden: the box opens
@@ -242,39 +242,39 @@ private slots:
         Host host;
         host.window.show();
         host.window.setWindowState(Qt::WindowMinimized);
-        QVERIFY(host.desktop->MinimizeToTray());
+        QVERIFY(host.desktop->minimizeToTray());
         QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
         QString opened;
         const auto about = whenModal([&](QWidget* box) {
             opened = box->objectName();
             QTest::keyClick(box, Qt::Key_Escape);
         });
-        host.mnuAbout1->trigger();
+        host.trayAbout->trigger();
         QVERIFY(about.seen());
         QCOMPARE(opened, QStringLiteral("frmSplash"));
         QTest::qWait(10);
         QCOMPARE(lastClosed.size(), 0);
         QVERIFY(!host.window.isVisible());
-        QVERIFY(host.desktop->Tray1->Visible());
+        QVERIFY(host.desktop->trayIcon()->isVisible());
     }
 
     void helpEntriesOpenTheirTargets() {
         Host host;
         QStringList opened;
-        host.desktop->Help->setShellOpen([&](const QString& t) { opened << t; });
-        QCOMPARE(host.mnuVisit->text(), QStringLiteral("Visita la web de Folia"));
-        host.mnuVisit->trigger();
-        host.mnuContact->trigger();
-        QCOMPARE(opened, (QStringList{host.desktop->settings().HomePage,
-                                      "mailto:" + host.desktop->settings().ContactAddress}));
+        host.desktop->helpMenu()->setShellOpen([&](const QString& t) { opened << t; });
+        QCOMPARE(host.visit->text(), QStringLiteral("Visita la web de Folia"));
+        host.visit->trigger();
+        host.contact->trigger();
+        QCOMPARE(opened, (QStringList{host.desktop->settings().homePage,
+                                      "mailto:" + host.desktop->settings().contactAddress}));
     }
 
     void iconGoesWithItsHost() {
         TrayIcon::overrideTrayAvailable(true);
         auto host = std::make_unique<Host>();
         host->window.show();
-        QVERIFY(host->desktop->MinimizeToTray());
-        QPointer<QSystemTrayIcon> icon = host->desktop->Tray1->trayIcon();
+        QVERIFY(host->desktop->minimizeToTray());
+        QPointer<QSystemTrayIcon> icon = host->desktop->trayIcon()->trayIcon();
         QVERIFY(icon->isVisible());
         host.reset();
         QVERIFY(icon.isNull());
@@ -284,31 +284,29 @@ private:
     struct Host {
         explicit Host(bool withIcon = true) {
             window.setWindowTitle(kMainCaption);
-            mnuTray = new QMenu(QStringLiteral("Tray"), &window);
-            mnuRestore = mnuTray->addAction(QStringLiteral("Restaurar"));
-            mnuAbout1 = mnuTray->addAction(QStringLiteral("Sobre"));
+            trayMenu = new QMenu(QStringLiteral("Tray"), &window);
+            restore = trayMenu->addAction(QStringLiteral("Restaurar"));
+            trayAbout = trayMenu->addAction(QStringLiteral("Sobre"));
             QMenu* help = window.menuBar()->addMenu(QStringLiteral("Ayuda"));
-            mnuVisit = help->addAction(QStringLiteral("Visita"));
-            mnuContact = help->addAction(QStringLiteral("Contacto"));
+            visit = help->addAction(QStringLiteral("Visita"));
+            contact = help->addAction(QStringLiteral("Contacto"));
             desktop = new DesktopIntegration(&window, prompts, DesktopSettings{});
-            desktop->attachMenus(
-                [this](const QString& name) -> QAction* {
-                    if (name == u"mnuRestore") return mnuRestore;
-                    if (name == u"mnuAbout1") return mnuAbout1;
-                    if (name == u"mnuVisit") return mnuVisit;
-                    if (name == u"mnuContact") return mnuContact;
-                    return nullptr;
-                },
-                mnuTray);
-            desktop->SetTrayIdentity(kMainCaption, withIcon ? someIcon() : QIcon());
+            DesktopActions actions;
+            actions.restore = restore;
+            actions.trayAbout = trayAbout;
+            actions.visitWebSite = visit;
+            actions.contact = contact;
+            actions.trayMenu = trayMenu;
+            desktop->attachActions(actions);
+            desktop->setTrayIdentity(kMainCaption, withIcon ? someIcon() : QIcon());
         }
         ScriptedPrompts prompts;
         QMainWindow window;
-        QMenu* mnuTray;
-        QAction* mnuRestore;
-        QAction* mnuAbout1;
-        QAction* mnuVisit;
-        QAction* mnuContact;
+        QMenu* trayMenu;
+        QAction* restore;
+        QAction* trayAbout;
+        QAction* visit;
+        QAction* contact;
         DesktopIntegration* desktop;
     };
 };

@@ -1,91 +1,78 @@
 #pragma once
 
-#include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <memory>
 
-#include "app/main_window.h"
+#include "common/sample_database.h"
 #include "organizer/document_list.h"
 #include "organizer/document_model.h"
 #include "organizer/group_tree.h"
 #include "organizer/organizer.h"
-#include "settings/app_settings.h"
-#include "settings/instance_lock.h"
 #include "store/document_store.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
 
 namespace folia::test {
 
-struct Doc {
-    QString group;
-    QString title;
-    QString added = QStringLiteral("14/12/2026 11:46");
-    QString priority = QStringLiteral("Normal");
-    qint32 color = 0;
-    QString body = {};
-};
-
-// A database file made through the store: the groups in the order given, then the documents.
-inline QString makeDatabase(const QString& path, const QStringList& groups,
-                            const QList<Doc>& docs) {
-    if (!DocumentStore::createFile(path)) return {};
-    DocumentStore db;
-    if (!db.open(path)) return {};
-    QHash<QString, qint32> ids;
-    for (const QString& g : groups) {
-        const StoreResult<qint32> id = db.addGroup(g);
-        if (!id) return {};
-        ids.insert(g, *id);
+// The organizer over the panes it fills, as the main window holds them, without the window:
+// the tests run the commands through the organizer's slots and act on the real widgets.
+struct Panes {
+    Panes() {
+        auto* column = new QVBoxLayout(&window);
+        auto* panes = new QHBoxLayout;
+        column->addLayout(panes);
+        views.dialogOwner = &window;
+        views.groupTree = new GroupTree(&window);
+        views.documentList = new DocumentList(&window);
+        views.preview = new QTextEdit(&window);
+        views.preview->setReadOnly(true);
+        views.groupCaption = new QLabel(&window);
+        views.documentCaption = new QLabel(&window);
+        views.infoImage = new QLabel(&window);
+        views.itemCountLabel = new QLabel(&window);
+        panes->addWidget(views.groupTree);
+        auto* right = new QVBoxLayout;
+        panes->addLayout(right, 3);
+        for (QWidget* w : std::initializer_list<QWidget*>{views.groupCaption, views.documentList,
+                                                          views.infoImage, views.documentCaption,
+                                                          views.preview})
+            right->addWidget(w);
+        column->addWidget(views.itemCountLabel);
+        organizer = std::make_unique<Organizer>(state, prompts, views, selection);
+        window.resize(900, 600);
     }
-    for (const Doc& d : docs) {
-        DocumentValues v;
-        v.title = d.title;
-        v.created = d.added;
-        v.updated = d.added;
-        v.priority = d.priority;
-        v.color = d.color;
-        v.icon = 3;
-        v.body = d.body.isEmpty() ? QStringLiteral("{\\rtf1\\ansi Cuerpo de ") + d.title +
-                                        QStringLiteral("\\par}")
-                                  : d.body;
-        if (!db.addDocument(ids.value(d.group), v)) return {};
-    }
-    db.close();
-    return path;
-}
 
-// The main window as the program puts it together, started on `path` and shown, with the
-// initial selection done.
-struct Window {
-    explicit Window(const QString& lockFolder)
-        : lock(QStringLiteral("/usr/bin/folia"), lockFolder),
-          w(std::make_unique<MainWindow>(state, prompts, lock)) {}
-
+    // Opens `path` and makes the selection the window's start-up makes: the list sorted by its
+    // title column once, the first group (or the root) selected, its first row previewed.
     bool start(const QString& path) {
-        if (!w->Load({path})) return false;
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        return QTest::qWaitFor([&] { return !w->initialSelectionPending(); }, 2000);
+        if (!state.store.open(path)) return false;
+        state.storedPassword = state.store.password().value();
+        org().sortByColumn(1);
+        org().loadGroups();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        org().selectGroupNode(tree()->nodeCount() == 1 ? 1 : 2);
+        if (list()->count() >= 1) org().selectDocumentItem(1);
+        return true;
     }
 
-    Organizer& org() { return *w->organizer(); }
-    GroupTree* tree() { return w->tv1; }
-    DocumentList* list() { return w->LstV; }
-    DocumentModel* model() { return w->LstV->model(); }
-    bool on(const char* name) {
-        const QString n = QString::fromLatin1(name);
-        QAction* a = w->toolbarButton(n) ? w->toolbarButton(n) : w->menuEntry(n);
-        return a && a->isEnabled();
-    }
+    Organizer& org() { return *organizer; }
+    GroupTree* tree() { return views.groupTree; }
+    DocumentList* list() { return views.documentList; }
+    DocumentModel* model() { return views.documentList->model(); }
+    QTextEdit* preview() { return views.preview; }
+    // The commands as the window would enable them now.
+    CommandStates can() { return org().commandStates(state.store.isOpen()); }
     QStringList titles() {
         QStringList out;
         for (int i = 0; i < model()->rowCount(); ++i) out << model()->text(i, 0);
@@ -125,22 +112,10 @@ struct Window {
 
     SharedState state;
     ScriptedPrompts prompts;
-    InstanceLock lock;
-    std::unique_ptr<MainWindow> w;
+    SelectionState selection;
+    QWidget window;
+    OrganizerViews views;
+    std::unique_ptr<Organizer> organizer;
 };
-
-// The entries of a pop-up menu, by name, with whether each is enabled.
-inline QMap<QString, bool> entryStates(const QMenu* menu) {
-    QMap<QString, bool> out;
-    for (const QAction* a : menu->actions())
-        if (!a->isSeparator()) out.insert(a->objectName(), a->isEnabled());
-    return out;
-}
-
-inline QAction* entry(const QMenu* menu, const char* name) {
-    for (QAction* a : menu->actions())
-        if (a->objectName() == QLatin1String(name)) return a;
-    return nullptr;
-}
 
 }  // namespace folia::test

@@ -35,9 +35,9 @@ DialogWatch answerRename(const QString& name, QString* caption = nullptr,
                                    QString* shown = nullptr) {
     return whenModal<GroupNameDialog>([=](GroupNameDialog* d) {
         if (caption) *caption = d->windowTitle();
-        if (shown) *shown = d->txtname->text();
-        d->txtname->setText(name);
-        d->cmdok->click();
+        if (shown) *shown = d->nameEdit()->text();
+        d->nameEdit()->setText(name);
+        d->okButton()->click();
     });
 }
 
@@ -45,7 +45,7 @@ DialogWatch answerRename(const QString& name, QString* caption = nullptr,
 DialogWatch closeRename(QString* caption, QString* shown) {
     return whenModal<GroupNameDialog>([=](GroupNameDialog* d) {
         *caption = d->windowTitle();
-        *shown = d->txtname->text();
+        *shown = d->nameEdit()->text();
         d->close();
     });
 }
@@ -92,10 +92,7 @@ private slots:
     void storeRefusalsTellTheReason();
     void unreadableBodyIsReportedAndNotEdited();
     void listKeysAndDoubleClick();
-    void popupMenus();
-    void groupPopupDeletesGroup();
-    void listLayoutSetting();
-    void listExposesOnlyItsShownView();
+    void rightClicksAskForTheirMenus();
     void rtfBytes_data();
     void rtfBytes();
 
@@ -113,18 +110,15 @@ private slots:
     void layoutNumbers_data();
     void layoutNumbers();
     void smallClientKeepsSizes();
-    void windowPlacesPanes();
 
 private:
     QString db(const QString& name, const QStringList& groups, const QList<Doc>& docs = {}) {
         return makeDatabase(dir_.filePath(name), groups, docs);
     }
-    QString lockFolder() { return dir_.filePath(QStringLiteral("locks%1").arg(++locks_)); }
-    // The usual file: Notas with two documents, Viajes with one, Vacío with none.
+        // The usual file: Notas with two documents, Viajes with one, Vacío with none.
     QString usual();
 
     QTemporaryDir dir_;
-    int locks_ = 0;
     int files_ = 0;
 };
 
@@ -145,31 +139,41 @@ QString OrganizerTest::usual() {
 
 // ---- Group tree and enabling -------------------------------------------------------------------
 
+// The command names of CommandStates, for the rows below.
+static QStringList enabledCommands(const CommandStates& c) {
+    QStringList on;
+    const std::pair<const char*, bool> all[] = {
+        {"fileUsable", c.fileUsable},         {"newGroup", c.newGroup},
+        {"renameGroup", c.renameGroup},       {"deleteGroup", c.deleteGroup},
+        {"newDocument", c.newDocument},       {"editDocument", c.editDocument},
+        {"deleteDocument", c.deleteDocument}, {"moveDocument", c.moveDocument}};
+    for (const auto& [name, enabled] : all)
+        if (enabled) on << QString::fromLatin1(name);
+    return on;
+}
+
 void OrganizerTest::enablingAfterSelection_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("on");
-    QTest::addColumn<QStringList>("off");
-    const QStringList docCommands{"EDIT_NOTE", "DEL_NOTE", "mnuEdit1", "mnuDelete2", "mnuMove1"};
-    const QStringList groupCommands{"DELETE_GROUP", "ADD_NOTE",    "mnuRename1",
-                                    "mnuDelete1",   "mnuNewNote1", "mnuMove"};
-    QTest::newRow("group node") << "group" << (groupCommands + QStringList{"ADD_GROUP", "mnuNew1"})
-                                << docCommands;
-    QTest::newRow("root") << "root" << QStringList{"ADD_GROUP", "mnuNew1"}
-                          << (groupCommands + docCommands);
-    QTest::newRow("row in a group") << "row" << (groupCommands + docCommands) << QStringList{};
+    const QStringList file{"fileUsable", "newGroup"};
+    const QStringList group{"renameGroup", "deleteGroup", "newDocument"};
+    const QStringList document{"editDocument", "deleteDocument", "moveDocument"};
+    QTest::newRow("group node: no document command before a row") << "group" << file + group;
+    QTest::newRow("root: no group command") << "root" << file;
+    QTest::newRow("row in a group") << "row" << file + group + document;
     // A row under the root: the document commands come on, the group commands stay off.
-    QTest::newRow("row under the root")
-        << "root row" << docCommands << QStringList{"DELETE_GROUP", "ADD_NOTE",    "mnuRename1",
-                                                    "mnuDelete1",   "mnuNewNote1", "mnuMove"};
-    QTest::newRow("group after a row") << "row, group" << groupCommands << docCommands;
+    QTest::newRow("row under the root: no group command") << "root row" << file + document;
+    QTest::newRow("group after a row: the document commands go off")
+        << "row, group" << file + group;
 }
 
 void OrganizerTest::enablingAfterSelection() {
     QFETCH(QString, action);
     QFETCH(QStringList, on);
-    QFETCH(QStringList, off);
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
+    int changes = 0;
+    connect(win.organizer.get(), &Organizer::selectionChanged, [&] { ++changes; });
     for (const QString& step : action.split(QStringLiteral(", "))) {
         if (step == QLatin1String("group")) win.clickNode(3);
         if (step == QLatin1String("root")) win.clickNode(1);
@@ -182,26 +186,28 @@ void OrganizerTest::enablingAfterSelection() {
             win.clickRow(0);
         }
     }
-    for (const QString& n : on) QVERIFY2(win.on(n.toLatin1().constData()), qPrintable(n + " off"));
-    for (const QString& n : off) QVERIFY2(!win.on(n.toLatin1().constData()), qPrintable(n + " on"));
+    QCOMPARE(enabledCommands(win.can()), on);
+    // The window hears of every change, so that its actions follow.
+    QVERIFY(changes >= 1);
     // The status count follows the list.
-    QCOMPARE(win.w->lblItems->text(), QString::number(win.list()->count()) + " Documento(s)");
+    QCOMPARE(win.views.itemCountLabel->text(),
+             QString::number(win.list()->count()) + " Documento(s)");
 }
 
 void OrganizerTest::fileWithoutGroups() {
     const QString path = db(QStringLiteral("vacía.qbx"), {});
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(path));
     QCOMPARE(win.nodes(), QStringList{"vacía.qbx"});
     QCOMPARE(win.selectedNode(), QStringLiteral("vacía.qbx"));
-    QCOMPARE(win.w->lblGroup->text(), QStringLiteral("vacía.qbx"));
-    QCOMPARE(win.w->lblItems->text(), QStringLiteral("0 Documento(s)"));
-    for (const char* n : {"DELETE_GROUP", "ADD_NOTE", "mnuRename1", "mnuDelete1"})
-        QVERIFY2(!win.on(n), n);
-    QVERIFY(win.on("ADD_GROUP"));
+    QCOMPARE(win.views.groupCaption->text(), QStringLiteral("vacía.qbx"));
+    QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("0 Documento(s)"));
+    QCOMPARE(enabledCommands(win.can()), (QStringList{"fileUsable", "newGroup"}));
 
     // Delete, F2, double-click and a right click on the root do nothing at all.
-    auto popup = whenPopup([](QMenu* m) { m->close(); });
+    int menus = 0;
+    connect(win.organizer.get(), &Organizer::groupMenuRequested, [&] { ++menus; });
+    connect(win.organizer.get(), &Organizer::documentMenuRequested, [&] { ++menus; });
     win.tree()->setFocus();
     QTest::keyClick(win.tree(), Qt::Key_Delete);
     QTest::keyClick(win.tree(), Qt::Key_F2);
@@ -209,14 +215,14 @@ void OrganizerTest::fileWithoutGroups() {
                        win.tree()->visualItemRect(win.tree()->node(1)).center());
     win.clickNode(1, Qt::RightButton);
     QTest::qWait(30);
-    QVERIFY(!popup.seen());
+    QCOMPARE(menus, 0);
     QVERIFY(win.prompts.asked.isEmpty());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 void OrganizerTest::groupsInStoreOrderWithKeys() {
     const QString path = db(QStringLiteral("orden.qbx"), {"b", "a"});
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(path));
     QCOMPARE(win.nodes(), (QStringList{"orden.qbx", "b", "a"}));
     DocumentStore& store = win.state.store;
@@ -225,9 +231,9 @@ void OrganizerTest::groupsInStoreOrderWithKeys() {
     QCOMPARE(GroupTree::key(win.tree()->node(2)), QStringLiteral("k%1").arg(groups[0].id));
     QCOMPARE(GroupTree::key(win.tree()->node(3)), QStringLiteral("k%1").arg(groups[1].id));
     // Start-up selected the first group.
-    QCOMPARE(win.w->selection.CurrentGroupID, groups[0].id);
-    QCOMPARE(win.w->selection.CurrentGroupName, QStringLiteral("b"));
-    QCOMPARE(win.w->selection.SelectedNodeIndex, 2);
+    QCOMPARE(win.selection.currentGroupId, groups[0].id);
+    QCOMPARE(win.selection.currentGroupName, QStringLiteral("b"));
+    QCOMPARE(win.selection.selectedNodeIndex, 2);
     QVERIFY(win.tree()->hasFocus());
 }
 
@@ -247,30 +253,30 @@ void OrganizerTest::groupNameExists() {
     const QString path = dir_.filePath(QStringLiteral("existe.qbx"));
     if (!QFile::exists(path))
         QVERIFY(!makeDatabase(path, {"Notas", "Viajes", "Vacío"}, {}).isEmpty());
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(path));
-    QCOMPARE(win.org().GroupNameExists(name), exists);
+    QCOMPARE(win.org().groupNameExists(name), exists);
 }
 
 void OrganizerTest::selectGroupNodeOutOfRange() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     win.clickRow(0);
-    QVERIFY(!win.w->txtNote->toPlainText().isEmpty() || win.w->imgInfo->isVisible());
-    win.w->txtNote->setFocus();
-    win.org().SelectGroupNode(7);
+    QVERIFY(!win.preview()->toPlainText().isEmpty() || win.views.infoImage->isVisible());
+    win.preview()->setFocus();
+    win.org().selectGroupNode(7);
     QCOMPARE(win.selectedNode(), QStringLiteral("Notas"));
-    QVERIFY(win.w->txtNote->toPlainText().isEmpty());
-    QVERIFY(win.w->lblNoteTitle->text().isEmpty());
+    QVERIFY(win.preview()->toPlainText().isEmpty());
+    QVERIFY(win.views.documentCaption->text().isEmpty());
     QVERIFY(win.tree()->hasFocus());
 }
 
 void OrganizerTest::nodeColourSurvivesReload() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
-    win.w->SetNodeColor(255);  // red as 0x00BBGGRR
+    win.org().setNodeColor(255);  // red as 0x00BBGGRR
     auto seen = answerRename(QStringLiteral("Nuevo"));
-    win.org().ClickToolbarButton(5);
+    win.org().newGroup();
     QVERIFY(seen.seen());
     QCOMPARE(win.tree()->nodeCount(), 5);
     for (int i = 1; i <= 5; ++i)
@@ -294,20 +300,18 @@ void OrganizerTest::addGroupSelects() {
     QFETCH(int, selectBefore);
     QFETCH(QString, selectedAfter);
     const QString path = db(QStringLiteral("añadir%1.qbx").arg(++files_), groups);
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(path));
     win.clickNode(selectBefore);
     QString caption, shown;
     auto seen = answerRename(QStringLiteral("Viajes"), &caption, &shown);
-    win.w->toolbarButton("ADD_GROUP")->trigger();
+    win.org().newGroup();
     QVERIFY(seen.seen());
     QCOMPARE(caption, QStringLiteral("Nuevo Grupo"));
     QVERIFY(shown.isEmpty());
     QCOMPARE(win.nodes().last(), QStringLiteral("Viajes"));
     QCOMPARE(groupNamesInStore(win.state.store), groups + QStringList{"Viajes"});
     QCOMPARE(win.selectedNode(), selectedAfter);
-    QVERIFY(!win.state.AddingGroup);
-    QCOMPARE(win.state.DialogResult, 2);
     if (selectedAfter == QLatin1String("Viajes")) QCOMPARE(win.list()->count(), 0);
 }
 
@@ -321,14 +325,14 @@ void OrganizerTest::duplicateNameRefused_data() {
 void OrganizerTest::duplicateNameRefused() {
     QFETCH(bool, rename);
     QFETCH(QString, title);
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     win.clickNode(4);  // Vacío
     auto seen = answerRename(QStringLiteral("viajes"));
     if (rename)
-        win.w->menuEntry("mnuRename1")->trigger();
+        win.org().renameGroup();
     else
-        win.w->menuEntry("mnuNew1")->trigger();
+        win.org().newGroup();
     QVERIFY(seen.seen());
     QCOMPARE(win.prompts.asked.size(), 1);
     QCOMPARE(win.prompts.asked[0].text,
@@ -340,11 +344,11 @@ void OrganizerTest::duplicateNameRefused() {
 }
 
 void OrganizerTest::renameKeepsTreeAndCaseOnlyIsIgnored() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     // A change of letter case alone is not applied, and nothing is said.
     auto same = answerRename(QStringLiteral("NOTAS"));
-    win.w->menuEntry("mnuRename1")->trigger();
+    win.org().renameGroup();
     QVERIFY(same.seen());
     QVERIFY(win.prompts.asked.isEmpty());
     QCOMPARE(groupNamesInStore(win.state.store).first(), QStringLiteral("Notas"));
@@ -360,7 +364,7 @@ void OrganizerTest::renameKeepsTreeAndCaseOnlyIsIgnored() {
     QCOMPARE(shown, QStringLiteral("Notas"));
     QCOMPARE(win.tree()->node(2), node);
     QCOMPARE(node->text(0), QStringLiteral("Trabajo"));
-    QCOMPARE(win.w->lblGroup->text(), QStringLiteral("Trabajo"));
+    QCOMPARE(win.views.groupCaption->text(), QStringLiteral("Trabajo"));
     QCOMPARE(groupNamesInStore(win.state.store).first(), QStringLiteral("Trabajo"));
 
     // The next rename shows the new name; the delete question names it too.
@@ -401,10 +405,10 @@ void OrganizerTest::deleteGroupReselects() {
     const QString name =
         QStringLiteral("borrar%1.qbx").arg(QTest::currentDataTag()[0] == 't' ? 0 : 1);
     const QString path = db(name, groups, {{groups[deleteNode - 2], "Dentro"}});
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(path));
     win.clickNode(deleteNode);
-    win.w->toolbarButton("DELETE_GROUP")->trigger();
+    win.org().deleteGroup();
     QCOMPARE(win.prompts.asked.size(), 1);
     QCOMPARE(win.nodes().mid(1), nodesAfter);
     QCOMPARE(groupNamesInStore(win.state.store), nodesAfter);
@@ -415,14 +419,14 @@ void OrganizerTest::deleteGroupReselects() {
 // ---- Document list, preview and document commands ----------------------------------------------
 
 void OrganizerTest::rowsColoursAndPreview() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     // Start-up showed the first group's rows in store order and previewed the first.
     QCOMPARE(win.titles(), (QStringList{"Compra", "Agenda"}));
     QCOMPARE(win.list()->selectedRow(), 0);
-    QCOMPARE(win.w->lblNoteTitle->text(), QStringLiteral(" Información de Compra"));
-    QVERIFY(win.w->imgInfo->isVisibleTo(win.w.get()));
-    QCOMPARE(win.model()->key(0), QStringLiteral("k%1").arg(win.w->selection.CurrentDocumentID));
+    QCOMPARE(win.views.documentCaption->text(), QStringLiteral(" Información de Compra"));
+    QVERIFY(win.views.infoImage->isVisibleTo(&win.window));
+    QCOMPARE(win.model()->key(0), QStringLiteral("k%1").arg(win.selection.currentDocumentId));
 
     win.clickRow(1);
     const QModelIndex title = win.model()->index(1, 0);
@@ -432,27 +436,27 @@ void OrganizerTest::rowsColoursAndPreview() {
     QCOMPARE(win.model()->index(1, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
     QCOMPARE(win.model()->index(1, 1).data().toString(), QStringLiteral("02/01/2027 09:00"));
 
-    // CurrentDocument holds the row's values and the body read from the store.
-    const DocumentValues& doc = win.state.CurrentDocument;
+    // The current document holds the row's values and the body read from the store.
+    const DocumentValues& doc = win.org().currentDocument();
     QCOMPARE(doc.title, QStringLiteral("Agenda"));
     QCOMPARE(doc.created, QStringLiteral("02/01/2027 09:00"));
     QCOMPARE(doc.priority, QStringLiteral("Alta"));
     QCOMPARE(doc.color, 0xFF0000);
     QCOMPARE(doc.icon, qint16(3));
     QVERIFY(doc.body.contains(QStringLiteral("Cuerpo de Agenda")));
-    QCOMPARE(win.w->selection.SelectedItemIndex, 2);
-    QCOMPARE(win.w->lblNoteTitle->text(), QStringLiteral(" Información de Agenda"));
+    QCOMPARE(win.selection.selectedItemIndex, 2);
+    QCOMPARE(win.views.documentCaption->text(), QStringLiteral(" Información de Agenda"));
 
     // A body that is not RTF shows as plain text.
-    ShowDocumentBody(win.w->txtNote, QStringLiteral("solo texto"));
-    QCOMPARE(win.w->txtNote->toPlainText(), QStringLiteral("solo texto"));
+    showDocumentBody(win.preview(), QStringLiteral("solo texto"));
+    QCOMPARE(win.preview()->toPlainText(), QStringLiteral("solo texto"));
 
     // Selecting a group clears the preview and the document commands.
     win.clickNode(3);
-    QVERIFY(win.w->txtNote->toPlainText().isEmpty());
-    QVERIFY(win.w->lblNoteTitle->text().isEmpty());
-    QVERIFY(!win.w->imgInfo->isVisibleTo(win.w.get()));
-    QCOMPARE(win.state.CurrentDocument.title, QStringLiteral("Agenda"));  // kept until the next row
+    QVERIFY(win.preview()->toPlainText().isEmpty());
+    QVERIFY(win.views.documentCaption->text().isEmpty());
+    QVERIFY(!win.views.infoImage->isVisibleTo(&win.window));
+    QCOMPARE(win.org().currentDocument().title, QStringLiteral("Agenda"));  // kept until the next row
 }
 
 void OrganizerTest::priorityColours_data() {
@@ -473,7 +477,7 @@ void OrganizerTest::priorityColours_data() {
 void OrganizerTest::priorityColours() {
     QFETCH(QString, priority);
     QFETCH(QColor, colour);
-    QCOMPARE(PriorityColor(priority), colour);
+    QCOMPARE(priorityColor(priority), colour);
 }
 
 void OrganizerTest::sortByTextAndArrow() {
@@ -482,11 +486,11 @@ void OrganizerTest::sortByTextAndArrow() {
                              {"G", "c", "02/01/2027 09:00", "Alta"},
                              {"G", "a", "20/05/2025 10:00", "Baja"},
                              {"H", "otra"}});
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(path));
     SortHeader* header = win.list()->header();
     // Start-up ran one click on "Titulo": the arrow points up, rows are in store order.
-    QVERIFY(win.w->selection.SortDescending);
+    QVERIFY(win.selection.sortDescending);
     QVERIFY(header->indicatorShown(0));
     QCOMPARE(header->indicatorOrder(0), 1);
     QCOMPARE(win.titles(), (QStringList{"b", "c", "a"}));
@@ -520,14 +524,14 @@ void OrganizerTest::sortByTextAndArrow() {
 void OrganizerTest::sortTextIgnoresCaseAndAccents() {
     QStringList words{"Zorro", "árbol", "Ñu", "nube", "abeja", "Oso", "ábaco"};
     std::stable_sort(words.begin(), words.end(),
-                     [](const QString& a, const QString& b) { return SortText(a) < SortText(b); });
+                     [](const QString& a, const QString& b) { return sortText(a) < sortText(b); });
     QCOMPARE(words, (QStringList{"ábaco", "abeja", "árbol", "nube", "Ñu", "Oso", "Zorro"}));
 }
 
 void OrganizerTest::sortArrowImages() {
     const QRgb grey = qRgb(128, 128, 128);
     for (int image : {0, 1}) {
-        const QImage img = SortArrowImage(image).toImage();
+        const QImage img = sortArrowImage(image).toImage();
         QCOMPARE(img.size(), QSize(7, 4));
         for (int line = 0; line < 4; ++line) {
             const int y = image == 0 ? line : 3 - line;  // down: 7, 5, 3, 1 from the top
@@ -540,16 +544,16 @@ void OrganizerTest::sortArrowImages() {
 }
 
 void OrganizerTest::deleteDocument() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     win.clickNode(2);
     // No row selected: nothing is asked.
-    win.org().ClickToolbarButton(10);
+    win.org().deleteDocument();
     QVERIFY(win.prompts.asked.isEmpty());
 
     win.clickRow(1);
     win.prompts.messageAnswers.enqueue(MsgResult::No);
-    win.w->toolbarButton("DEL_NOTE")->trigger();
+    win.org().deleteDocument();
     QCOMPARE(win.prompts.asked.last().text,
              QStringLiteral("¿Está seguro que desea eliminar 'Agenda'?"));
     QCOMPARE(win.prompts.asked.last().title, QStringLiteral("Eliminar Documento"));
@@ -559,49 +563,48 @@ void OrganizerTest::deleteDocument() {
     QTest::keyClick(win.list()->reportView(), Qt::Key_Delete);  // Yes
     QCOMPARE(win.titles(), QStringList{"Compra"});
     QCOMPARE(win.selectedNode(), QStringLiteral("Notas"));
-    QVERIFY(win.w->txtNote->toPlainText().isEmpty());
-    QVERIFY(!win.on("EDIT_NOTE"));
-    QVERIFY(!win.on("DEL_NOTE"));
-    QCOMPARE(win.w->lblItems->text(), QStringLiteral("1 Documento(s)"));
+    QVERIFY(win.preview()->toPlainText().isEmpty());
+    QVERIFY(!win.can().editDocument);
+    QVERIFY(!win.can().deleteDocument);
+    QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("1 Documento(s)"));
     QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 2);
 }
 
 void OrganizerTest::moveDocument() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     win.clickRow(win.rowOf("Agenda"));
     QStringList offered;
     auto seen = whenModal<MoveDialog>([&](MoveDialog* d) {
-        for (int i = 0; i < d->cboMove->count(); ++i) offered << d->cboMove->itemText(i);
-        d->cboMove->setCurrentIndex(1);  // Vacío
-        d->cmdOK->click();
+        for (int i = 0; i < d->groupCombo()->count(); ++i) offered << d->groupCombo()->itemText(i);
+        d->groupCombo()->setCurrentIndex(1);  // Vacío
+        d->okButton()->click();
     });
-    win.w->menuEntry("mnuMove1")->trigger();
+    win.org().moveDocument();
     QVERIFY(seen.seen());
     QCOMPARE(offered, (QStringList{"Viajes", "Vacío"}));
     QCOMPARE(win.titles(), QStringList{"Compra"});
     QCOMPARE(win.selectedNode(), QStringLiteral("Notas"));
     win.clickNode(4);
     QCOMPARE(win.titles(), QStringList{"Agenda"});
-    QCOMPARE(win.state.DialogResult, 2);
 
     // Cancel moves nothing.
     win.clickRow(0);
-    auto cancelled = whenModal<MoveDialog>([](MoveDialog* d) { d->cmdCancel->click(); });
-    win.w->menuEntry("mnuMove1")->trigger();
+    auto cancelled = whenModal<MoveDialog>([](MoveDialog* d) { d->cancelButton()->click(); });
+    win.org().moveDocument();
     QVERIFY(cancelled.seen());
     QCOMPARE(win.titles(), QStringList{"Agenda"});
 }
 
 void OrganizerTest::moveFailureIsReported() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     win.clickRow(0);
     // The target group goes away behind the window's back.
     const qint32 target = GroupTree::groupId(GroupTree::key(win.tree()->node(3)));
     QVERIFY(win.state.store.deleteGroup(target));
-    auto seen = whenModal<MoveDialog>([](MoveDialog* d) { d->cmdOK->click(); });
-    win.w->menuEntry("mnuMove1")->trigger();
+    auto seen = whenModal<MoveDialog>([](MoveDialog* d) { d->okButton()->click(); });
+    win.org().moveDocument();
     QVERIFY(seen.seen());
     QCOMPARE(win.prompts.asked.size(), 1);
     QCOMPARE(win.prompts.asked[0].text,
@@ -612,7 +615,7 @@ void OrganizerTest::moveFailureIsReported() {
 }
 
 void OrganizerTest::addAndEditThroughEditor() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     // A stand-in editor: OK with new values, or closed without OK.
     int opened = 0;
@@ -624,33 +627,37 @@ void OrganizerTest::addAndEditThroughEditor() {
         ++opened;
         lastAdding = !editing;
         if (!ok) return std::nullopt;
-        DocumentValues written = win.state.CurrentDocument;
+        DocumentValues written = win.org().currentDocument();
         written.title = newTitle;
         written.priority = QStringLiteral("Alta");
         written.created = written.updated = QStringLiteral("01/01/2027 10:00");
         return written;
     });
 
-    // Add from the root: the document goes to the current group, shown and selected last.
+    // Add from the root through the list's menu, which offers it there: the document goes to
+    // the current group, shown and selected last.
     win.clickNode(1);
     newTitle = QStringLiteral("Nueva");
-    auto popupSeen = whenPopup([](QMenu* m) {
-        entry(m, "mnuNewNote")->trigger();
-        m->close();
-    });
+    bool offered = false;
+    const QMetaObject::Connection menu =
+        connect(win.organizer.get(), &Organizer::documentMenuRequested, [&] {
+            offered = win.org().commandStates(true, CommandContext::DocumentMenu).newDocument;
+            if (offered) win.org().newDocument();
+        });
     win.clickRow(0, Qt::RightButton);
-    QVERIFY(popupSeen.seen());
+    disconnect(menu);
+    QVERIFY(offered);
     QCOMPARE(opened, 1);
     QVERIFY(lastAdding);
     QCOMPARE(win.titles(), (QStringList{"Compra", "Agenda", "Nueva"}));
     QCOMPARE(win.list()->selectedRow(), 2);
-    QCOMPARE(win.w->lblNoteTitle->text(), QStringLiteral(" Información de Nueva"));
+    QCOMPARE(win.views.documentCaption->text(), QStringLiteral(" Información de Nueva"));
     QCOMPARE(win.selectedNode(), win.nodes().first());
 
     // Closed without OK: nothing stored.
     ok = false;
     win.clickNode(2);
-    win.w->toolbarButton("ADD_NOTE")->trigger();
+    win.org().newDocument();
     QCOMPARE(opened, 2);
     QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 4);
 
@@ -665,11 +672,11 @@ void OrganizerTest::addAndEditThroughEditor() {
     QVERIFY(!lastAdding);
     QCOMPARE(win.titles(), (QStringList{"Compra editada", "Agenda", "Nueva"}));
     QCOMPARE(win.list()->selectedRow(), 2);
-    QCOMPARE(win.state.CurrentDocument.title, QStringLiteral("Nueva"));
+    QCOMPARE(win.org().currentDocument().title, QStringLiteral("Nueva"));
 
     // A store failure is reported with the command's own title and the store's reason.
-    QVERIFY(win.state.store.deleteGroup(win.w->selection.CurrentGroupID));
-    win.w->toolbarButton("ADD_NOTE")->trigger();
+    QVERIFY(win.state.store.deleteGroup(win.selection.currentGroupId));
+    win.org().newDocument();
     QCOMPARE(win.prompts.asked.last().text,
              QStringLiteral("Se ha producido un error al añadir el documento.") + kCrLf +
                  QStringLiteral("El grupo no existe."));
@@ -715,7 +722,7 @@ void OrganizerTest::storeRefusalsTellTheReason() {
     QFETCH(QString, command);
     QFETCH(QString, text);
     QFETCH(QString, title);
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     win.clickNode(2);  // Notas
     win.clickRow(0);   // Compra
@@ -732,31 +739,31 @@ void OrganizerTest::storeRefusalsTellTheReason() {
     if (command == QLatin1String("add group")) {
         QVERIFY(other.addGroup(QStringLiteral("Casa")));
         auto seen = answerRename(QStringLiteral("Casa"));
-        win.w->toolbarButton("ADD_GROUP")->trigger();
+        win.org().newGroup();
         QVERIFY(seen.seen());
     } else if (command == QLatin1String("rename")) {
         QVERIFY(other.addGroup(QStringLiteral("Casa")));
         auto seen = answerRename(QStringLiteral("Casa"));
-        win.w->menuEntry("mnuRename1")->trigger();
+        win.org().renameGroup();
         QVERIFY(seen.seen());
     } else if (command.startsWith(QLatin1String("edit"))) {
         if (command == QLatin1String("edit"))
-            QVERIFY(other.deleteDocument(win.w->selection.CurrentDocumentID));
-        win.w->toolbarButton("EDIT_NOTE")->trigger();
+            QVERIFY(other.deleteDocument(win.selection.currentDocumentId));
+        win.org().editDocument();
     } else if (command == QLatin1String("delete")) {
         QVERIFY(DocumentStoreTesting::exec(
             win.state.store,
             "CREATE TEMP TRIGGER full BEFORE DELETE ON Notes BEGIN SELECT RAISE(ABORT, "
             "'sin espacio'); END"));
         win.prompts.messageAnswers.enqueue(MsgResult::Yes);
-        win.w->toolbarButton("DEL_NOTE")->trigger();
+        win.org().deleteDocument();
     } else if (command == QLatin1String("delete group")) {
         QVERIFY(DocumentStoreTesting::exec(
             win.state.store,
             "CREATE TEMP TRIGGER full BEFORE DELETE ON Groups BEGIN SELECT RAISE(ABORT, "
             "'sin espacio'); END"));
         win.prompts.messageAnswers.enqueue(MsgResult::Yes);
-        win.w->toolbarButton("DELETE_GROUP")->trigger();
+        win.org().deleteGroup();
     }
     QVERIFY(!win.prompts.asked.isEmpty());
     QCOMPARE(win.prompts.asked.last().text, text);
@@ -770,7 +777,7 @@ void OrganizerTest::storeRefusalsTellTheReason() {
 // A body that cannot be read is never shown as an empty document, and the editor never opens
 // on it: its OK would store the empty text over the real body.
 void OrganizerTest::unreadableBodyIsReportedAndNotEdited() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     int opened = 0;
     QString bodyInEditor;
@@ -785,30 +792,30 @@ void OrganizerTest::unreadableBodyIsReportedAndNotEdited() {
         return failing && qstrcmp(step, "documentBody") == 0;
     });
     win.clickRow(0);
-    const QString preview = win.w->txtNote->toPlainText();
+    const QString preview = win.preview()->toPlainText();
     QVERIFY2(preview.startsWith(QStringLiteral("No se pudo leer el documento.\n")),
              qPrintable(preview));
     QVERIFY(preview.contains(QStringLiteral("documentBody")));  // the store's reason
 
-    win.w->toolbarButton("EDIT_NOTE")->trigger();
+    win.org().editDocument();
     QCOMPARE(opened, 0);
     QCOMPARE(win.prompts.asked.size(), 1);
     QVERIFY(win.prompts.asked[0].text.startsWith(QStringLiteral("No se pudo leer el documento.") +
                                                  kCrLf));
     QCOMPARE(win.prompts.asked[0].title, QStringLiteral("Editar Documento"));
-    const qint32 id = win.w->selection.CurrentDocumentID;
+    const qint32 id = win.selection.currentDocumentId;
     failing = false;
     QVERIFY(win.state.store.documentBody(id)->contains(QStringLiteral("Cuerpo de Compra")));
 
     // Once the file answers again, Editar reads the body and opens on it.
-    win.w->toolbarButton("EDIT_NOTE")->trigger();
+    win.org().editDocument();
     QCOMPARE(opened, 1);
     QVERIFY(bodyInEditor.contains(QStringLiteral("Cuerpo de Compra")));
     QVERIFY(win.state.store.documentBody(id)->contains(QStringLiteral("Cuerpo de Compra")));
 }
 
 void OrganizerTest::listKeysAndDoubleClick() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     int opened = 0;
     win.org().setEditor([&](QWidget*, const std::optional<DocumentValues>&) {
@@ -826,8 +833,8 @@ void OrganizerTest::listKeysAndDoubleClick() {
     // Keys move the selection like clicks.
     win.clickRow(0);
     QTest::keyClick(win.list()->reportView(), Qt::Key_Down);
-    QCOMPARE(win.state.CurrentDocument.title, QStringLiteral("Agenda"));
-    QCOMPARE(win.w->selection.SelectedItemIndex, 2);
+    QCOMPARE(win.org().currentDocument().title, QStringLiteral("Agenda"));
+    QCOMPARE(win.selection.selectedItemIndex, 2);
     QTest::keyClick(win.list()->reportView(), Qt::Key_F2);
     QCOMPARE(opened, 1);
     QTest::mouseDClick(win.list()->reportView()->viewport(), Qt::LeftButton, {}, win.rowPoint(0));
@@ -845,129 +852,45 @@ void OrganizerTest::listKeysAndDoubleClick() {
     QCOMPARE(win.titles(), QStringList{"Roma"});
 }
 
-void OrganizerTest::popupMenus() {
-    Window win(lockFolder());
+// A right click selects what it hits and then asks the window for the menu that goes with it.
+void OrganizerTest::rightClicksAskForTheirMenus() {
+    Panes win;
     QVERIFY(win.start(usual()));
-    // Right click on a group: selected, listed, then its menu with every entry on.
-    QMap<QString, bool> states;
-    QString name;
-    auto group = whenPopup([&](QMenu* m) {
-        name = m->objectName();
-        states = entryStates(m);
-        m->close();
+    QStringList asked;
+    connect(win.organizer.get(), &Organizer::groupMenuRequested, [&] {
+        asked << QStringLiteral("group ") + win.selectedNode();
     });
+    connect(win.organizer.get(), &Organizer::documentMenuRequested, [&] {
+        asked << QStringLiteral("document ") + win.org().currentDocument().title;
+    });
+
+    // Right click on a group: selected and listed before its menu.
     win.clickNode(3, Qt::RightButton);
-    QVERIFY(group.seen());
-    QCOMPARE(name, QStringLiteral("mnuGroup"));
-    QCOMPARE(win.selectedNode(), QStringLiteral("Viajes"));
+    QCOMPARE(asked, QStringList{"group Viajes"});
     QCOMPARE(win.titles(), QStringList{"Roma"});
-    for (auto it = states.cbegin(); it != states.cend(); ++it)
-        QVERIFY2(it.value(), qPrintable(it.key()));
-    QCOMPARE(win.w->selection.TreeMouseButton, 1);
-    QCOMPARE(win.w->lblItems->text(), QStringLiteral("1 Documento(s)"));
+    QCOMPARE(win.selection.treeMouseButton, 1);
+    QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("1 Documento(s)"));
 
-    // Right click on a row: that row is selected, then the document menu.
-    auto rows = whenPopup([&](QMenu* m) {
-        name = m->objectName();
-        states = entryStates(m);
-        m->close();
-    });
+    // Right click on a row: that row is selected, then the document menu, every entry on.
     win.clickRow(0, Qt::RightButton);
-    QVERIFY(rows.seen());
-    QCOMPARE(name, QStringLiteral("mnuNote"));
-    QCOMPARE(win.state.CurrentDocument.title, QStringLiteral("Roma"));
-    QCOMPARE(
-        states,
-        (QMap<QString, bool>{
-            {"mnuEditNote", true}, {"mnuNewNote", true}, {"mnuDel", true}, {"mnuMove", true}}));
+    QCOMPARE(asked.last(), QStringLiteral("document Roma"));
+    QCOMPARE(enabledCommands(win.org().commandStates(true, CommandContext::DocumentMenu)),
+             (QStringList{"fileUsable", "newGroup", "renameGroup", "deleteGroup", "newDocument",
+                          "editDocument", "deleteDocument", "moveDocument"}));
 
-    // An empty list: only "Nuevo Documento" stays on.
+    // An empty list: the menu offers only "Nuevo Documento" among the document commands.
     win.clickNode(4);
-    auto empty = whenPopup([&](QMenu* m) {
-        states = entryStates(m);
-        m->close();
-    });
     QTest::mouseClick(win.list()->reportView()->viewport(), Qt::RightButton, {}, QPoint(30, 30));
-    QVERIFY(empty.seen());
-    QCOMPARE(
-        states,
-        (QMap<QString, bool>{
-            {"mnuEditNote", false}, {"mnuNewNote", true}, {"mnuDel", false}, {"mnuMove", false}}));
+    QCOMPARE(asked.size(), 3);
+    const CommandStates empty = win.org().commandStates(true, CommandContext::DocumentMenu);
+    QVERIFY(empty.newDocument);
+    QVERIFY(!empty.editDocument && !empty.deleteDocument && !empty.moveDocument);
 
     // Right click on the root: all documents, no menu.
-    auto none = whenPopup([](QMenu* m) { m->close(); });
     win.clickNode(1, Qt::RightButton);
     QTest::qWait(30);
-    QVERIFY(!none.seen());
+    QCOMPARE(asked.size(), 3);
     QCOMPARE(win.list()->count(), 3);
-}
-
-void OrganizerTest::groupPopupDeletesGroup() {
-    Window win(lockFolder());
-    QVERIFY(win.start(usual()));
-    auto seen = whenPopup([](QMenu* m) {
-        entry(m, "mnuDelete")->trigger();
-        m->close();
-    });
-    win.clickNode(3, Qt::RightButton);
-    QVERIFY(seen.seen());
-    QCOMPARE(win.prompts.asked.size(), 1);
-    QVERIFY(win.prompts.asked[0].text.contains(QStringLiteral("'Viajes'")));
-    QCOMPARE(win.nodes().mid(1), (QStringList{"Notas", "Vacío"}));
-    QCOMPARE(win.selectedNode(), QStringLiteral("Notas"));
-    QCOMPARE(win.w->lblItems->text(), QStringLiteral("2 Documento(s)"));
-}
-
-void OrganizerTest::listLayoutSetting() {
-    const QString path = usual();
-    {
-        Window win(lockFolder());
-        QVERIFY(win.start(path));
-        QCOMPARE(win.list()->listLayout(), int(DocumentList::ReportLayout));
-        win.w->menuEntry("mnuIcons")->trigger();
-        QCOMPARE(openSettingsStore()->value("Config/ListView").toString(), QStringLiteral("0"));
-        QVERIFY(win.list()->iconView()->isVisible());
-        // The icon layout shows the same rows and reports clicks the same way.
-        QListView* icons = win.list()->iconView();
-        QTRY_VERIFY(!icons->visualRect(win.model()->index(1, 0)).isEmpty());
-        QTest::mouseClick(icons->viewport(), Qt::LeftButton, {},
-                          icons->visualRect(win.model()->index(1, 0)).center());
-        QCOMPARE(win.state.CurrentDocument.title, QStringLiteral("Agenda"));
-    }
-    Window again(lockFolder());
-    QVERIFY(again.start(path));
-    QCOMPARE(again.list()->listLayout(), int(DocumentList::IconLayout));
-    again.w->menuEntry("mnuReport")->trigger();
-    QCOMPARE(openSettingsStore()->value("Config/ListView").toString(), QStringLiteral("3"));
-    QVERIFY(again.list()->reportView()->isVisible());
-}
-
-// Screen readers and outside test tools find the list by its name: one view may carry it, the
-// one on screen, in either layout.
-void OrganizerTest::listExposesOnlyItsShownView() {
-    Window win(lockFolder());
-    QVERIFY(win.start(usual()));
-    for (const char* layout : {"mnuReport", "mnuIcons", "mnuReport"}) {
-        win.w->menuEntry(layout)->trigger();
-        QList<QAccessibleInterface*> named;
-        QList<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(win.w.get())};
-        while (!pending.isEmpty()) {
-            QAccessibleInterface* node = pending.takeFirst();
-            if (!node) continue;
-            // The menu "Acción" has an entry of that name too.
-            const bool view = node->role() == QAccessible::Tree ||
-                              node->role() == QAccessible::List ||
-                              node->role() == QAccessible::Table;
-            if (view && node->text(QAccessible::Name) == QLatin1String("Documentos"))
-                named << node;
-            if (node->tableInterface()) continue;  // the cells say nothing about the views
-            for (int i = 0; i < node->childCount(); ++i) pending << node->child(i);
-        }
-        QCOMPARE(named.size(), 1);
-        QCOMPARE(named[0]->object(), win.list()->activeView());
-        QVERIFY(!named[0]->state().invisible);
-        QCOMPARE(named[0]->tableInterface()->rowCount(), win.list()->count());
-    }
 }
 
 void OrganizerTest::rtfBytes_data() {
@@ -981,7 +904,7 @@ void OrganizerTest::rtfBytes_data() {
 void OrganizerTest::rtfBytes() {
     QFETCH(QString, body);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(RtfBytes(body), bytes);
+    QCOMPARE(folia::rtfBytes(body), bytes);
 }
 
 // ---- Search ------------------------------------------------------------------------------------
@@ -1011,56 +934,56 @@ void OrganizerTest::search() {
                                {"Dos", "Datos de INFORMÁTICA"},
                                {"Dos", "Rebaja 50% \"x\""}})
                      .isEmpty());
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(path));
-    const QString previewBefore = win.w->txtNote->toPlainText();
+    const QString previewBefore = win.preview()->toPlainText();
     // Enter in the text box searches.
     auto seen = whenModal<SearchDialog>([&](SearchDialog* d) {
-        QTest::keyClicks(d->Text1, text);
-        QTest::keyClick(d->Text1, Qt::Key_Return);
+        QTest::keyClicks(d->textEdit(), text);
+        QTest::keyClick(d->textEdit(), Qt::Key_Return);
     });
-    win.w->menuEntry("buscardoc")->trigger();
+    win.org().searchDocuments();
     QVERIFY(seen.seen());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(win.titles(), found);
-    QCOMPARE(win.w->lblItems->text(), QString::number(found.size()) + " Documento(s)");
+    QCOMPARE(win.views.itemCountLabel->text(), QString::number(found.size()) + " Documento(s)");
     QVERIFY(win.prompts.asked.isEmpty());
     // Tree, group caption and preview keep what they showed.
     QCOMPARE(win.selectedNode(), QStringLiteral("Uno"));
-    QCOMPARE(win.w->lblGroup->text(), QStringLiteral("Uno"));
-    QCOMPARE(win.w->txtNote->toPlainText(), previewBefore);
+    QCOMPARE(win.views.groupCaption->text(), QStringLiteral("Uno"));
+    QCOMPARE(win.preview()->toPlainText(), previewBefore);
 }
 
 void OrganizerTest::searchResultsWorkLikeRows() {
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(usual()));
     // "Cerrar" and Escape leave the list as it was.
     for (bool escape : {false, true}) {
         auto closed = whenModal<SearchDialog>([escape](SearchDialog* d) {
-            d->Text1->setText(QStringLiteral("Roma"));
+            d->textEdit()->setText(QStringLiteral("Roma"));
             if (escape)
                 QTest::keyClick(d, Qt::Key_Escape);
             else
-                d->Command2->click();
+                d->closeButton()->click();
         });
-        win.w->menuEntry("buscardoc")->trigger();
+        win.org().searchDocuments();
         QVERIFY(closed.seen());
         QCOMPARE(win.titles(), (QStringList{"Compra", "Agenda"}));
     }
 
     auto seen = whenModal<SearchDialog>([](SearchDialog* d) {
-        d->Text1->setText(QStringLiteral("o"));
-        d->Command1->click();
+        d->textEdit()->setText(QStringLiteral("o"));
+        d->searchButton()->click();
     });
-    win.w->menuEntry("buscardoc")->trigger();
+    win.org().searchDocuments();
     QVERIFY(seen.seen());
     QCOMPARE(win.titles(), (QStringList{"Compra", "Roma"}));
     win.clickRow(1);
-    QCOMPARE(win.w->lblNoteTitle->text(), QStringLiteral(" Información de Roma"));
-    QVERIFY(win.on("EDIT_NOTE"));
-    QVERIFY(win.on("DEL_NOTE"));
+    QCOMPARE(win.views.documentCaption->text(), QStringLiteral(" Información de Roma"));
+    QVERIFY(win.can().editDocument);
+    QVERIFY(win.can().deleteDocument);
     // Deleting a result reloads the documents of the node selected in the tree.
-    win.w->toolbarButton("DEL_NOTE")->trigger();
+    win.org().deleteDocument();
     QCOMPARE(win.titles(), (QStringList{"Compra", "Agenda"}));
     QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 2);
 }
@@ -1068,41 +991,38 @@ void OrganizerTest::searchResultsWorkLikeRows() {
 // ---- Small dialogs -----------------------------------------------------------------------------
 
 void OrganizerTest::renameDialog() {
-    SharedState state;
     ScriptedPrompts prompts;
-    state.AddingGroup = true;
     {
-        GroupNameDialog add(state, prompts, QStringLiteral("Notas"));
+        GroupNameDialog add(GroupNameDialog::Purpose::NewGroup, QStringLiteral("Notas"), prompts);
         QCOMPARE(add.windowTitle(), QStringLiteral("Nuevo Grupo"));
-        QVERIFY(add.txtname->text().isEmpty());
+        QVERIFY(add.nameEdit()->text().isEmpty());
         QCOMPARE(add.size(), QSize(298, 93));
         // The box takes what the store keeps in a name.
-        QCOMPARE(add.txtname->maxLength(), rules::kGroupNameMaxLength);
-        QTest::keyClicks(add.txtname, QString(60, u'x'));
-        QCOMPARE(add.txtname->text().size(), 50);
+        QCOMPARE(add.nameEdit()->maxLength(), rules::kGroupNameMaxLength);
+        QTest::keyClicks(add.nameEdit(), QString(60, u'x'));
+        QCOMPARE(add.nameEdit()->text().size(), 50);
     }
-    state.AddingGroup = false;
-    GroupNameDialog d(state, prompts, QStringLiteral("Notas"));
+    GroupNameDialog d(GroupNameDialog::Purpose::Rename, QStringLiteral("Notas"), prompts);
     QCOMPARE(d.windowTitle(), QStringLiteral("Renombrar Grupo"));
-    QCOMPARE(d.txtname->text(), QStringLiteral("Notas"));
+    QCOMPARE(d.nameEdit()->text(), QStringLiteral("Notas"));
     d.show();
 
     // Three blanks: beep and light blue, the dialog stays; a click turns the box white again.
-    d.txtname->setText(QStringLiteral("   "));
-    QTest::keyClick(d.txtname, Qt::Key_Return);
+    d.nameEdit()->setText(QStringLiteral("   "));
+    QTest::keyClick(d.nameEdit(), Qt::Key_Return);
     QCOMPARE(prompts.beeps, 1);
     QVERIFY(d.isVisible());
-    QCOMPARE(d.txtname->palette().color(QPalette::Base), QColor(191, 219, 255));
-    QCOMPARE(d.txtname->text(), QStringLiteral("   "));  // Enter inserted nothing
-    QCOMPARE(state.DialogResult, 2);
-    QTest::mouseClick(d.txtname, Qt::LeftButton);
-    QCOMPARE(d.txtname->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(d.nameEdit()->palette().color(QPalette::Base), QColor(191, 219, 255));
+    QCOMPARE(d.nameEdit()->text(), QStringLiteral("   "));  // Enter inserted nothing
+    QVERIFY(d.name().isEmpty());
+    QTest::mouseClick(d.nameEdit(), Qt::LeftButton);
+    QCOMPARE(d.nameEdit()->palette().color(QPalette::Base), QColor(Qt::white));
 
-    d.txtname->setText(QStringLiteral("  Casa "));
-    QTest::keyClick(d.txtname, Qt::Key_Enter);
+    d.nameEdit()->setText(QStringLiteral("  Casa "));
+    QTest::keyClick(d.nameEdit(), Qt::Key_Enter);
     QVERIFY(!d.isVisible());
-    QCOMPARE(state.EnteredGroupName, QStringLiteral("Casa"));
-    QCOMPARE(state.DialogResult, 1);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.name(), QStringLiteral("Casa"));
 }
 
 // A name of 31 to 50 characters, stored by foliactl, is shown whole, and OK without an edit
@@ -1111,15 +1031,15 @@ void OrganizerTest::renameShowsLongNameWhole() {
     const QString longName = QStringLiteral("Proyectos del segundo semestre de 2026 - ñandú");
     QCOMPARE(longName.size(), 46);
     const QString path = db(QStringLiteral("largo.qbx"), {QStringLiteral("Notas"), longName});
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(path));
     win.clickNode(3);
     QString shown;
     auto seen = whenModal<GroupNameDialog>([&](GroupNameDialog* d) {
-        shown = d->txtname->text();
-        d->cmdok->click();
+        shown = d->nameEdit()->text();
+        d->okButton()->click();
     });
-    win.w->menuEntry("mnuRename1")->trigger();
+    win.org().renameGroup();
     QVERIFY(seen.seen());
     QCOMPARE(shown, longName);
     QVERIFY(win.prompts.asked.isEmpty());
@@ -1135,31 +1055,31 @@ void OrganizerTest::moveDialogLists() {
         QVERIFY(other.open(path));
         QVERIFY(DocumentStoreTesting::exec(other, "INSERT INTO Groups (vGroupName) VALUES ('b')"));
     }
-    Window win(lockFolder());
+    Panes win;
     QVERIFY(win.start(path));
     const QList<GroupRecord> groups = win.state.store.groups().value();
-    win.state.MoveTargetGroupID = -5;
-    MoveDialog d(win.state, win.tree(), QStringLiteral("B"), win.w.get());
+    MoveDialog d(win.tree(), QStringLiteral("B"), &win.window);
     // The current group and its namesake in another letter case are left out.
-    QCOMPARE(d.cboMove->count(), 2);
-    QCOMPARE(d.cboMove->itemText(0), QStringLiteral("A"));
-    QCOMPARE(d.cboMove->itemText(1), QStringLiteral("C"));
-    QCOMPARE(d.cboMove->currentIndex(), 0);
-    QCOMPARE(win.state.MoveTargetGroupID, groups[0].id);
-    QVERIFY(d.cmdOK->isEnabled());
-    d.cboMove->setCurrentIndex(1);
-    QCOMPARE(win.state.MoveTargetGroupID, groups[2].id);
+    QCOMPARE(d.groupCombo()->count(), 2);
+    QCOMPARE(d.groupCombo()->itemText(0), QStringLiteral("A"));
+    QCOMPARE(d.groupCombo()->itemText(1), QStringLiteral("C"));
+    QCOMPARE(d.groupCombo()->currentIndex(), 0);
+    QCOMPARE(d.targetGroupId(), std::optional<qint32>(groups[0].id));
+    QVERIFY(d.okButton()->isEnabled());
+    d.groupCombo()->setCurrentIndex(1);
+    QCOMPARE(d.targetGroupId(), std::optional<qint32>(groups[2].id));
     QCOMPARE(d.windowTitle(), QStringLiteral("Mover"));
 
     // One group only: nothing to choose, OK disabled.
-    MoveDialog lone(win.state, win.tree(), QStringLiteral("X"), nullptr);
-    QCOMPARE(lone.cboMove->count(), 4);
+    MoveDialog lone(win.tree(), QStringLiteral("X"), nullptr);
+    QCOMPARE(lone.groupCombo()->count(), 4);
     const QString single = db(QStringLiteral("uno.qbx"), {"Solo"});
-    Window one(lockFolder());
+    Panes one;
     QVERIFY(one.start(single));
-    MoveDialog none(one.state, one.tree(), QStringLiteral("solo"), nullptr);
-    QCOMPARE(none.cboMove->count(), 0);
-    QVERIFY(!none.cmdOK->isEnabled());
+    MoveDialog none(one.tree(), QStringLiteral("solo"), nullptr);
+    QCOMPARE(none.groupCombo()->count(), 0);
+    QVERIFY(!none.okButton()->isEnabled());
+    QCOMPARE(none.targetGroupId(), std::nullopt);
 }
 
 // ---- Layout ------------------------------------------------------------------------------------
@@ -1196,73 +1116,32 @@ void OrganizerTest::layoutNumbers() {
     QFETCH(bool, info);
     QFETCH(QList<double>, expected);
     PaneLayout l;
-    l.ShowToolbar(toolbar);
-    l.ShowStatusBar(statusBar);
-    l.ShowGroupPane(groups);
-    l.ShowNoteInfo(info);
-    l.Resize(10500, 6000);
-    const QList<double> got{l.pTitle2.left, l.pTitle2.top, l.pTitle2.width,
-                            l.LstV.top,     l.LstV.height, l.tv1.height,
-                            l.pTitle3.top,  l.txtNote.top, info ? l.txtNote.height : 0};
+    l.showToolbar(toolbar);
+    l.showStatusBar(statusBar);
+    l.showGroupPane(groups);
+    l.showPreview(info);
+    l.resize(10500, 6000);
+    const QList<double> got{l.listTitle.left, l.listTitle.top, l.listTitle.width,
+                            l.documentList.top,     l.documentList.height, l.groupTree.height,
+                            l.previewTitle.top,  l.preview.top, info ? l.preview.height : 0};
     QCOMPARE(got, expected);
-    for (const PaneLayout::Pane* p : {&l.pTitle3, &l.LstV, &l.txtNote}) {
-        QCOMPARE(p->width, l.pTitle2.width);
-        QCOMPARE(p->left, l.pTitle2.left);
+    for (const PaneLayout::Pane* p : {&l.previewTitle, &l.documentList, &l.preview}) {
+        QCOMPARE(p->width, l.listTitle.width);
+        QCOMPARE(p->left, l.listTitle.left);
     }
-    QCOMPARE(l.tv1.top, l.LstV.top);
+    QCOMPARE(l.groupTree.top, l.documentList.top);
 }
 
 void OrganizerTest::smallClientKeepsSizes() {
     PaneLayout l;
-    l.Resize(10500, 6000);
+    l.resize(10500, 6000);
     // Smaller than the fixed offsets: the sizes that would be negative stay as they were.
-    l.Resize(2000, 900);
-    QCOMPARE(l.pTitle2.width, 7995.0);
-    QCOMPARE(l.tv1.height, 4950.0);
-    QCOMPARE(l.LstV.height, 2475.0);
-    QCOMPARE(l.pTitle3.top, 3255.0);
-    QCOMPARE(l.txtNote.height, 2075.0);
-}
-
-void OrganizerTest::windowPlacesPanes() {
-    Window win(lockFolder());
-    QVERIFY(win.start(usual()));
-    MainWindow& w = *win.w;
-    const int extra = w.height() - w.client->height();
-    w.resize(700, 400 + extra);
-    QTRY_COMPARE(w.client->size(), QSize(700, 400));
-    // The worked example in pixels (15 twips each).
-    QCOMPARE(w.pTitle2->geometry(), QRect(167, 23, 533, 24));
-    QCOMPARE(w.LstV->geometry(), QRect(167, 50, 533, 165));
-    QCOMPARE(w.tv1->geometry(), QRect(1, 50, 164, 330));
-    QCOMPARE(w.pTitle3->geometry(), QRect(167, 217, 533, 24));
-    QCOMPARE(w.txtNote->geometry(), QRect(167, 242, 533, 138));
-    QCOMPARE(w.sBar1->geometry(), QRect(0, 380, 700, 20));
-    QCOMPARE(w.Toolbar1->geometry(), QRect(0, 0, 700, 22));
-
-    // The toggles hide and show, store at once and place the panes again.
-    w.menuEntry("mnuMyNotes")->trigger();
-    w.menuEntry("mnuToolbar")->trigger();
-    QVERIFY(!w.tv1->isVisible());
-    QVERIFY(!w.pTitle1->isVisible());
-    QVERIFY(!w.Toolbar1->isVisible());
-    QCOMPARE(openSettingsStore()->value("Config/NotesBar").toString(), QStringLiteral("1"));
-    QCOMPARE(openSettingsStore()->value("Config/Toolbar").toString(), QStringLiteral("1"));
-    QCOMPARE(w.pTitle2->geometry(), QRect(1, 0, 699, 24));
-    QCOMPARE(w.LstV->geometry().topLeft(), QPoint(1, 26));
-
-    w.menuEntry("mnuNoteInfo")->trigger();
-    QVERIFY(!w.txtNote->isVisible());
-    QCOMPARE(w.LstV->geometry().bottom() + 1, 380);  // down to the status bar
-    w.menuEntry("mnuStatusbar")->trigger();
-    QVERIFY(!w.sBar1->isVisible());
-    QCOMPARE(w.LstV->geometry().bottom() + 1, 400);
-    QCOMPARE(w.paneLayout().statusBarHeight, 0.0);
-
-    for (const char* e : {"mnuMyNotes", "mnuToolbar", "mnuNoteInfo", "mnuStatusbar"})
-        w.menuEntry(e)->trigger();
-    QCOMPARE(w.LstV->geometry(), QRect(167, 50, 533, 165));
-    QCOMPARE(openSettingsStore()->value("Config/NoteInfo").toString(), QStringLiteral("0"));
+    l.resize(2000, 900);
+    QCOMPARE(l.listTitle.width, 7995.0);
+    QCOMPARE(l.groupTree.height, 4950.0);
+    QCOMPARE(l.documentList.height, 2475.0);
+    QCOMPARE(l.previewTitle.top, 3255.0);
+    QCOMPARE(l.preview.height, 2075.0);
 }
 
 FOLIA_TEST(OrganizerTest)

@@ -114,7 +114,7 @@ void PromptsTest::nameFilters_data() {
 void PromptsTest::nameFilters() {
     QFETCH(QString, filter);
     QFETCH(QStringList, qtFilters);
-    QCOMPARE(QtNameFilters(filter), qtFilters);
+    QCOMPARE(qtNameFilters(filter), qtFilters);
 }
 
 FOLIA_TEST(PromptsTest)

@@ -1,0 +1,7 @@
+#include "organizer/logging.h"
+
+namespace folia {
+
+Q_LOGGING_CATEGORY(lcOrganizer, "folia.organizer")
+
+}  // namespace folia

@@ -1,0 +1,7 @@
+#include "settings/logging.h"
+
+namespace folia {
+
+Q_LOGGING_CATEGORY(lcSettings, "folia.settings")
+
+}  // namespace folia

@@ -1,0 +1,7 @@
+#include "ui/logging.h"
+
+namespace folia {
+
+Q_LOGGING_CATEGORY(lcUi, "folia.ui")
+
+}  // namespace folia

@@ -1,0 +1,350 @@
+// The main window around the organizer: its actions follow the selection, its pop-up menus
+// share the actions of the menu bar and the toolbar, its panes are placed and toggled, and the
+// document list's layout and name are kept.
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
+#include <memory>
+
+#include "app/main_window.h"
+#include "common/modal_dialog.h"
+#include "common/sample_database.h"
+#include "common/test_main.h"
+#include "organizer/document_list.h"
+#include "organizer/document_model.h"
+#include "organizer/group_tree.h"
+#include "settings/app_settings.h"
+#include "settings/instance_lock.h"
+#include "ui/scripted_prompts.h"
+#include "ui/shared_state.h"
+
+using namespace folia;
+using namespace folia::test;
+
+namespace {
+
+// The main window as the program puts it together, started on a file and shown, with the
+// initial selection done.
+struct Window {
+    explicit Window(const QString& lockFolder)
+        : lock(QStringLiteral("/usr/bin/folia"), lockFolder),
+          w(std::make_unique<MainWindow>(state, prompts, lock)) {}
+
+    bool start(const QString& path) {
+        if (!w->load({path})) return false;
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        return QTest::qWaitFor([&] { return !w->initialSelectionPending(); }, 2000);
+    }
+
+    const MainWindowActions& actions() const { return w->actions(); }
+    GroupTree* tree() { return w->groupTree(); }
+    DocumentList* list() { return w->documentList(); }
+    DocumentModel* model() { return w->documentList()->model(); }
+    QStringList nodes() {
+        QStringList out;
+        for (int i = 1; i <= tree()->nodeCount(); ++i) out << tree()->node(i)->text(0);
+        return out;
+    }
+    QString selectedNode() {
+        return tree()->currentItem() ? tree()->currentItem()->text(0) : QString();
+    }
+    void clickNode(int index, Qt::MouseButton button = Qt::LeftButton) {
+        QTreeWidgetItem* item = tree()->node(index);
+        QTest::mouseClick(tree()->viewport(), button, {}, tree()->visualItemRect(item).center());
+    }
+    void clickRow(int row, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(list()->reportView()->viewport(), button, {},
+                          list()->reportView()->visualRect(model()->index(row, 0)).center());
+    }
+
+    SharedState state;
+    ScriptedPrompts prompts;
+    InstanceLock lock;
+    std::unique_ptr<MainWindow> w;
+};
+
+// The entries of a menu, in order: the text of each action, "-" for a separator, and " (off)"
+// after a disabled one.
+QStringList entryStates(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator()) {
+            out << QStringLiteral("-");
+            continue;
+        }
+        const QString keys = a->shortcut().toString();
+        out << a->text() + (keys.isEmpty() ? QString() : u'\t' + keys) +
+                   (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+    }
+    return out;
+}
+
+}  // namespace
+
+class MainWindowPanesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void actionsFollowTheSelection();
+    void popupMenusShareTheActions();
+    void groupPopupDeletesGroup();
+    void listLayoutSetting();
+    void listExposesOnlyItsShownView();
+    void windowPlacesPanes();
+
+private:
+    QString lockFolder() { return dir_.filePath(QStringLiteral("locks%1").arg(++locks_)); }
+    // Notas with two documents, Viajes with one, Vacío with none.
+    QString usual();
+
+    QTemporaryDir dir_;
+    int locks_ = 0;
+    int files_ = 0;
+};
+
+void MainWindowPanesTest::init() {
+    auto store = openSettingsStore();
+    store->clear();
+    store->sync();
+}
+
+QString MainWindowPanesTest::usual() {
+    return makeDatabase(dir_.filePath(QStringLiteral("usual%1.qbx").arg(++files_)),
+                        {QStringLiteral("Notas"), QStringLiteral("Viajes"), QStringLiteral("Vacío")},
+                        {{QStringLiteral("Notas"), QStringLiteral("Compra")},
+                         {QStringLiteral("Viajes"), QStringLiteral("Roma")},
+                         {QStringLiteral("Notas"), QStringLiteral("Agenda")}});
+}
+
+// The toolbar buttons and the menu entries are the same actions, enabled by the selection.
+void MainWindowPanesTest::actionsFollowTheSelection() {
+    Window win(lockFolder());
+    QVERIFY(win.start(usual()));
+    const MainWindowActions& a = win.actions();
+    const QList<QAction*> groupCommands{a.renameGroup, a.deleteGroup, a.newDocument};
+    const QList<QAction*> documentCommands{a.editDocument, a.deleteDocument, a.moveDocument};
+    QToolBar* toolbar = win.w->mainToolBar();
+
+    // Start-up selected the first group and its first row: everything on.
+    for (QAction* c : groupCommands + documentCommands + QList<QAction*>{a.newGroup})
+        QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(toolbar->widgetForAction(a.deleteDocument)->isEnabled());
+
+    // The root: no group or document command, on the toolbar and in the menus alike.
+    win.clickNode(1);
+    for (QAction* c : groupCommands + documentCommands)
+        QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(!toolbar->widgetForAction(a.deleteGroup)->isEnabled());
+    QVERIFY(a.newGroup->isEnabled());
+    QVERIFY(a.backUpDatabase->isEnabled());
+
+    // A group without a row: the group commands only.
+    win.clickNode(4);
+    for (QAction* c : groupCommands) QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+    for (QAction* c : documentCommands) QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(!toolbar->widgetForAction(a.editDocument)->isEnabled());
+}
+
+// The pop-up menus hold the very actions of the menu bar; they show the keys the tree and the
+// list handle, and the list's menu offers its commands by the rows it shows.
+void MainWindowPanesTest::popupMenusShareTheActions() {
+    Window win(lockFolder());
+    QVERIFY(win.start(usual()));
+    const MainWindowActions& a = win.actions();
+    const MainWindowMenus& m = win.w->menus();
+    QCOMPARE(m.groupMenu->actions().value(0), a.newDocument);
+    QCOMPARE(m.documentMenu->actions().value(0), a.editDocument);
+    QCOMPARE(m.documents->actions().value(0), a.editDocument);
+
+    // Right click on a group: selected, listed, then its menu with every entry on.
+    QStringList states;
+    QString name;
+    auto group = whenPopup([&](QMenu* menu) {
+        name = menu->objectName();
+        states = entryStates(menu);
+        menu->close();
+    });
+    win.clickNode(3, Qt::RightButton);
+    QVERIFY(group.seen());
+    QCOMPARE(name, QStringLiteral("mnuGroup"));
+    QCOMPARE(win.selectedNode(), QStringLiteral("Viajes"));
+    QCOMPARE(states, (QStringList{"Nuevo Documento", "-", "Nuevo Grupo", "Renombrar\tF2",
+                                  "&Eliminar\tDel"}));
+    QCOMPARE(win.w->itemCountLabel()->text(), QStringLiteral("1 Documento(s)"));
+    // The keys show in the pop-up menu only.
+    QTRY_VERIFY(a.renameGroup->shortcut().isEmpty());
+    QCOMPARE(entryStates(m.groups), (QStringList{"Nuevo Grupo", "Renombrar", "&Eliminar"}));
+
+    // Right click on a row: that row is selected, then the document menu.
+    auto rows = whenPopup([&](QMenu* menu) {
+        name = menu->objectName();
+        states = entryStates(menu);
+        menu->close();
+    });
+    win.clickRow(0, Qt::RightButton);
+    QVERIFY(rows.seen());
+    QCOMPARE(name, QStringLiteral("mnuNote"));
+    QCOMPARE(win.w->organizer()->currentDocument().title, QStringLiteral("Roma"));
+    QCOMPARE(states, (QStringList{"Editar\tCtrl+O", "Nuevo Documento", "Eliminar\tCtrl+D", "-",
+                                  "Mover"}));
+
+    // An empty list: only "Nuevo Documento" stays on.
+    win.clickNode(4);
+    auto empty = whenPopup([&](QMenu* menu) {
+        states = entryStates(menu);
+        menu->close();
+    });
+    QTest::mouseClick(win.list()->reportView()->viewport(), Qt::RightButton, {}, QPoint(30, 30));
+    QVERIFY(empty.seen());
+    QCOMPARE(states, (QStringList{"Editar\tCtrl+O (off)", "Nuevo Documento",
+                                  "Eliminar\tCtrl+D (off)", "-", "Mover (off)"}));
+
+    // With the root selected the list's menu still adds to the current group, while the
+    // toolbar button stays off; once the menu is gone, the button's state is back.
+    win.clickNode(1);
+    QVERIFY(!a.newDocument->isEnabled());
+    auto root = whenPopup([&](QMenu* menu) {
+        states = entryStates(menu);
+        menu->close();
+    });
+    win.clickRow(0, Qt::RightButton);
+    QVERIFY(root.seen());
+    QCOMPARE(states.value(1), QStringLiteral("Nuevo Documento"));
+    QTRY_VERIFY(!a.newDocument->isEnabled());
+    QVERIFY(a.editDocument->shortcut().isEmpty());
+
+    // Right click on the root: all documents, no menu.
+    auto none = whenPopup([](QMenu* menu) { menu->close(); });
+    win.clickNode(1, Qt::RightButton);
+    QTest::qWait(30);
+    QVERIFY(!none.seen());
+    QCOMPARE(win.list()->count(), 3);
+}
+
+void MainWindowPanesTest::groupPopupDeletesGroup() {
+    Window win(lockFolder());
+    QVERIFY(win.start(usual()));
+    QAction* deleteGroup = win.actions().deleteGroup;
+    auto seen = whenPopup([deleteGroup](QMenu* menu) {
+        QVERIFY(menu->actions().contains(deleteGroup));
+        deleteGroup->trigger();
+        menu->close();
+    });
+    win.clickNode(3, Qt::RightButton);
+    QVERIFY(seen.seen());
+    QCOMPARE(win.prompts.asked.size(), 1);
+    QVERIFY(win.prompts.asked[0].text.contains(QStringLiteral("'Viajes'")));
+    QCOMPARE(win.nodes().mid(1), (QStringList{"Notas", "Vacío"}));
+    QCOMPARE(win.selectedNode(), QStringLiteral("Notas"));
+    QCOMPARE(win.w->itemCountLabel()->text(), QStringLiteral("2 Documento(s)"));
+}
+
+void MainWindowPanesTest::listLayoutSetting() {
+    const QString path = usual();
+    {
+        Window win(lockFolder());
+        QVERIFY(win.start(path));
+        QCOMPARE(win.list()->listLayout(), int(DocumentList::ReportLayout));
+        win.actions().iconLayout->trigger();
+        QCOMPARE(openSettingsStore()->value("Config/ListView").toString(), QStringLiteral("0"));
+        QVERIFY(win.list()->iconView()->isVisible());
+        // The icon layout shows the same rows and reports clicks the same way.
+        QListView* icons = win.list()->iconView();
+        QTRY_VERIFY(!icons->visualRect(win.model()->index(1, 0)).isEmpty());
+        QTest::mouseClick(icons->viewport(), Qt::LeftButton, {},
+                          icons->visualRect(win.model()->index(1, 0)).center());
+        QCOMPARE(win.w->organizer()->currentDocument().title, QStringLiteral("Agenda"));
+    }
+    Window again(lockFolder());
+    QVERIFY(again.start(path));
+    QCOMPARE(again.list()->listLayout(), int(DocumentList::IconLayout));
+    again.actions().reportLayout->trigger();
+    QCOMPARE(openSettingsStore()->value("Config/ListView").toString(), QStringLiteral("3"));
+    QVERIFY(again.list()->reportView()->isVisible());
+}
+
+// Screen readers and outside test tools find the list by its name: one view may carry it, the
+// one on screen, in either layout.
+void MainWindowPanesTest::listExposesOnlyItsShownView() {
+    Window win(lockFolder());
+    QVERIFY(win.start(usual()));
+    const MainWindowActions& a = win.actions();
+    for (QAction* layout : {a.reportLayout, a.iconLayout, a.reportLayout}) {
+        layout->trigger();
+        QList<QAccessibleInterface*> named;
+        QList<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(win.w.get())};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* node = pending.takeFirst();
+            if (!node) continue;
+            // The menu "Acción" has an entry of that name too.
+            const bool view = node->role() == QAccessible::Tree ||
+                              node->role() == QAccessible::List ||
+                              node->role() == QAccessible::Table;
+            if (view && node->text(QAccessible::Name) == QLatin1String("Documentos"))
+                named << node;
+            if (node->tableInterface()) continue;  // the cells say nothing about the views
+            for (int i = 0; i < node->childCount(); ++i) pending << node->child(i);
+        }
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named[0]->object(), win.list()->activeView());
+        QVERIFY(!named[0]->state().invisible);
+        QCOMPARE(named[0]->tableInterface()->rowCount(), win.list()->count());
+    }
+}
+
+void MainWindowPanesTest::windowPlacesPanes() {
+    Window win(lockFolder());
+    QVERIFY(win.start(usual()));
+    MainWindow& w = *win.w;
+    const MainWindowActions& a = w.actions();
+    const int extra = w.height() - w.clientArea()->height();
+    w.resize(700, 400 + extra);
+    QTRY_COMPARE(w.clientArea()->size(), QSize(700, 400));
+    // The worked example in pixels (15 twips each).
+    QCOMPARE(w.listTitleBar()->geometry(), QRect(167, 23, 533, 24));
+    QCOMPARE(w.documentList()->geometry(), QRect(167, 50, 533, 165));
+    QCOMPARE(w.groupTree()->geometry(), QRect(1, 50, 164, 330));
+    QCOMPARE(w.previewTitleBar()->geometry(), QRect(167, 217, 533, 24));
+    QCOMPARE(w.preview()->geometry(), QRect(167, 242, 533, 138));
+    QCOMPARE(w.statusBarWidget()->geometry(), QRect(0, 380, 700, 20));
+    QCOMPARE(w.mainToolBar()->geometry(), QRect(0, 0, 700, 22));
+
+    // The toggles hide and show, store at once and place the panes again.
+    a.showGroupPane->trigger();
+    a.showToolbar->trigger();
+    QVERIFY(!w.groupTree()->isVisible());
+    QVERIFY(!w.groupTitleBar()->isVisible());
+    QVERIFY(!w.mainToolBar()->isVisible());
+    QCOMPARE(openSettingsStore()->value("Config/NotesBar").toString(), QStringLiteral("1"));
+    QCOMPARE(openSettingsStore()->value("Config/Toolbar").toString(), QStringLiteral("1"));
+    QCOMPARE(w.listTitleBar()->geometry(), QRect(1, 0, 699, 24));
+    QCOMPARE(w.documentList()->geometry().topLeft(), QPoint(1, 26));
+
+    a.showPreview->trigger();
+    QVERIFY(!w.preview()->isVisible());
+    QCOMPARE(w.documentList()->geometry().bottom() + 1, 380);  // down to the status bar
+    a.showStatusBar->trigger();
+    QVERIFY(!w.statusBarWidget()->isVisible());
+    QCOMPARE(w.documentList()->geometry().bottom() + 1, 400);
+    QCOMPARE(w.paneLayout().statusBarHeight, 0.0);
+
+    for (QAction* toggle : {a.showGroupPane, a.showToolbar, a.showPreview, a.showStatusBar})
+        toggle->trigger();
+    QCOMPARE(w.documentList()->geometry(), QRect(167, 50, 533, 165));
+    QCOMPARE(openSettingsStore()->value("Config/NoteInfo").toString(), QStringLiteral("0"));
+}
+
+FOLIA_TEST(MainWindowPanesTest)
+
+#include "tst_main_window_panes.moc"
