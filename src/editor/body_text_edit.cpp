@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/logging.h"
 #include "richtext/pictures.h"
 #include "richtext/rtf.h"
 
@@ -95,7 +96,10 @@ bool BodyTextEdit::insertRtf(const QByteArray& rtf) {
     if (!rtf::looksLikeRtf(rtf)) return false;
     QTextDocument pasted;
     pasted.setDefaultFont(document()->defaultFont());
-    if (!rtf::readRtf(rtf, &pasted).ok || pasted.isEmpty()) return false;
+    if (!rtf::readRtf(rtf, &pasted).ok || pasted.isEmpty()) {
+        qCDebug(lcEditor) << "pasted RTF kept nothing; the clipboard's other forms are tried";
+        return false;
+    }
     movePictures(&pasted, pasted, document());
     QTextCursor cursor = textCursor();
     cursor.insertFragment(QTextDocumentFragment(&pasted));

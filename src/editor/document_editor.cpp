@@ -21,6 +21,7 @@
 #include "editor/body_text_edit.h"
 #include "editor/cp1252.h"
 #include "editor/format_toolbar.h"
+#include "editor/logging.h"
 #include "editor/tool_buttons.h"
 #include "richtext/rtf.h"
 #include "settings/font_spec.h"
@@ -409,12 +410,16 @@ void DocumentEditor::openRtfFile() {
             problem = kNotRtf.arg(name);
     }
     if (!problem.isEmpty()) {
+        qCWarning(lcEditor) << "RTF file not opened:" << problem;
         prompts_.message(problem, kOpenTitle, MsgIcon::Exclamation);
         return;
     }
     {
         QSignalBlocker block(body_);
-        rtf::readRtf(bytes, body_->document());
+        const rtf::ReadResult read = rtf::readRtf(bytes, body_->document());
+        // Damaged RTF reads with what could be kept; the log says what was repaired or dropped.
+        for (const QString& warning : read.warnings)
+            qCWarning(lcEditor) << name << ":" << warning;
         body_->document()->clearUndoRedoStacks();
         body_->moveCursor(QTextCursor::Start);
     }

@@ -19,6 +19,7 @@
 
 #include "editor/body_text_edit.h"
 #include "editor/document_editor.h"
+#include "editor/logging.h"
 #include "editor/tool_buttons.h"
 #include "richtext/pictures.h"
 #include "settings/font_spec.h"
@@ -274,6 +275,7 @@ void FormatToolBar::insertPicture() {
         }
     }
     if (!picture || picture->image.isNull()) {
+        qCWarning(lcEditor) << "picture not inserted:" << problem;
         prompts_.message(problem, kPictureCaption, MsgIcon::Exclamation);
         return;
     }

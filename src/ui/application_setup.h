@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "ui/logging.h"
+
 namespace folia {
 
 // The program's name and language, set on the application before any window is built.
@@ -19,6 +21,9 @@ inline void setUpApplication(QCoreApplication& app) {
     if (qtSpanish->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtSpanish);
+    else
+        qCWarning(lcUi) << "Qt's Spanish texts (qtbase_es.qm) not found in"
+                        << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
 }
 
 }  // namespace folia

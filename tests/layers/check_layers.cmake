@@ -1,0 +1,31 @@
+# cmake -DBUILD_DIR=... -DPROBES="name|compiles-or-fails|header;..." -P check_layers.cmake
+# Builds each probe of tests/layers; a probe expected to fail must fail because its header is
+# not found (any other error would prove nothing), a control must compile.
+set(broken "")
+foreach(probe IN LISTS PROBES)
+  string(REPLACE "|" ";" fields "${probe}")
+  list(GET fields 0 name)
+  list(GET fields 1 expect)
+  list(GET fields 2 header)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${name}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(REGEX REPLACE "^[\"<](.*)[\">]$" "\\1" file "${header}")
+  if(expect STREQUAL "compiles")
+    if(NOT result EQUAL 0)
+      list(APPEND broken "${name}: ${header} should compile:\n${output}")
+    else()
+      message(STATUS "${name}: ${header} compiles")
+    endif()
+  elseif(result EQUAL 0)
+    list(APPEND broken "${name}: ${header} compiled, though it points across the layers")
+  elseif(NOT output MATCHES "${file}: No such file or directory")
+    list(APPEND broken "${name}: failed for another reason than the missing ${header}:\n${output}")
+  else()
+    message(STATUS "${name}: ${header} not found, as it should")
+  endif()
+endforeach()
+if(broken)
+  string(REPLACE ";" "\n" text "${broken}")
+  message(FATAL_ERROR "${text}")
+endif()
