@@ -268,7 +268,8 @@ void BM_SelectMegabyteDocument(benchmark::State& s) {
     r->org().selectGroupNode(3);  // the second group holds the big document
     const QStringList titles = [&] {
         QStringList t;
-        for (int i = 0; i < r->w->documentList()->count(); ++i) t << r->w->documentList()->model()->text(i, 0);
+        for (int i = 0; i < r->w->documentList()->count(); ++i)
+            t << r->w->documentList()->model()->text(i, 0);
         return t;
     }();
     const int big = titles.indexOf(kBigTitle) + 1;

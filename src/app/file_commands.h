@@ -24,8 +24,8 @@ class FileCommands {
 public:
     static inline const QString kFilter = QStringLiteral("Quillbox Files(*.qbx)|*.qbx|");
 
-    FileCommands(SharedState& state, Prompts& prompts, Organizer& organizer,
-                 FileCommandsHost& host, QWidget* owner)
+    FileCommands(SharedState& state, Prompts& prompts, Organizer& organizer, FileCommandsHost& host,
+                 QWidget* owner)
         : state_(state), prompts_(prompts), organizer_(organizer), host_(host), owner_(owner) {}
 
     // "Nuevo...": creates a new, empty database file where the user says.

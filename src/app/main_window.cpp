@@ -182,7 +182,8 @@ void MainWindow::setupGroupActions() {
 void MainWindow::setupViewActions() {
     MainWindowActions& a = actions_;
     a.showGroupPane = newAction(QStringLiteral("mnuMyNotes"), QStringLiteral("Mis Grupos"));
-    a.showToolbar = newAction(QStringLiteral("mnuToolbar"), QStringLiteral("Barra de Herramientas"));
+    a.showToolbar =
+        newAction(QStringLiteral("mnuToolbar"), QStringLiteral("Barra de Herramientas"));
     a.showStatusBar = newAction(QStringLiteral("mnuStatusbar"), QStringLiteral("Barra de Estado"));
     a.showPreview =
         newAction(QStringLiteral("mnuNoteInfo"), QStringLiteral("Información de Documentos"));
@@ -391,7 +392,8 @@ void MainWindow::connectActions() {
     for (const auto& t : toggles) {
         const QString key = QString::fromLatin1(t.key);
         QAction* toggle = t.toggle;
-        connect(toggle, &QAction::triggered, this, [this, toggle, key] { showViewPart(toggle, key); });
+        connect(toggle, &QAction::triggered, this,
+                [this, toggle, key] { showViewPart(toggle, key); });
     }
 }
 
@@ -516,8 +518,8 @@ void MainWindow::placePanes() {
     const int statusHeight = twipsToPixels(int(layout_.statusBarHeight));
     statusBar_->setGeometry(0, height - statusHeight, width, statusHeight);
     const std::pair<QWidget*, const PaneLayout::Pane*> panes[] = {
-        {groupTitleBar_, &layout_.groupTitle},  {groupTree_, &layout_.groupTree},
-        {listTitleBar_, &layout_.listTitle},    {documentList_, &layout_.documentList},
+        {groupTitleBar_, &layout_.groupTitle},     {groupTree_, &layout_.groupTree},
+        {listTitleBar_, &layout_.listTitle},       {documentList_, &layout_.documentList},
         {previewTitleBar_, &layout_.previewTitle}, {preview_, &layout_.preview}};
     for (const auto& [widget, pane] : panes) widget->setGeometry(PaneLayout::toPixels(*pane));
 }

@@ -70,14 +70,14 @@ struct MainWindowActions {
 
 // The main window's menus: the menu bar's, their submenus, and the pop-up menus.
 struct MainWindowMenus {
-    QMenu* file = nullptr;       // "&Archivo"
-    QMenu* action = nullptr;     // "Acción"
-    QMenu* documents = nullptr;  // "&Documentos", in "Acción"
-    QMenu* groups = nullptr;     // "Groupos", in "Acción"
-    QMenu* view = nullptr;       // "&Ver"
-    QMenu* listLayout = nullptr;  // "Diseño", in "Ver"
-    QMenu* tools = nullptr;      // "&Herramientas"
-    QMenu* help = nullptr;       // "Ayuda"
+    QMenu* file = nullptr;          // "&Archivo"
+    QMenu* action = nullptr;        // "Acción"
+    QMenu* documents = nullptr;     // "&Documentos", in "Acción"
+    QMenu* groups = nullptr;        // "Groupos", in "Acción"
+    QMenu* view = nullptr;          // "&Ver"
+    QMenu* listLayout = nullptr;    // "Diseño", in "Ver"
+    QMenu* tools = nullptr;         // "&Herramientas"
+    QMenu* help = nullptr;          // "Ayuda"
     QMenu* groupMenu = nullptr;     // pop-up of a group node
     QMenu* documentMenu = nullptr;  // pop-up of the document list
     QMenu* trayMenu = nullptr;      // pop-up of the tray icon

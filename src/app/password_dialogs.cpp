@@ -7,9 +7,9 @@
 
 #include "app/logging.h"
 #include "appearance/pictures.h"
+#include "settings/bgr_color.h"
 #include "settings/font_spec.h"
 #include "settings/twips.h"
-#include "settings/bgr_color.h"
 #include "store/document_rules.h"
 #include "store/password_hash.h"
 #include "ui/prompts.h"
@@ -118,7 +118,8 @@ PasswordPrompt::PasswordPrompt(const QString& storedPassword, Prompts& prompts, 
     image->setGeometry(twipsRect(195, 150, 315, 450));
     image->setPixmap(pictures::lockImage().pixmap(21, 30));
     addLabel(QStringLiteral("lblTitle"),
-             QStringLiteral("Por favor, introduzca la contraseña para abrir la base de datos."), 615, 270);
+             QStringLiteral("Por favor, introduzca la contraseña para abrir la base de datos."),
+             615, 270);
     passwordEdit_ = addPasswordBox(QStringLiteral("txtPws"), 330, 675, 3330, 315);
     passwordEdit_->setAccessibleName(QStringLiteral("Contraseña"));
     okButton_ = addButton(QStringLiteral("cmdOK"), QStringLiteral("OK"), 3915, 630, 1215, 350);
@@ -157,7 +158,8 @@ PasswordDialog::PasswordDialog(const QString& storedPassword, Prompts& prompts, 
     image->setGeometry(twipsRect(150, 240, 315, 450));
     image->setPixmap(pictures::lockImage().pixmap(21, 30));
     addLabel(QStringLiteral("lblTitle1"),
-             QStringLiteral("Escriba la contraseña que se utilizará para abrir la base de datos"), 555, 360);
+             QStringLiteral("Escriba la contraseña que se utilizará para abrir la base de datos"),
+             555, 360);
     addLabel(QStringLiteral("lblTitle2"), QStringLiteral("Vieja Contraseña:"), 300, 885);
     oldEdit_ = addPasswordBox(QStringLiteral("txtOld"), 300, 1140, 2415, 350);
     addLabel(QStringLiteral("Label1"), QStringLiteral("Nueva Contraseña:"), 300, 1665);

@@ -1,7 +1,8 @@
 #include "app/startup.h"
 
-#include <QFile>
 #include <sys/stat.h>
+
+#include <QFile>
 
 #include "settings/paths.h"
 

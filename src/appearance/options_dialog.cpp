@@ -13,9 +13,9 @@
 
 #include "appearance/logging.h"
 #include "settings/app_settings.h"
+#include "settings/bgr_color.h"
 #include "settings/font_spec.h"
 #include "settings/twips.h"
-#include "settings/bgr_color.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
 
@@ -126,7 +126,8 @@ void OptionsDialog::buildControls() {
           twipsRect(195, 960, 3690, 255));
     check(maximizedCheck_, "chkMaxSize", QStringLiteral("Abrir el programa maximizado"),
           twipsRect(195, 1245, 2775, 210));
-    check(trayCheck_, "chkTray", QStringLiteral("Minimizar al tray"), twipsRect(195, 1500, 2775, 210));
+    check(trayCheck_, "chkTray", QStringLiteral("Minimizar al tray"),
+          twipsRect(195, 1500, 2775, 210));
 
     themeLabel_ = new QLabel(QStringLiteral("Tema:"), generalFrame_);
     themeLabel_->setObjectName(QStringLiteral("lblSkin"));

@@ -108,7 +108,8 @@ public:
                 return;
             }
             case PE_PanelToolBar:
-                if (qobject_cast<const QToolBar*>(w) && sharedToolbarBrush().style() != Qt::NoBrush) {
+                if (qobject_cast<const QToolBar*>(w) &&
+                    sharedToolbarBrush().style() != Qt::NoBrush) {
                     p->fillRect(opt->rect, sharedToolbarBrush());
                     return;
                 }

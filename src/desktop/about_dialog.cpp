@@ -59,7 +59,7 @@ AboutDialog::AboutDialog(const DesktopSettings& settings, QWidget* parent)
     descriptionLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     addressLabel_ = makeLabel(this, QStringLiteral("Label2"),
-                       settings.aboutAddress1 + kAddressGap + settings.aboutAddress2);
+                              settings.aboutAddress1 + kAddressGap + settings.aboutAddress2);
     addressLabel_->setGeometry(twipsRect(240, 1080, 2895, 495));
     addressLabel_->setWordWrap(true);
     addressLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

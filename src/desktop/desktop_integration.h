@@ -20,14 +20,14 @@ class UpdateCheck;
 
 // The main window's actions and menu that the desktop integration runs. Any may be null.
 struct DesktopActions {
-    QAction* readme = nullptr;          // "Leeme"
+    QAction* readme = nullptr;           // "Leeme"
     QAction* checkForUpdates = nullptr;  // "Revisar Actualizaciones"
-    QAction* visitWebSite = nullptr;    // "Visita ...": its caption gets the web site's name
-    QAction* contact = nullptr;         // "Contacto"
-    QAction* about = nullptr;           // "Sobre..."
-    QAction* restore = nullptr;         // the tray menu's "Restaurar"
-    QAction* trayAbout = nullptr;       // the tray menu's "Sobre"
-    QMenu* trayMenu = nullptr;          // shown by a right press on the tray icon
+    QAction* visitWebSite = nullptr;     // "Visita ...": its caption gets the web site's name
+    QAction* contact = nullptr;          // "Contacto"
+    QAction* about = nullptr;            // "Sobre..."
+    QAction* restore = nullptr;          // the tray menu's "Restaurar"
+    QAction* trayAbout = nullptr;        // the tray menu's "Sobre"
+    QMenu* trayMenu = nullptr;           // shown by a right press on the tray icon
 };
 
 // What the main window needs from the desktop: the tray icon with its pop-up menu, the help

@@ -24,10 +24,10 @@
 #include "editor/logging.h"
 #include "editor/tool_buttons.h"
 #include "richtext/rtf.h"
-#include "settings/font_spec.h"
-#include "store/document_rules.h"
-#include "settings/twips.h"
 #include "settings/bgr_color.h"
+#include "settings/font_spec.h"
+#include "settings/twips.h"
+#include "store/document_rules.h"
 #include "ui/prompts.h"
 
 namespace folia {
@@ -418,8 +418,7 @@ void DocumentEditor::openRtfFile() {
         QSignalBlocker block(body_);
         const rtf::ReadResult read = rtf::readRtf(bytes, body_->document());
         // Damaged RTF reads with what could be kept; the log says what was repaired or dropped.
-        for (const QString& warning : read.warnings)
-            qCWarning(lcEditor) << name << ":" << warning;
+        for (const QString& warning : read.warnings) qCWarning(lcEditor) << name << ":" << warning;
         body_->document()->clearUndoRedoStacks();
         body_->moveCursor(QTextCursor::Start);
     }

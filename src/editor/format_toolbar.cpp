@@ -22,8 +22,8 @@
 #include "editor/logging.h"
 #include "editor/tool_buttons.h"
 #include "richtext/pictures.h"
-#include "settings/font_spec.h"
 #include "settings/bgr_color.h"
+#include "settings/font_spec.h"
 #include "ui/prompts.h"
 
 namespace folia {

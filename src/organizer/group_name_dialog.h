@@ -30,8 +30,8 @@ public:
                     QWidget* parent = nullptr);
 
     // Shows the dialog modally: the trimmed name after OK, nothing otherwise.
-    static std::optional<QString> ask(Purpose purpose, const QString& currentName,
-                                      Prompts& prompts, QWidget* parent);
+    static std::optional<QString> ask(Purpose purpose, const QString& currentName, Prompts& prompts,
+                                      QWidget* parent);
 
     // The trimmed name that closed the dialog with OK; empty before.
     QString name() const { return name_; }

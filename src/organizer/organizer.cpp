@@ -10,16 +10,16 @@
 #include <QTreeView>
 
 #include "organizer/document_list.h"
-#include "organizer/group_name_dialog.h"
-#include "organizer/move_dialog.h"
-#include "organizer/search_dialog.h"
 #include "organizer/document_model.h"
+#include "organizer/group_name_dialog.h"
 #include "organizer/group_tree.h"
 #include "organizer/logging.h"
+#include "organizer/move_dialog.h"
 #include "organizer/preview.h"
+#include "organizer/search_dialog.h"
 #include "settings/app_settings.h"
-#include "settings/paths.h"
 #include "settings/bgr_color.h"
+#include "settings/paths.h"
 #include "store/document_rules.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
@@ -308,7 +308,8 @@ void Organizer::rowClicked(int row) {
         folia::showDocumentBody(views_.preview, doc.body);
     } else {
         qCWarning(lcOrganizer) << "body of document" << r.id << "not read:" << bodyReadError_;
-        if (views_.preview) views_.preview->setPlainText(kCannotReadDocument + u'\n' + bodyReadError_);
+        if (views_.preview)
+            views_.preview->setPlainText(kCannotReadDocument + u'\n' + bodyReadError_);
     }
     if (views_.documentCaption) {
         views_.documentCaption->setText(QStringLiteral(" Información de ") + doc.title);
@@ -373,9 +374,9 @@ void Organizer::showSearchResults(const QString& text) {
 // ---- Commands -----------------------------------------------------------------------------------
 
 void Organizer::newGroup() {
-    const std::optional<QString> name = GroupNameDialog::ask(
-        GroupNameDialog::Purpose::NewGroup, selection_.currentGroupName, prompts_,
-        views_.dialogOwner);
+    const std::optional<QString> name =
+        GroupNameDialog::ask(GroupNameDialog::Purpose::NewGroup, selection_.currentGroupName,
+                             prompts_, views_.dialogOwner);
     if (!name || name->isEmpty()) return;
     if (groupNameExists(*name)) {
         warn(duplicateGroupText(*name), kNewGroupTitle);
@@ -494,7 +495,8 @@ void Organizer::moveDocument() {
     const std::optional<qint32> target =
         MoveDialog::ask(views_.groupTree, selection_.currentGroupName, views_.dialogOwner);
     if (!target) return;
-    if (const StoreResult<> moved = state_.store.moveDocument(selection_.currentDocumentId, *target);
+    if (const StoreResult<> moved =
+            state_.store.moveDocument(selection_.currentDocumentId, *target);
         moved) {
         selectGroupNode(selection_.selectedNodeIndex);
     } else {
@@ -506,9 +508,9 @@ void Organizer::moveDocument() {
 }
 
 void Organizer::renameGroup() {
-    const std::optional<QString> name = GroupNameDialog::ask(
-        GroupNameDialog::Purpose::Rename, selection_.currentGroupName, prompts_,
-        views_.dialogOwner);
+    const std::optional<QString> name =
+        GroupNameDialog::ask(GroupNameDialog::Purpose::Rename, selection_.currentGroupName,
+                             prompts_, views_.dialogOwner);
     GroupTree* tree = views_.groupTree;
     QTreeWidgetItem* selected = tree ? tree->currentItem() : nullptr;
     const QString selectedText = selected ? selected->text(0) : QString();

@@ -13,18 +13,18 @@ namespace folia {
 // kept in the store as text. The view toggles hold "1" for hidden and "0" for shown; any other
 // number also counts as hidden.
 struct Settings {
-    QString database;       // Database; filled with the per-user default by loadSettings
-    qint16 quickExit = 0;   // QuickExit: 1 lets Esc end the program
-    qint16 startMaximized = 0;  // Maxsized
-    qint16 minimizeToTray = 1;  // MinToTray
-    qint16 toolbarHidden = 0;   // Toolbar
-    qint16 listLayout = 3;      // ListView: 0 icons, 3 report
-    qint16 previewHidden = 0;   // NoteInfo
+    QString database;            // Database; filled with the per-user default by loadSettings
+    qint16 quickExit = 0;        // QuickExit: 1 lets Esc end the program
+    qint16 startMaximized = 0;   // Maxsized
+    qint16 minimizeToTray = 1;   // MinToTray
+    qint16 toolbarHidden = 0;    // Toolbar
+    qint16 listLayout = 3;       // ListView: 0 icons, 3 report
+    qint16 previewHidden = 0;    // NoteInfo
     qint16 statusBarHidden = 0;  // StatusBar
     qint16 groupPaneHidden = 0;  // NotesBar
     QString groupFont = QStringLiteral("Arial,8,0,0,0,0,0");  // GroupFont, with a node colour
     QString listFont = QStringLiteral("Arial,8,0,0,0,0");     // RecordFont
-    qint16 theme = 0;                                          // Skin
+    qint16 theme = 0;                                         // Skin
     // EnginePassword: read and kept for compatibility; the database engine has no file password.
     QString enginePassword = QStringLiteral("9AE1F7");
 };

@@ -11,13 +11,15 @@ namespace folia {
 
 InstanceLock::InstanceLock(const QString& programPath, const QString& lockFolder) {
     QString folder = lockFolder;
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) folder = QDir::tempPath();
     QDir().mkpath(folder);
-    const QByteArray id = QCryptographicHash::hash(QFileInfo(programPath).absoluteFilePath().toUtf8(),
-                                                   QCryptographicHash::Sha256)
-                              .toHex()
-                              .left(16);
+    const QByteArray id =
+        QCryptographicHash::hash(QFileInfo(programPath).absoluteFilePath().toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
     path_ = withTrailingSlash(folder) + QStringLiteral("folia-") + QString::fromLatin1(id) +
             QStringLiteral(".lock");
 }

@@ -73,7 +73,8 @@ MsgResult QtPrompts::message(const QString& text, const QString& title, MsgIcon 
 }
 
 QString QtPrompts::openFile(const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(owner(), title, QString(), qtNameFilters(filter).join(";;"));
+    return QFileDialog::getOpenFileName(owner(), title, QString(),
+                                        qtNameFilters(filter).join(";;"));
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& filter) {

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
 
 #include "app/file_commands.h"
 #include "app/password_dialogs.h"
@@ -102,8 +101,8 @@ void FileCommandsTest::init() {
     state_ = std::make_unique<SharedState>();
     prompts_ = std::make_unique<ScriptedPrompts>();
     host_ = std::make_unique<Panes>(*state_, *prompts_);
-    commands_ = std::make_unique<FileCommands>(*state_, *prompts_, *host_->organizer, *host_,
-                                               nullptr);
+    commands_ =
+        std::make_unique<FileCommands>(*state_, *prompts_, *host_->organizer, *host_, nullptr);
 }
 
 QString FileCommandsTest::makeFile(const char* name, const QStringList& groups, int documents,

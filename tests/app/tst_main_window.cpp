@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -17,8 +18,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
-
-#include <QAccessible>
 
 #include "app/main_window.h"
 #include "common/modal_dialog.h"
@@ -60,28 +59,42 @@ QString storedSetting(const QString& key) {
 // The window's actions and menus under the names the tables below use.
 QHash<QString, QAction*> actionsByName(const MainWindow& window) {
     const MainWindowActions& a = window.actions();
-    return {{"newDatabase", a.newDatabase},     {"openDatabase", a.openDatabase},
-            {"backUpDatabase", a.backUpDatabase}, {"exit", a.exit},
-            {"searchDocuments", a.searchDocuments}, {"editDocument", a.editDocument},
-            {"newDocument", a.newDocument},     {"deleteDocument", a.deleteDocument},
-            {"moveDocument", a.moveDocument},   {"newGroup", a.newGroup},
-            {"renameGroup", a.renameGroup},     {"deleteGroup", a.deleteGroup},
-            {"showGroupPane", a.showGroupPane}, {"showToolbar", a.showToolbar},
-            {"showStatusBar", a.showStatusBar}, {"showPreview", a.showPreview},
-            {"reportLayout", a.reportLayout},   {"iconLayout", a.iconLayout},
-            {"setPassword", a.setPassword},     {"repairDatabase", a.repairDatabase},
-            {"options", a.options},             {"readme", a.readme},
-            {"checkForUpdates", a.checkForUpdates}, {"visitWebSite", a.visitWebSite},
-            {"contact", a.contact},             {"about", a.about},
-            {"restore", a.restore},             {"trayAbout", a.trayAbout}};
+    return {{"newDatabase", a.newDatabase},
+            {"openDatabase", a.openDatabase},
+            {"backUpDatabase", a.backUpDatabase},
+            {"exit", a.exit},
+            {"searchDocuments", a.searchDocuments},
+            {"editDocument", a.editDocument},
+            {"newDocument", a.newDocument},
+            {"deleteDocument", a.deleteDocument},
+            {"moveDocument", a.moveDocument},
+            {"newGroup", a.newGroup},
+            {"renameGroup", a.renameGroup},
+            {"deleteGroup", a.deleteGroup},
+            {"showGroupPane", a.showGroupPane},
+            {"showToolbar", a.showToolbar},
+            {"showStatusBar", a.showStatusBar},
+            {"showPreview", a.showPreview},
+            {"reportLayout", a.reportLayout},
+            {"iconLayout", a.iconLayout},
+            {"setPassword", a.setPassword},
+            {"repairDatabase", a.repairDatabase},
+            {"options", a.options},
+            {"readme", a.readme},
+            {"checkForUpdates", a.checkForUpdates},
+            {"visitWebSite", a.visitWebSite},
+            {"contact", a.contact},
+            {"about", a.about},
+            {"restore", a.restore},
+            {"trayAbout", a.trayAbout}};
 }
 
 QHash<QString, QMenu*> menusByName(const MainWindow& window) {
     const MainWindowMenus& m = window.menus();
-    return {{"file", m.file},           {"groupMenu", m.groupMenu}, {"documentMenu", m.documentMenu},
-            {"action", m.action},       {"documents", m.documents}, {"groups", m.groups},
-            {"view", m.view},           {"listLayout", m.listLayout}, {"tools", m.tools},
-            {"help", m.help},           {"trayMenu", m.trayMenu}};
+    return {{"file", m.file},     {"groupMenu", m.groupMenu},   {"documentMenu", m.documentMenu},
+            {"action", m.action}, {"documents", m.documents},   {"groups", m.groups},
+            {"view", m.view},     {"listLayout", m.listLayout}, {"tools", m.tools},
+            {"help", m.help},     {"trayMenu", m.trayMenu}};
 }
 
 // A menu's entries in order, by the names above (a submenu by its menu's name); "-" for a
@@ -176,34 +189,57 @@ void MainWindowTest::windowAndMenus_data() {
     QTest::addColumn<QString>("objectName");  // what outside tools find it by
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("Archivo") << "file" << "mnuFile" << "&Archivo"
+    QTest::newRow("Archivo") << "file"
+                             << "mnuFile"
+                             << "&Archivo"
                              << QStringList{"newDatabase", "openDatabase", "backUpDatabase", "-",
                                             "exit"};
     QTest::newRow("Menú de Grupo")
-        << "groupMenu" << "mnuGroup" << "Menú de Grupo"
+        << "groupMenu"
+        << "mnuGroup"
+        << "Menú de Grupo"
         << QStringList{"newDocument", "-", "newGroup", "renameGroup", "deleteGroup"};
     QTest::newRow("Nota de Grupo")
-        << "documentMenu" << "mnuNote" << "Nota de Grupo"
+        << "documentMenu"
+        << "mnuNote"
+        << "Nota de Grupo"
         << QStringList{"editDocument", "newDocument", "deleteDocument", "-", "moveDocument"};
-    QTest::newRow("Acción") << "action" << "mnuAction" << "Acción"
-                            << QStringList{"searchDocuments", "documents", "groups"};
-    QTest::newRow("Documentos")
-        << "documents" << "mnuNotes" << "&Documentos"
-        << QStringList{"editDocument", "newDocument", "deleteDocument", "-", "moveDocument"};
-    QTest::newRow("Groupos") << "groups" << "mnuGroups" << "Groupos"
-                             << QStringList{"newGroup", "renameGroup", "deleteGroup"};
-    QTest::newRow("Ver") << "view" << "mnuView" << "&Ver"
-                         << QStringList{"showGroupPane", "showToolbar", "showStatusBar",
-                                        "showPreview", "-", "listLayout"};
-    QTest::newRow("Diseño") << "listLayout" << "mnuLayout" << "Diseño"
-                            << QStringList{"reportLayout", "iconLayout"};
-    QTest::newRow("Herramientas") << "tools" << "mnuTools" << "&Herramientas"
+    QTest::newRow("Acción") << "action"
+                            << "mnuAction"
+                            << "Acción" << QStringList{"searchDocuments", "documents", "groups"};
+    QTest::newRow("Documentos") << "documents"
+                                << "mnuNotes"
+                                << "&Documentos"
+                                << QStringList{"editDocument", "newDocument", "deleteDocument", "-",
+                                               "moveDocument"};
+    QTest::newRow("Groupos") << "groups"
+                             << "mnuGroups"
+                             << "Groupos" << QStringList{"newGroup", "renameGroup", "deleteGroup"};
+    QTest::newRow("Ver") << "view"
+                         << "mnuView"
+                         << "&Ver" << QStringList{"showGroupPane", "showToolbar", "showStatusBar",
+                                                  "showPreview",   "-",           "listLayout"};
+    QTest::newRow("Diseño") << "listLayout"
+                            << "mnuLayout"
+                            << "Diseño" << QStringList{"reportLayout", "iconLayout"};
+    QTest::newRow("Herramientas") << "tools"
+                                  << "mnuTools"
+                                  << "&Herramientas"
                                   << QStringList{"setPassword", "repairDatabase", "-", "options"};
-    QTest::newRow("Ayuda") << "help" << "mnuHelp" << "Ayuda"
-                           << QStringList{"readme(hidden)", "-(hidden)", "checkForUpdates(hidden)",
-                                          "-(hidden)", "visitWebSite", "contact", "-", "about"};
-    QTest::newRow("Tray") << "trayMenu" << "mnuTray" << "Tray"
-                          << QStringList{"restore", "trayAbout", "-", "exit"};
+    QTest::newRow("Ayuda") << "help"
+                           << "mnuHelp"
+                           << "Ayuda"
+                           << QStringList{"readme(hidden)",
+                                          "-(hidden)",
+                                          "checkForUpdates(hidden)",
+                                          "-(hidden)",
+                                          "visitWebSite",
+                                          "contact",
+                                          "-",
+                                          "about"};
+    QTest::newRow("Tray") << "trayMenu"
+                          << "mnuTray"
+                          << "Tray" << QStringList{"restore", "trayAbout", "-", "exit"};
 }
 
 void MainWindowTest::windowAndMenus() {
@@ -233,29 +269,81 @@ void MainWindowTest::entryCaptionsAndShortcuts_data() {
     QTest::addColumn<QString>("popup");     // the pop-up menu that shows `popupKey`
     QTest::addColumn<QString>("popupKey");
     QTest::addColumn<bool>("needsFile");  // off until a usable file is open
-    QTest::newRow("Nuevo...") << "newDatabase" << "Nuevo..." << "Ctrl+N" << "" << "" << false;
-    QTest::newRow("Abrir...") << "openDatabase" << "&Abrir..." << "" << "" << "" << false;
-    QTest::newRow("Copia de Seguridad")
-        << "backUpDatabase" << "Copia de Seguridad" << "" << "" << "" << true;
-    QTest::newRow("Salir") << "exit" << "Salir" << "" << "" << "" << false;
-    QTest::newRow("Renombrar: F2 in the group menu")
-        << "renameGroup" << "Renombrar" << "" << "groupMenu" << "F2" << true;
-    QTest::newRow("Eliminar group: Del in the group menu")
-        << "deleteGroup" << "&Eliminar" << "" << "groupMenu" << "Del" << true;
-    QTest::newRow("Editar: Ctrl+O in the document menu")
-        << "editDocument" << "Editar" << "" << "documentMenu" << "Ctrl+O" << true;
-    QTest::newRow("Eliminar document: Ctrl+D in the document menu")
-        << "deleteDocument" << "Eliminar" << "" << "documentMenu" << "Ctrl+D" << true;
-    QTest::newRow("Buscar Documentos...")
-        << "searchDocuments" << "Buscar Documentos..." << "" << "" << "" << false;
-    QTest::newRow("Mover") << "moveDocument" << "Mover" << "" << "" << "" << true;
-    QTest::newRow("Información de Documentos")
-        << "showPreview" << "Información de Documentos" << "" << "" << "" << false;
-    QTest::newRow("Crear Contraseña") << "setPassword" << "Crear Contraseña" << "" << "" << ""
-                                      << true;
-    QTest::newRow("Opciones...") << "options" << "&Opciones..." << "" << "" << "" << false;
-    QTest::newRow("Sobre...") << "about" << "Sobre..." << "" << "" << "" << false;
-    QTest::newRow("Sobre (tray)") << "trayAbout" << "Sobre" << "" << "" << "" << false;
+    QTest::newRow("Nuevo...") << "newDatabase"
+                              << "Nuevo..."
+                              << "Ctrl+N"
+                              << ""
+                              << "" << false;
+    QTest::newRow("Abrir...") << "openDatabase"
+                              << "&Abrir..."
+                              << ""
+                              << ""
+                              << "" << false;
+    QTest::newRow("Copia de Seguridad") << "backUpDatabase"
+                                        << "Copia de Seguridad"
+                                        << ""
+                                        << ""
+                                        << "" << true;
+    QTest::newRow("Salir") << "exit"
+                           << "Salir"
+                           << ""
+                           << ""
+                           << "" << false;
+    QTest::newRow("Renombrar: F2 in the group menu") << "renameGroup"
+                                                     << "Renombrar"
+                                                     << ""
+                                                     << "groupMenu"
+                                                     << "F2" << true;
+    QTest::newRow("Eliminar group: Del in the group menu") << "deleteGroup"
+                                                           << "&Eliminar"
+                                                           << ""
+                                                           << "groupMenu"
+                                                           << "Del" << true;
+    QTest::newRow("Editar: Ctrl+O in the document menu") << "editDocument"
+                                                         << "Editar"
+                                                         << ""
+                                                         << "documentMenu"
+                                                         << "Ctrl+O" << true;
+    QTest::newRow("Eliminar document: Ctrl+D in the document menu") << "deleteDocument"
+                                                                    << "Eliminar"
+                                                                    << ""
+                                                                    << "documentMenu"
+                                                                    << "Ctrl+D" << true;
+    QTest::newRow("Buscar Documentos...") << "searchDocuments"
+                                          << "Buscar Documentos..."
+                                          << ""
+                                          << ""
+                                          << "" << false;
+    QTest::newRow("Mover") << "moveDocument"
+                           << "Mover"
+                           << ""
+                           << ""
+                           << "" << true;
+    QTest::newRow("Información de Documentos") << "showPreview"
+                                               << "Información de Documentos"
+                                               << ""
+                                               << ""
+                                               << "" << false;
+    QTest::newRow("Crear Contraseña") << "setPassword"
+                                      << "Crear Contraseña"
+                                      << ""
+                                      << ""
+                                      << "" << true;
+    QTest::newRow("Opciones...") << "options"
+                                 << "&Opciones..."
+                                 << ""
+                                 << ""
+                                 << "" << false;
+    QTest::newRow("Sobre...") << "about"
+                              << "Sobre..."
+                              << ""
+                              << ""
+                              << "" << false;
+    QTest::newRow("Sobre (tray)") << "trayAbout"
+                                  << "Sobre"
+                                  << ""
+                                  << ""
+                                  << "" << false;
 }
 
 void MainWindowTest::entryCaptionsAndShortcuts() {
@@ -288,8 +376,8 @@ void MainWindowTest::entryCaptionsAndShortcuts() {
 void MainWindowTest::toolbarButtons() {
     Harness h(lockFolder());
     const MainWindowActions& a = h.window->actions();
-    const QList<QAction*> actions{a.newDatabase, a.openDatabase,   a.backUpDatabase, nullptr,
-                                  a.newGroup,    a.deleteGroup,    nullptr,          a.newDocument,
+    const QList<QAction*> actions{a.newDatabase,  a.openDatabase,  a.backUpDatabase, nullptr,
+                                  a.newGroup,     a.deleteGroup,   nullptr,          a.newDocument,
                                   a.editDocument, a.deleteDocument};
     const QStringList keys{"NEW",          "OPEN", "BACKUP",   "",          "ADD_GROUP",
                            "DELETE_GROUP", "",     "ADD_NOTE", "EDIT_NOTE", "DEL_NOTE"};
@@ -534,13 +622,16 @@ void MainWindowTest::quickExit_data() {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("keys");  // "press", "release", "repeat" (auto-repeated press)
     QTest::addColumn<bool>("closes");
-    QTest::newRow("QuickExit 1: Esc press in the window quits") << "1" << "press" << true;
-    QTest::newRow("release alone (pressed in a window now gone) is ignored")
-        << "1" << "release" << false;
-    QTest::newRow("auto-repeat of an Esc held since a dialog is ignored")
-        << "1" << "repeat" << false;
-    QTest::newRow("QuickExit 0 ignores Esc") << "0" << "press" << false;
-    QTest::newRow("QuickExit 2 ignores Esc (only 1 enables it)") << "2" << "press" << false;
+    QTest::newRow("QuickExit 1: Esc press in the window quits") << "1"
+                                                                << "press" << true;
+    QTest::newRow("release alone (pressed in a window now gone) is ignored") << "1"
+                                                                             << "release" << false;
+    QTest::newRow("auto-repeat of an Esc held since a dialog is ignored") << "1"
+                                                                          << "repeat" << false;
+    QTest::newRow("QuickExit 0 ignores Esc") << "0"
+                                             << "press" << false;
+    QTest::newRow("QuickExit 2 ignores Esc (only 1 enables it)") << "2"
+                                                                 << "press" << false;
 }
 
 void MainWindowTest::quickExit() {

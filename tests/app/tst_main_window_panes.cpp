@@ -120,11 +120,12 @@ void MainWindowPanesTest::init() {
 }
 
 QString MainWindowPanesTest::usual() {
-    return makeDatabase(dir_.filePath(QStringLiteral("usual%1.qbx").arg(++files_)),
-                        {QStringLiteral("Notas"), QStringLiteral("Viajes"), QStringLiteral("Vacío")},
-                        {{QStringLiteral("Notas"), QStringLiteral("Compra")},
-                         {QStringLiteral("Viajes"), QStringLiteral("Roma")},
-                         {QStringLiteral("Notas"), QStringLiteral("Agenda")}});
+    return makeDatabase(
+        dir_.filePath(QStringLiteral("usual%1.qbx").arg(++files_)),
+        {QStringLiteral("Notas"), QStringLiteral("Viajes"), QStringLiteral("Vacío")},
+        {{QStringLiteral("Notas"), QStringLiteral("Compra")},
+         {QStringLiteral("Viajes"), QStringLiteral("Roma")},
+         {QStringLiteral("Notas"), QStringLiteral("Agenda")}});
 }
 
 // The toolbar buttons and the menu entries are the same actions, enabled by the selection.
@@ -196,8 +197,8 @@ void MainWindowPanesTest::popupMenusShareTheActions() {
     QVERIFY(rows.seen());
     QCOMPARE(name, QStringLiteral("mnuNote"));
     QCOMPARE(win.w->organizer()->currentDocument().title, QStringLiteral("Roma"));
-    QCOMPARE(states, (QStringList{"Editar\tCtrl+O", "Nuevo Documento", "Eliminar\tCtrl+D", "-",
-                                  "Mover"}));
+    QCOMPARE(states,
+             (QStringList{"Editar\tCtrl+O", "Nuevo Documento", "Eliminar\tCtrl+D", "-", "Mover"}));
 
     // An empty list: only "Nuevo Documento" stays on.
     win.clickNode(4);
@@ -291,8 +292,7 @@ void MainWindowPanesTest::listExposesOnlyItsShownView() {
             const bool view = node->role() == QAccessible::Tree ||
                               node->role() == QAccessible::List ||
                               node->role() == QAccessible::Table;
-            if (view && node->text(QAccessible::Name) == QLatin1String("Documentos"))
-                named << node;
+            if (view && node->text(QAccessible::Name) == QLatin1String("Documentos")) named << node;
             if (node->tableInterface()) continue;  // the cells say nothing about the views
             for (int i = 0; i < node->childCount(); ++i) pending << node->child(i);
         }

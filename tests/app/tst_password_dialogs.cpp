@@ -62,7 +62,9 @@ void PasswordTest::init() {
     prompts_ = ScriptedPrompts();
 }
 
-void PasswordTest::cleanup() { state_.reset(); }
+void PasswordTest::cleanup() {
+    state_.reset();
+}
 
 void PasswordTest::openNewFile(const char* name) {
     const QString path = dir_.filePath(QString::fromUtf8(name));
@@ -138,7 +140,8 @@ void PasswordTest::promptRetriesWithHighlight() {
     QCOMPARE(highlighted, QColor(0xBF, 0xDB, 0xFF));
     QCOMPARE(selected, QStringLiteral("xyz"));
     QCOMPARE(afterClick, QColor(Qt::white));
-    QCOMPARE(prompts_.messages(), QStringList{QStringLiteral("Contraseña incorrecta. Intentelo de nuevo.")});
+    QCOMPARE(prompts_.messages(),
+             QStringList{QStringLiteral("Contraseña incorrecta. Intentelo de nuevo.")});
     QCOMPARE(prompts_.asked[0].title, QStringLiteral("Folia"));
     QCOMPARE(prompts_.asked[0].icon, MsgIcon::Exclamation);
 }
@@ -164,8 +167,9 @@ void PasswordTest::clearPasswordRewrittenHashed() {
                                        "INSERT INTO admin (vPassword) VALUES ('vieja')"));
     state_->storedPassword = state_->store.password().value();
     QCOMPARE(state_->storedPassword, QStringLiteral("vieja"));
-    const auto prompt =
-        whenModal<PasswordPrompt>([](QWidget* d) { typeAndOk(d, {{"txtPws", QStringLiteral("vieja")}}); });
+    const auto prompt = whenModal<PasswordPrompt>([](QWidget* d) {
+        typeAndOk(d, {{"txtPws", QStringLiteral("vieja")}});
+    });
     QVERIFY(askAccessPassword(*state_, prompts_, nullptr));
     QVERIFY(prompt.seen());
     const QString stored = state_->store.password().value();
@@ -205,13 +209,15 @@ void PasswordTest::createChangeAndRemove() {
     QVERIFY(passwordMatches(QStringLiteral("dos"), state_->store.password().value()));
 
     // Remove: right old password, both new boxes empty.
-    const auto removal =
-        whenModal<PasswordDialog>([](QWidget* d) { typeAndOk(d, {{"txtOld", QStringLiteral(" dos ")}}); });
+    const auto removal = whenModal<PasswordDialog>([](QWidget* d) {
+        typeAndOk(d, {{"txtOld", QStringLiteral(" dos ")}});
+    });
     changeAccessPassword(*state_, prompts_, nullptr);
     QVERIFY(removal.seen());
     QCOMPARE(state_->store.password().value(), QString());
     QCOMPARE(state_->storedPassword, QString());
-    QCOMPARE(prompts_.messages(), QStringList{QStringLiteral("Contraseña incorrecta. Intentelo de nuevo.")});
+    QCOMPARE(prompts_.messages(),
+             QStringList{QStringLiteral("Contraseña incorrecta. Intentelo de nuevo.")});
 }
 
 void PasswordTest::wrongOldOrDifferentNewKeepsDialogOpen() {
@@ -234,8 +240,9 @@ void PasswordTest::wrongOldOrDifferentNewKeepsDialogOpen() {
     QVERIFY(dialog.seen());
     QVERIFY(openAfterWrongOld);
     QVERIFY(openAfterMismatch);
-    QCOMPARE(prompts_.messages(), (QStringList{QStringLiteral("Contraseña incorrecta. Intentelo de nuevo."),
-                                               QStringLiteral("Las contraseñas no coinciden, intentelo de nuevo.")}));
+    QCOMPARE(prompts_.messages(),
+             (QStringList{QStringLiteral("Contraseña incorrecta. Intentelo de nuevo."),
+                          QStringLiteral("Las contraseñas no coinciden, intentelo de nuevo.")}));
     for (const auto& a : prompts_.asked) QCOMPARE(a.title, QStringLiteral("Crear Contraseña"));
     QVERIFY(passwordMatches(QStringLiteral("abc"), state_->store.password().value()));
 }
@@ -272,7 +279,8 @@ void PasswordTest::failedWriteKeepsPasswordAndTells() {
     QCOMPARE(state_->store.password().value(), before);
     QCOMPARE(state_->storedPassword, before);
     QCOMPARE(prompts_.messages().size(), 1);
-    QVERIFY(prompts_.messages()[0].startsWith(QStringLiteral("Se ha producido un error al guardar la contraseña.")));
+    QVERIFY(prompts_.messages()[0].startsWith(
+        QStringLiteral("Se ha producido un error al guardar la contraseña.")));
 }
 
 FOLIA_TEST(PasswordTest)

@@ -146,9 +146,9 @@ int main(int argc, char* argv[]) {
         QAction* action;
         const char* file;
     } dialogs[] = {
-        {actions.editDocument, "editor-editar"},   {actions.newDocument, "editor-nuevo"},
-        {actions.newGroup, "dialog-nuevo-grupo"},  {actions.renameGroup, "dialog-renombrar"},
-        {actions.moveDocument, "dialog-mover"},    {actions.searchDocuments, "dialog-buscar"},
+        {actions.editDocument, "editor-editar"},    {actions.newDocument, "editor-nuevo"},
+        {actions.newGroup, "dialog-nuevo-grupo"},   {actions.renameGroup, "dialog-renombrar"},
+        {actions.moveDocument, "dialog-mover"},     {actions.searchDocuments, "dialog-buscar"},
         {actions.setPassword, "dialog-contrasena"}, {actions.about, "dialog-sobre"},
     };
     for (const auto& d : dialogs) {

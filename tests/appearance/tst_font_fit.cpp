@@ -11,10 +11,9 @@
 #include <QTreeView>
 #include <memory>
 
-#include "common/test_main.h"
-
 #include "app/password_dialogs.h"
 #include "appearance/options_dialog.h"
+#include "common/test_main.h"
 #include "organizer/document_list.h"
 #include "organizer/document_model.h"
 #include "settings/app_settings.h"

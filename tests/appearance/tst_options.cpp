@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
+#include "appearance/options_dialog.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
-#include "appearance/options_dialog.h"
 #include "settings/app_settings.h"
 #include "settings/twips.h"
 #include "ui/scripted_prompts.h"
@@ -71,19 +71,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("twips");
         QTest::newRow("frame General") << "fraGeneral" << QRect(195, 135, 4530, 2340);
-        QTest::newRow("txtDatabase") << "txtDatabase" << QRect(195, 525, 3435, 340);
-        QTest::newRow("cmdOpen") << "cmdOpen" << QRect(3675, 525, 510, 345);
-        QTest::newRow("chkExit") << "chkExit" << QRect(195, 960, 3690, 255);
-        QTest::newRow("chkMaxSize") << "chkMaxSize" << QRect(195, 1245, 2775, 210);
-        QTest::newRow("chkTray") << "chkTray" << QRect(195, 1500, 2775, 210);
-        QTest::newRow("cboSkin") << "cboSkin" << QRect(840, 1770, 1785, 330);
-        QTest::newRow("cmdok") << "cmdok" << QRect(2670, 2565, 945, 350);
-        QTest::newRow("cmdCancel") << "cmdCancel" << QRect(3780, 2565, 945, 350);
+        QTest::newRow("database path box") << "txtDatabase" << QRect(195, 525, 3435, 340);
+        QTest::newRow("path button beside its box") << "cmdOpen" << QRect(3675, 525, 510, 345);
+        QTest::newRow("quick exit box, lengthened for its caption")
+            << "chkExit" << QRect(195, 960, 3690, 255);
+        QTest::newRow("maximised box") << "chkMaxSize" << QRect(195, 1245, 2775, 210);
+        QTest::newRow("tray box") << "chkTray" << QRect(195, 1500, 2775, 210);
+        QTest::newRow("theme list") << "cboSkin" << QRect(840, 1770, 1785, 330);
+        QTest::newRow("OK") << "cmdok" << QRect(2670, 2565, 945, 350);
+        QTest::newRow("Cancel") << "cmdCancel" << QRect(3780, 2565, 945, 350);
         QTest::newRow("frame Fuentes") << "fraFonts" << QRect(195, 5160, 4530, 1860);
-        QTest::newRow("pFontView") << "pFontView" << QRect(165, 495, 3330, 390);
-        QTest::newRow("cmdFont1") << "cmdFont1" << QRect(3570, 495, 750, 390);
-        QTest::newRow("Picture1") << "Picture1" << QRect(165, 1215, 3330, 390);
-        QTest::newRow("cmdFont2") << "cmdFont2" << QRect(3570, 1215, 750, 390);
+        QTest::newRow("group font sample, below the visible area")
+            << "pFontView" << QRect(165, 495, 3330, 390);
+        QTest::newRow("group font button") << "cmdFont1" << QRect(3570, 495, 750, 390);
+        QTest::newRow("list font sample") << "Picture1" << QRect(165, 1215, 3330, 390);
+        QTest::newRow("list font button") << "cmdFont2" << QRect(3570, 1215, 750, 390);
     }
 
     void sizesAndControls() {
@@ -270,7 +272,8 @@ private slots:
         Fixture f;
         f.prompts.fontAnswers.enqueue(font);
         if (colour.isValid()) f.prompts.colorAnswers.enqueue(colour.value<QColor>());
-        QTest::mouseClick(group ? f.dialog->groupFontButton() : f.dialog->listFontButton(), Qt::LeftButton);
+        QTest::mouseClick(group ? f.dialog->groupFontButton() : f.dialog->listFontButton(),
+                          Qt::LeftButton);
         QCOMPARE(group ? f.dialog->settings().groupFont : f.dialog->settings().listFont, spec);
         QLabel* label = group ? f.dialog->groupFontSample() : f.dialog->listFontSample();
         QCOMPARE(label->text(), sample);

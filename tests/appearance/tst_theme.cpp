@@ -10,10 +10,10 @@
 #include <QToolBar>
 #include <memory>
 
-#include "common/test_main.h"
 #include "appearance/etched_line.h"
 #include "appearance/pictures.h"
 #include "appearance/theme.h"
+#include "common/test_main.h"
 #include "settings/twips.h"
 
 using namespace folia;
@@ -116,7 +116,8 @@ private slots:
         QTest::newRow("0 Cool Blue") << 0 << 1 << kBlueBorder;
         QTest::newRow("1 Windows 2000") << 1 << 2 << kGreyBorder;
         // Any other number is drawn as Windows 2000.
-        QTest::newRow("unknown theme 5 (edited by hand) drawn as Windows 2000") << 5 << 2 << kGreyBorder;
+        QTest::newRow("unknown theme 5 (edited by hand) drawn as Windows 2000")
+            << 5 << 2 << kGreyBorder;
         QTest::newRow("negative theme drawn as Windows 2000") << -1 << 2 << kGreyBorder;
     }
 
@@ -185,8 +186,10 @@ private slots:
         QTest::addColumn<int>("texture");
         QTest::addColumn<QColor>("border");
         QTest::newRow("Cool Blue: blue dots") << 0 << QColor(0x6F, 0x9D, 0xD9) << 1 << kBlueBorder;
-        QTest::newRow("Windows 2000: grey dots") << 1 << QColor(0x80, 0x80, 0x80) << 2 << kGreyBorder;
-        QTest::newRow("unknown theme 5: grey dots") << 5 << QColor(0x80, 0x80, 0x80) << 2 << kGreyBorder;
+        QTest::newRow("Windows 2000: grey dots")
+            << 1 << QColor(0x80, 0x80, 0x80) << 2 << kGreyBorder;
+        QTest::newRow("unknown theme 5: grey dots")
+            << 5 << QColor(0x80, 0x80, 0x80) << 2 << kGreyBorder;
     }
 
     void statusBarGrip() {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "cli/foliactl.h"
+#include "common/test_main.h"
 #include "store/document_store.h"
 #include "store/document_store_testing.h"
 #include "store/password_hash.h"
@@ -466,5 +467,6 @@ void FoliactlTest::longListsStream() {
     QCOMPARE(r.out.count('\n'), 1111);  // 1, 10-19, 100-199, 1000-1999
 }
 
-QTEST_GUILESS_MAIN(FoliactlTest)
+FOLIA_TEST(FoliactlTest)
+FOLIA_TEST_MAIN()
 #include "tst_foliactl.moc"

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "desktop/desktop_settings.h"
 #include "desktop/about_dialog.h"
+#include "desktop/desktop_settings.h"
 #include "desktop/help_menu.h"
 #include "tests.h"
 #include "ui/scripted_prompts.h"

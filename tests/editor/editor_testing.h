@@ -7,9 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-int runBodyTests(int argc, char** argv);
-int runWindowTests(int argc, char** argv);
-int runRoundTripTests(int argc, char** argv);
+#include "common/test_main.h"
 
 namespace testing {
 

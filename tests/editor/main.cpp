@@ -31,11 +31,5 @@ QByteArray encodeImage(const QImage& image, const char* format) {
 
 }  // namespace testing
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    int failures = 0;
-    failures += runBodyTests(argc, argv);
-    failures += runWindowTests(argc, argv);
-    failures += runRoundTripTests(argc, argv);
-    return failures;
-}
+// The body control, the editor window and the round trips share one test program.
+FOLIA_TEST_MAIN()

@@ -64,9 +64,6 @@ void BodyTest::cutCopyAndPasteThroughTheClipboard() {
     QCOMPARE(body.toPlainText(), QStringLiteral("mundohola "));
 }
 
-int runBodyTests(int argc, char** argv) {
-    BodyTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+FOLIA_TEST(BodyTest)
 
 #include "tst_body_text_edit.moc"

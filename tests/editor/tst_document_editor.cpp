@@ -13,8 +13,8 @@
 #include "editor_testing.h"
 #include "richtext/pictures.h"
 #include "richtext/rtf.h"
-#include "settings/font_spec.h"
 #include "settings/bgr_color.h"
+#include "settings/font_spec.h"
 
 using namespace folia;
 using testing::Editor;
@@ -1518,17 +1518,19 @@ void WindowTest::layoutFollowsTheWindow() {
     QCOMPARE(cancel->geometry().right() + 1, 900 - 4);
     QCOMPARE(ok->geometry().right() + 1, cancel->x() - 8);
     QCOMPARE(e.window->findChild<QWidget*>(QStringLiteral("Line3D1"))->width(), 900);
-    // Too small for the rules: the sizes that would be negative are skipped.
+    // Too small for the rules: a size that would be negative is skipped, the body keeps the
+    // height it had (set to 0 it would vanish); the rules that still fit apply.
+    const QSize before = body->size();
     e.window->resize(40, 40);
     QTest::qWait(0);
-    QVERIFY(body->width() >= 0);
-    QVERIFY(body->height() >= 0);
+    const int wantedHeight = e.window->height() - 37 - body->y() - 8;
+    QVERIFY2(wantedHeight < 0, "the window did not get small enough for the rule");
+    QCOMPARE(body->height(), before.height());
+    const int wantedWidth = e.window->width() - body->x() - 4;
+    QCOMPARE(body->width(), wantedWidth >= 0 ? wantedWidth : before.width());
     QCOMPARE(bottom->width(), e.window->width());
 }
 
-int runWindowTests(int argc, char** argv) {
-    WindowTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+FOLIA_TEST(WindowTest)
 
 #include "tst_document_editor.moc"

@@ -291,9 +291,6 @@ void RoundTripTest::pastePicture() {
     QCOMPARE(c.charFormat().toImageFormat().width(), 12.0);
 }
 
-int runRoundTripTests(int argc, char** argv) {
-    RoundTripTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+FOLIA_TEST(RoundTripTest)
 
 #include "tst_roundtrip.moc"

@@ -42,9 +42,9 @@ struct Panes {
         panes->addWidget(views.groupTree);
         auto* right = new QVBoxLayout;
         panes->addLayout(right, 3);
-        for (QWidget* w : std::initializer_list<QWidget*>{views.groupCaption, views.documentList,
-                                                          views.infoImage, views.documentCaption,
-                                                          views.preview})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{views.groupCaption, views.documentList,
+                                             views.infoImage, views.documentCaption, views.preview})
             right->addWidget(w);
         column->addWidget(views.itemCountLabel);
         organizer = std::make_unique<Organizer>(state, prompts, views, selection);

@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QToolBar>
 
-#include "organizer/search_dialog.h"
-#include "organizer/move_dialog.h"
-#include "organizer/group_name_dialog.h"
-#include "organizer/pane_layout.h"
-#include "organizer/preview.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
+#include "organizer/group_name_dialog.h"
+#include "organizer/move_dialog.h"
+#include "organizer/pane_layout.h"
+#include "organizer/preview.h"
+#include "organizer/search_dialog.h"
 #include "organizer_fixture.h"
 #include "settings/bgr_color.h"
 #include "store/document_rules.h"
@@ -115,7 +115,7 @@ private:
     QString db(const QString& name, const QStringList& groups, const QList<Doc>& docs = {}) {
         return makeDatabase(dir_.filePath(name), groups, docs);
     }
-        // The usual file: Notas with two documents, Viajes with one, Vacío with none.
+    // The usual file: Notas with two documents, Viajes with one, Vacío with none.
     QString usual();
 
     QTemporaryDir dir_;
@@ -456,7 +456,8 @@ void OrganizerTest::rowsColoursAndPreview() {
     QVERIFY(win.preview()->toPlainText().isEmpty());
     QVERIFY(win.views.documentCaption->text().isEmpty());
     QVERIFY(!win.views.infoImage->isVisibleTo(&win.window));
-    QCOMPARE(win.org().currentDocument().title, QStringLiteral("Agenda"));  // kept until the next row
+    QCOMPARE(win.org().currentDocument().title,
+             QStringLiteral("Agenda"));  // kept until the next row
 }
 
 void OrganizerTest::priorityColours_data() {
@@ -857,12 +858,10 @@ void OrganizerTest::rightClicksAskForTheirMenus() {
     Panes win;
     QVERIFY(win.start(usual()));
     QStringList asked;
-    connect(win.organizer.get(), &Organizer::groupMenuRequested, [&] {
-        asked << QStringLiteral("group ") + win.selectedNode();
-    });
-    connect(win.organizer.get(), &Organizer::documentMenuRequested, [&] {
-        asked << QStringLiteral("document ") + win.org().currentDocument().title;
-    });
+    connect(win.organizer.get(), &Organizer::groupMenuRequested,
+            [&] { asked << QStringLiteral("group ") + win.selectedNode(); });
+    connect(win.organizer.get(), &Organizer::documentMenuRequested,
+            [&] { asked << QStringLiteral("document ") + win.org().currentDocument().title; });
 
     // Right click on a group: selected and listed before its menu.
     win.clickNode(3, Qt::RightButton);
@@ -1121,9 +1120,9 @@ void OrganizerTest::layoutNumbers() {
     l.showGroupPane(groups);
     l.showPreview(info);
     l.resize(10500, 6000);
-    const QList<double> got{l.listTitle.left, l.listTitle.top, l.listTitle.width,
-                            l.documentList.top,     l.documentList.height, l.groupTree.height,
-                            l.previewTitle.top,  l.preview.top, info ? l.preview.height : 0};
+    const QList<double> got{l.listTitle.left,   l.listTitle.top,       l.listTitle.width,
+                            l.documentList.top, l.documentList.height, l.groupTree.height,
+                            l.previewTitle.top, l.preview.top,         info ? l.preview.height : 0};
     QCOMPARE(got, expected);
     for (const PaneLayout::Pane* p : {&l.previewTitle, &l.documentList, &l.preview}) {
         QCOMPARE(p->width, l.listTitle.width);

@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "common/test_main.h"
 #include "docmodel.h"
 #include "fixtures.h"
 #include "richtext/convert.h"
@@ -717,20 +718,13 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    int status = 0;
-    SampleTests samples;
-    FixtureTests fixtures;
-    PictureTests pictures;
-    WriterTests writer;
-    RoundTripTests roundTrip;
-    HostileTests hostile;
-    ConvertTests convert;
-    for (QObject* t : std::initializer_list<QObject*>{&samples, &fixtures, &pictures, &writer,
-                                                      &roundTrip, &hostile, &convert})
-        status |= QTest::qExec(t, argc, argv);
-    return status;
-}
+FOLIA_TEST(SampleTests)
+FOLIA_TEST(FixtureTests)
+FOLIA_TEST(PictureTests)
+FOLIA_TEST(WriterTests)
+FOLIA_TEST(RoundTripTests)
+FOLIA_TEST(HostileTests)
+FOLIA_TEST(ConvertTests)
+FOLIA_TEST_MAIN()
 
 #include "tst_richtext.moc"

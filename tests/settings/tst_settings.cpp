@@ -11,11 +11,11 @@
 
 #include "common/test_main.h"
 #include "settings/app_settings.h"
+#include "settings/bgr_color.h"
 #include "settings/font_spec.h"
+#include "settings/instance_lock.h"
 #include "settings/paths.h"
 #include "settings/twips.h"
-#include "settings/bgr_color.h"
-#include "settings/instance_lock.h"
 
 using namespace folia;
 

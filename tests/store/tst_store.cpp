@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "common/test_main.h"
 #include "store/document_rules.h"
 #include "store/document_store.h"
 #include "store/document_store_testing.h"
@@ -1143,5 +1144,6 @@ void StoreTest::checkFindsDamage() {
     }
 }
 
-QTEST_GUILESS_MAIN(StoreTest)
+FOLIA_TEST(StoreTest)
+FOLIA_TEST_MAIN()
 #include "tst_store.moc"

@@ -33,22 +33,34 @@ void ApplyFontSpecTest::fontSpecOnControls_data() {
     QTest::addColumn<bool>("italic");
     QTest::addColumn<int>("nodeColor");  // -1: none handed over
     QTest::addColumn<QString>("caption");
-    QTest::newRow("tree, seven parts") << "tree" << "Tahoma,10,1,0,0,0,255" << "Tahoma" << 10.0 << true
-                                       << false << 255 << "";
-    QTest::newRow("tree, six parts colours black") << "tree" << "Arial,8,0,0,0,0" << "Arial" << 8.0
-                                                   << false << false << 0 << "";
-    QTest::newRow("label shows face and size") << "label" << "Tahoma,10,1,0,0,0,255" << "Tahoma" << 10.0
-                                               << true << false << -1 << "Tahoma,10";
-    QTest::newRow("list ignores colour") << "list" << "Verdana,9,0,1,0,0,255" << "Verdana" << 9.0
-                                         << false << true << -1 << "";
-    QTest::newRow("fractional size, non-zero flag") << "list" << "Courier New,8.25,-1,0,0,0"
-                                                    << "Courier New" << 8.25 << true << false << -1 << "";
+    QTest::newRow("tree, seven parts") << "tree"
+                                       << "Tahoma,10,1,0,0,0,255"
+                                       << "Tahoma" << 10.0 << true << false << 255 << "";
+    QTest::newRow("tree, six parts colours black") << "tree"
+                                                   << "Arial,8,0,0,0,0"
+                                                   << "Arial" << 8.0 << false << false << 0 << "";
+    QTest::newRow("label shows face and size")
+        << "label"
+        << "Tahoma,10,1,0,0,0,255"
+        << "Tahoma" << 10.0 << true << false << -1 << "Tahoma,10";
+    QTest::newRow("list ignores colour") << "list"
+                                         << "Verdana,9,0,1,0,0,255"
+                                         << "Verdana" << 9.0 << false << true << -1 << "";
+    QTest::newRow("fractional size, non-zero flag")
+        << "list"
+        << "Courier New,8.25,-1,0,0,0"
+        << "Courier New" << 8.25 << true << false << -1 << "";
     // Malformed specs apply what they can.
-    QTest::newRow("face only") << "list" << "Courier" << "Courier" << 12.0 << false << false << -1 << "";
-    QTest::newRow("absurd size ignored") << "tree" << "Arial,999999,1" << "Arial" << 12.0 << true
-                                         << false << 0 << "";
-    QTest::newRow("label without size keeps caption") << "label" << "Arial" << "Arial" << 12.0 << false
-                                                      << false << -1 << "antes";
+    QTest::newRow("face only") << "list"
+                               << "Courier"
+                               << "Courier" << 12.0 << false << false << -1 << "";
+    QTest::newRow("absurd size ignored") << "tree"
+                                         << "Arial,999999,1"
+                                         << "Arial" << 12.0 << true << false << 0 << "";
+    QTest::newRow("label without size keeps caption")
+        << "label"
+        << "Arial"
+        << "Arial" << 12.0 << false << false << -1 << "antes";
 }
 
 void ApplyFontSpecTest::fontSpecOnControls() {
@@ -66,7 +78,7 @@ void ApplyFontSpecTest::fontSpecOnControls() {
     QLabel label(QStringLiteral("antes"));
     QTreeWidget tree;
     QWidget list;
-    QWidget* target = control == "label" ? static_cast<QWidget*>(&label)
+    QWidget* target = control == "label"  ? static_cast<QWidget*>(&label)
                       : control == "tree" ? static_cast<QWidget*>(&tree)
                                           : &list;
     target->setFont(base);
