@@ -23,10 +23,6 @@ const QString kRepairFailed = QStringLiteral("Se ha producido un error al repara
 const QString kRepaired = QStringLiteral("La base de datos ha sido reparada.");
 const QString kRepairTitle = QStringLiteral("Reparación de la Base de Datos");
 const QString kBackupTitle = QStringLiteral("Copia de Seguridad");
-
-QString withReason(const QString& text, const QString& reason) {
-    return reason.isEmpty() ? text : text + kCrLf + reason;
-}
 }  // namespace
 
 void FileCommands::createDatabase() {

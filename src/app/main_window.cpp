@@ -51,8 +51,7 @@ const PopupKey kDocumentMenuKeys[] = {
     {&MainWindowActions::deleteDocument, QKeySequence(Qt::CTRL | Qt::Key_D)}};
 
 QFont titleFont() {
-    QFont f = fontForFace(QStringLiteral("Arial"));
-    f.setPointSizeF(11.25);
+    QFont f = arialFont(11.25);
     f.setBold(true);
     return f;
 }

@@ -24,12 +24,6 @@ const QString kSaveFailed = QStringLiteral("Se ha producido un error al guardar 
 const QString kCreateTitle = QStringLiteral("Crear Contraseña");
 const QColor kErrorHighlight = colorFromBgr(0xFFDBBF);
 
-QFont arial825() {
-    QFont f = fontForFace(QStringLiteral("Arial"));
-    f.setPointSizeF(8.25);
-    return f;
-}
-
 void setBase(QLineEdit* box, const QColor& color) {
     QPalette pal = box->palette();
     pal.setColor(QPalette::Base, color);
@@ -52,7 +46,7 @@ PasswordDialogBase::PasswordDialogBase(Prompts& prompts, QWidget* owner, const Q
 QLabel* PasswordDialogBase::addLabel(const QString& name, const QString& text, int x, int y) {
     auto* label = new QLabel(text, this);
     label->setObjectName(name);
-    label->setFont(arial825());
+    label->setFont(arialFont(8.25));
     label->move(twipsToPixels(x), twipsToPixels(y));
     label->adjustSize();
     // A font wider than the one the dialog was drawn for widens the dialog rather than
@@ -65,7 +59,7 @@ QLabel* PasswordDialogBase::addLabel(const QString& name, const QString& text, i
 QLineEdit* PasswordDialogBase::addPasswordBox(const QString& name, int x, int y, int w, int h) {
     auto* box = new QLineEdit(this);
     box->setObjectName(name);
-    box->setFont(arial825());
+    box->setFont(arialFont(8.25));
     box->setEchoMode(QLineEdit::Password);
     box->setGeometry(twipsRect(x, y, w, h));
     box->installEventFilter(this);
@@ -215,7 +209,7 @@ void changeAccessPassword(SharedState& state, Prompts& prompts, QWidget* owner) 
     }
     qCWarning(lcApp) << "password not stored:" << written.error();
     if (const StoreResult<QString> kept = state.store.password()) state.storedPassword = *kept;
-    prompts.message(kSaveFailed + QStringLiteral("\r\n") + written.error(), kCreateTitle,
+    prompts.message(withReason(kSaveFailed, written.error()), kCreateTitle,
                     MsgIcon::Exclamation, MsgButtons::Ok);
 }
 

@@ -30,12 +30,6 @@ QPoint TwipsPoint(int left, int top) {
     return {twipsToPixels(left), twipsToPixels(top)};
 }
 
-QFont arial825(const QFont& base) {
-    QFont f = fontForFace(QStringLiteral("Arial"), base);
-    f.setPointSizeF(8.25);
-    return f;
-}
-
 // Stored check-box values are 0 and 1; a value edited by hand to anything
 // else shows as undecided and is kept unless the user changes the box.
 void setCheck(QCheckBox* box, qint16 value) {
@@ -81,7 +75,7 @@ OptionsDialog::OptionsDialog(const Settings& settings, Prompts& prompts, ThemePr
 }
 
 void OptionsDialog::buildControls() {
-    const QFont small = arial825(font());
+    const QFont small = arialFont(8.25, font());
 
     generalFrame_ = new QGroupBox(QStringLiteral("General"), this);
     generalFrame_->setObjectName(QStringLiteral("fraGeneral"));

@@ -14,10 +14,7 @@ const QString kGroup = QStringLiteral("Config");
 
 QString textSetting(QSettings& store, const char* key) {
     const QVariant v = store.value(QLatin1String(key));
-    if (!v.isValid()) return {};
-    // An INI value with unquoted commas comes back as a list; it is still one text.
-    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(u',').trimmed();
-    return v.toString().trimmed();
+    return v.isValid() ? settingText(v).trimmed() : QString();
 }
 
 bool isWebAddress(const QUrl& url) {

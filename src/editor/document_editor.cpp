@@ -55,12 +55,6 @@ int px(int twips) {
     return twipsToPixels(twips);
 }
 
-QFont arial825() {
-    QFont font = fontForFace(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    return font;
-}
-
 // RTF text as stored: characters up to 0xFF are the bytes themselves; a code page 1252
 // character beyond (a text read as 1252) is its byte.
 QByteArray rtfBytes(const QString& body) {
@@ -115,7 +109,7 @@ void DocumentEditor::setClock(std::function<QDateTime()> clock) {
 
 void DocumentEditor::buildControls(const QList<QIcon>& documentIcons,
                                    const QList<QIcon>& pictures) {
-    const QFont small = arial825();
+    const QFont small = arialFont(8.25);
     auto label = [&](const char* name, const QString& text, int left, int top) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));

@@ -14,14 +14,6 @@
 
 namespace folia {
 
-namespace {
-QFont smallArial() {
-    QFont f = fontForFace(QStringLiteral("Arial"));
-    f.setPointSizeF(8.25);
-    return f;
-}
-}  // namespace
-
 GroupNameDialog::GroupNameDialog(Purpose purpose, const QString& currentName, Prompts& prompts,
                                  QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -36,7 +28,7 @@ GroupNameDialog::GroupNameDialog(Purpose purpose, const QString& currentName, Pr
 
     nameLabel_ = new QLabel(QStringLiteral("Nuevo Nombre:"), this);
     nameLabel_->setObjectName(QStringLiteral("Label1"));
-    nameLabel_->setFont(smallArial());
+    nameLabel_->setFont(arialFont(8.25));
     nameLabel_->move(twipsRect(225, 270, 0, 0).topLeft());
     nameLabel_->adjustSize();
 

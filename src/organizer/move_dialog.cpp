@@ -12,14 +12,6 @@
 
 namespace folia {
 
-namespace {
-QFont smallArial() {
-    QFont f = fontForFace(QStringLiteral("Arial"));
-    f.setPointSizeF(8.25);
-    return f;
-}
-}  // namespace
-
 MoveDialog::MoveDialog(const GroupTree* tree, const QString& currentGroupName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
@@ -35,7 +27,7 @@ MoveDialog::MoveDialog(const GroupTree* tree, const QString& currentGroupName, Q
 
     groupLabel_ = new QLabel(QStringLiteral("Mover a:"), this);
     groupLabel_->setObjectName(QStringLiteral("lblMove"));
-    groupLabel_->setFont(smallArial());
+    groupLabel_->setFont(arialFont(8.25));
     groupLabel_->move(twipsRect(540, 420, 0, 0).topLeft());
     groupLabel_->adjustSize();
 
@@ -43,7 +35,7 @@ MoveDialog::MoveDialog(const GroupTree* tree, const QString& currentGroupName, Q
     groupCombo_->setObjectName(QStringLiteral("cboMove"));
     groupCombo_->setAccessibleName(QStringLiteral("Mover a:"));
     groupCombo_->setEditable(false);
-    groupCombo_->setFont(smallArial());
+    groupCombo_->setFont(arialFont(8.25));
     groupCombo_->setGeometry(twipsRect(540, 660, 2505, 330));
     groupLabel_->setBuddy(groupCombo_);
 

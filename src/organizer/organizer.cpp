@@ -38,11 +38,6 @@ const QString kRenameTitle = QStringLiteral("Renombrar Grupo");
 const QString kCannotReadDocument = QStringLiteral("No se pudo leer el documento.");
 const QString kSearchFailed = QStringLiteral("No se ha podido realizar la búsqueda.");
 
-// A message with the store's reason on the line after it.
-QString withReason(const QString& text, const QString& reason) {
-    return reason.isEmpty() ? text : text + kCrLf + reason;
-}
-
 QString duplicateGroupText(const QString& name) {
     return QStringLiteral("El grupo '") + name + QStringLiteral("' ") +
            QStringLiteral("ya existe en la lista.") + kCrLf +

@@ -12,13 +12,11 @@ namespace folia {
 
 namespace {
 const QString kGroup = QStringLiteral("Config");
-
-// An INI value with unquoted commas (a hand-edited font spec) comes back as a
-// list; it is still one text.
-QString valueText(const QVariant& v) {
-    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(u',');
-    return v.toString();
 }
+
+QString settingText(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(u',');
+    return value.toString();
 }
 
 std::unique_ptr<QSettings> openSettingsStore() {
@@ -71,14 +69,14 @@ Settings loadSettings(QSettings& store) {
     store.beginGroup(kGroup);
     auto text = [&](const char* key, const QString& def) {
         const QVariant v = store.value(QLatin1String(key));
-        return v.isValid() ? valueText(v) : def;
+        return v.isValid() ? settingText(v) : def;
     };
     auto number = [&](const char* key, qint16 def) {
         const QVariant v = store.value(QLatin1String(key));
-        return v.isValid() ? readShortSetting(valueText(v), def) : def;
+        return v.isValid() ? readShortSetting(settingText(v), def) : def;
     };
     const QVariant db = store.value(QStringLiteral("Database"));
-    s.database = db.isValid() ? valueText(db) : defaultDatabasePath();
+    s.database = db.isValid() ? settingText(db) : defaultDatabasePath();
     s.quickExit = number("QuickExit", s.quickExit);
     s.startMaximized = number("Maxsized", s.startMaximized);
     s.minimizeToTray = number("MinToTray", s.minimizeToTray);

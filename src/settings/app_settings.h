@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <memory>
@@ -48,6 +49,10 @@ bool saveSettings(const Settings& s, QSettings& store);
 
 // Stores one key at once (the view menus use it: "1" hidden, "0" shown).
 bool saveSetting(const QString& key, const QString& value);
+
+// A stored value as text. An INI value with unquoted commas (a hand-edited font spec) comes
+// back as a list; it is still one text.
+QString settingText(const QVariant& value);
 
 // The number at the start of `text` (leading spaces skipped, reading stops at
 // the first character that cannot continue a decimal number, none gives 0).

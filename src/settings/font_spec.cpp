@@ -79,6 +79,12 @@ QFont fontForFace(const QString& face, QFont base) {
     return base;
 }
 
+QFont arialFont(double pointSize, QFont base) {
+    QFont font = fontForFace(QStringLiteral("Arial"), std::move(base));
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
 QString FontSpec::format(const QFont& font, std::optional<qint32> color) {
     auto bit = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     QStringList parts{QString(font.family()).remove(u','),

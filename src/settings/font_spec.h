@@ -35,4 +35,8 @@ QString installedFamily(const QString& face);
 // fontForFace("Arial").
 QFont fontForFace(const QString& face, QFont base = QFont());
 
+// The program's own captions are laid out for Arial: `base` asking for Arial at `pointSize`
+// points, drawn in its stand-in where Arial is missing.
+QFont arialFont(double pointSize, QFont base = QFont());
+
 }  // namespace folia

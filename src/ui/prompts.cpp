@@ -8,6 +8,10 @@
 
 namespace folia {
 
+QString withReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
+}
+
 QStringList qtNameFilters(const QString& filter) {
     QStringList out;
     const QStringList parts = filter.split(u'|');

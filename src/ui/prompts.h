@@ -29,6 +29,10 @@ public:
     virtual void beep() = 0;
 };
 
+// A message with the reason it failed on the line after it (CR LF); the text alone when
+// there is no reason.
+QString withReason(const QString& text, const QString& reason);
+
 // Turns "Description(*.ext)|*.ext|More(*.a;*.b)|*.a;*.b|" into a Qt name filter list.
 QStringList qtNameFilters(const QString& filter);
 

@@ -17,6 +17,7 @@
 
 #include "app/main_window.h"
 #include "common/modal_dialog.h"
+#include "common/organizer_panes.h"
 #include "common/sample_database.h"
 #include "common/test_main.h"
 #include "organizer/document_list.h"
@@ -50,21 +51,13 @@ struct Window {
     GroupTree* tree() { return w->groupTree(); }
     DocumentList* list() { return w->documentList(); }
     DocumentModel* model() { return w->documentList()->model(); }
-    QStringList nodes() {
-        QStringList out;
-        for (int i = 1; i <= tree()->nodeCount(); ++i) out << tree()->node(i)->text(0);
-        return out;
-    }
-    QString selectedNode() {
-        return tree()->currentItem() ? tree()->currentItem()->text(0) : QString();
-    }
+    QStringList nodes() { return nodeTexts(tree()); }
+    QString selectedNode() { return selectedNodeText(tree()); }
     void clickNode(int index, Qt::MouseButton button = Qt::LeftButton) {
-        QTreeWidgetItem* item = tree()->node(index);
-        QTest::mouseClick(tree()->viewport(), button, {}, tree()->visualItemRect(item).center());
+        test::clickNode(tree(), index, button);
     }
     void clickRow(int row, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(list()->reportView()->viewport(), button, {},
-                          list()->reportView()->visualRect(model()->index(row, 0)).center());
+        test::clickRow(list(), row, button);
     }
 
     SharedState state;

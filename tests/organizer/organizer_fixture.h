@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "common/organizer_panes.h"
 #include "common/sample_database.h"
 #include "organizer/document_list.h"
 #include "organizer/document_model.h"
@@ -73,42 +74,21 @@ struct Panes {
     QTextEdit* preview() { return views.preview; }
     // The commands as the window would enable them now.
     CommandStates can() { return org().commandStates(state.store.isOpen()); }
-    QStringList titles() {
-        QStringList out;
-        for (int i = 0; i < model()->rowCount(); ++i) out << model()->text(i, 0);
-        return out;
-    }
-    QStringList column(int c) {
-        QStringList out;
-        for (int i = 0; i < model()->rowCount(); ++i) out << model()->text(i, c);
-        return out;
-    }
-    QStringList nodes() {
-        QStringList out;
-        for (int i = 1; i <= tree()->nodeCount(); ++i) out << tree()->node(i)->text(0);
-        return out;
-    }
-    QString selectedNode() {
-        return tree()->currentItem() ? tree()->currentItem()->text(0) : QString();
-    }
+    QStringList titles() { return columnTexts(list(), 0); }
+    QStringList column(int c) { return columnTexts(list(), c); }
+    QStringList nodes() { return nodeTexts(tree()); }
+    QString selectedNode() { return selectedNodeText(tree()); }
     int rowOf(const QString& title) { return titles().indexOf(title); }
 
     // Pointer actions on the real widgets.
     void clickNode(int index, Qt::MouseButton button = Qt::LeftButton) {
-        QTreeWidgetItem* item = tree()->node(index);
-        QTest::mouseClick(tree()->viewport(), button, {}, tree()->visualItemRect(item).center());
+        test::clickNode(tree(), index, button);
     }
-    QPoint rowPoint(int row) {
-        return list()->reportView()->visualRect(model()->index(row, 0)).center();
-    }
+    QPoint rowPoint(int row) { return test::rowPoint(list(), row); }
     void clickRow(int row, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(list()->reportView()->viewport(), button, {}, rowPoint(row));
+        test::clickRow(list(), row, button);
     }
-    void clickHeader(int column) {
-        QHeaderView* h = list()->header();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                          QPoint(h->sectionViewportPosition(column) + 4, h->height() / 2));
-    }
+    void clickHeader(int column) { test::clickHeader(list(), column); }
 
     SharedState state;
     ScriptedPrompts prompts;
