@@ -2304,9 +2304,11 @@ QTextBlockFormat Reader::blockFormat(const ParaProps& p, int listLevel) const {
     if (p.sb != 0) f.setTopMargin(p.sb / 15.0);
     if (p.sa != 0) f.setBottomMargin(p.sa / 15.0);
     if (p.sl != 0) {
-        if (p.slmult && p.sl > 0)
-            f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
-        else if (p.sl > 0)
+        if (p.slmult && p.sl > 0) {
+            // Single spacing (\sl240\slmult1) is what a paragraph has anyway.
+            if (std::lround(p.sl * 100.0 / 240.0) != 100)
+                f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        } else if (p.sl > 0)
             f.setLineHeight(p.sl / 15.0, QTextBlockFormat::MinimumHeight);
         else
             f.setLineHeight(-p.sl / 15.0, QTextBlockFormat::FixedHeight);
