@@ -521,6 +521,7 @@ private:
     std::array<PartFlow, static_cast<std::size_t>(Part::Count)> parts_;
     NoteState note_;
     int noteCount_ = 0;
+    int noteIds_ = 0;    // identities given to notes and references
     int noteMarks_ = 0;  // references and labels made
     int footnoteNumber_ = 0, endnoteNumber_ = 0;
     int footnoteStyle_ = 0, endnoteStyle_ = 2;  // \levelnfc numbering styles
@@ -2559,12 +2560,15 @@ void Reader::noteReference() {
         return;
     }
     QTextCharFormat format = formats_[formatFor(g_.chr)];
-    format.setProperty(kNoteIdProperty, noteCount_ + 1);
+    // Every reference gets an identity of its own: one that no note follows (a damaged
+    // document) must not take the next note's.
+    const int id = ++noteIds_;
+    format.setProperty(kNoteIdProperty, id);
     format.setProperty(kNoteMarkProperty, AutoReference);
     formats_.push_back(format);
     lastFormat_ = -1;
     pendingRef_ = {};
-    pendingRef_.id = noteCount_ + 1;
+    pendingRef_.id = id;
     pendingRef_.refSeg = static_cast<int>(para_.segs.size());
     pendingRef_.refPos = para_.text.size();
     para_.segs.push_back({static_cast<int>(label.size()), static_cast<int>(formats_.size()) - 1});
@@ -2574,9 +2578,15 @@ void Reader::noteReference() {
 // A note starts (the body's flow is still the reader's own).
 void Reader::noteStarts(bool endnote) {
     note_ = {};
-    note_.id = ++noteCount_;
+    ++noteCount_;
     note_.endnote = endnote;
-    if (pendingRef_.id == note_.id && pendingRef_.refSeg < static_cast<int>(para_.segs.size())) {
+    // The automatic reference just made, if it is still in the paragraph being read.
+    const bool referenced =
+        pendingRef_.id != 0 && pendingRef_.refSeg < static_cast<int>(para_.segs.size()) &&
+        formats_[para_.segs[pendingRef_.refSeg].format].intProperty(kNoteIdProperty) ==
+            pendingRef_.id;
+    note_.id = referenced ? pendingRef_.id : ++noteIds_;
+    if (referenced) {
         note_.refSeg = pendingRef_.refSeg;
         note_.refPos = pendingRef_.refPos;
     } else if (!para_.segs.empty()) {

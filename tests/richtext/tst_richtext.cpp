@@ -537,6 +537,13 @@ private slots:
             << 1 << QStringLiteral("ae") << -1;
         QTest::newRow("unclosed footnote")
             << QByteArray("{\\rtf1 a\\chftn{\\footnote\\chftn b") << 1 << QStringLiteral("a1") << 1;
+        // A note number without its note must not take the next note's place (found by
+        // fuzzing).
+        QTest::newRow("note number without its note")
+            << QByteArray(
+                   "{\\rtf1 uno{\\super\\chftn}{\\footnotX x} dos{\\super\\chftn}"
+                   "{\\footnote\\ftnalt{\\super\\chftn} final.}\\par}")
+            << 1 << QStringLiteral("uno1") << 0;
         QTest::newRow("a million note numbers")
             << QByteArray("{\\rtf1 ") + QByteArray("\\chftn").repeated(1000000) + "}" << 1
             << QString() << 0;
