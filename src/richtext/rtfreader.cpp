@@ -440,6 +440,7 @@ private:
     // Notes, page headers and footers
     void swapFlow(Flow& other);
     PartFlow& partFlow(Part part);
+    bool inNotes() const { return part_ == Part::Footnotes || part_ == Part::Endnotes; }
     void enterPart(Part part);
     void leavePart(Group& closing);
     void noteStarts(bool endnote);
@@ -1398,12 +1399,16 @@ bool Reader::borderStyle(int, Param) {
 }
 
 bool Reader::cellEnd(int, Param) {
-    if (g_.dest == Dest::Body) endCell();
+    if (g_.dest != Dest::Body) return true;
+    if (inNotes())
+        endParagraph(false);
+    else
+        endCell();
     return true;
 }
 
 bool Reader::rowEnd(int, Param) {
-    if (g_.dest == Dest::Body) endRow();
+    if (g_.dest == Dest::Body && !inNotes()) endRow();
     return true;
 }
 
@@ -2157,7 +2162,10 @@ void Reader::endParagraph(bool cellEnd) {
     para.props = g_.para;
     if (para.props.tabs < 0) para.props.tabs = internTabs();
     para.markFormat = formatFor(g_.chr);
-    const bool inTable = cellEnd || para.props.intbl;
+    // A note holds paragraphs only: a table in a note becomes its cells' paragraphs, as the
+    // writer writes it.
+    if (inNotes()) para.props.intbl = false;
+    const bool inTable = !inNotes() && (cellEnd || para.props.intbl);
     if (inTable) {
         cell_.paras.push_back(std::move(para));
         tableOpen_ = true;

@@ -544,6 +544,12 @@ private slots:
                    "{\\rtf1 uno{\\super\\chftn}{\\footnotX x} dos{\\super\\chftn}"
                    "{\\footnote\\ftnalt{\\super\\chftn} final.}\\par}")
             << 1 << QStringLiteral("uno1") << 0;
+        // Found by fuzzing: a table inside a note is its paragraphs, read and written alike.
+        QTest::newRow("table inside a note")
+            << QByteArray(
+                   "{\\rtf1 a{\\super\\chftn}{\\footnote\\trowd\\cellx100\\cellx200"
+                   "\\pard\\intbl x\\cell y\\cell\\row}b\\par}")
+            << 1 << QStringLiteral("a1b") << 0;
         QTest::newRow("a million note numbers")
             << QByteArray("{\\rtf1 ") + QByteArray("\\chftn").repeated(1000000) + "}" << 1
             << QString() << 0;
