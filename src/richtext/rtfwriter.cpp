@@ -452,9 +452,10 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* end) {
         if (const int mark = state.noteMark; mark != NoMark) {
             const int id = state.noteId;
             // An automatic number is written as \chftn, which readers number again; a number
-            // someone typed into is written as the text it became.
+            // someone typed into, or a reference whose note is gone, as the text it is.
             const bool automatic =
-                (mark == AutoReference || mark == AutoLabel) && isNoteNumber(fragment.text());
+                ((mark == AutoReference && notes_.contains(id)) || mark == AutoLabel) &&
+                isNoteNumber(fragment.text());
             if (automatic)
                 word("\\chftn");
             else

@@ -550,6 +550,10 @@ private slots:
                    "{\\rtf1 a{\\super\\chftn}{\\footnote\\trowd\\cellx100\\cellx200"
                    "\\pard\\intbl x\\cell y\\cell\\row}b\\par}")
             << 1 << QStringLiteral("a1b") << 0;
+        // Found by fuzzing: a note number whose note never comes keeps its number when written.
+        QTest::newRow("note number before another note's")
+            << QByteArray("{\\rtf1 a{\\footnote{\\super\\chftn} uno} b{\\super\\chftn}\\par}") << 1
+            << QStringLiteral("a b2") << 0;
         QTest::newRow("a million note numbers")
             << QByteArray("{\\rtf1 ") + QByteArray("\\chftn").repeated(1000000) + "}" << 1
             << QString() << 0;
