@@ -26,6 +26,7 @@
 #include "organizer/frmbuscar.h"
 #include "organizer/grouptree.h"
 #include "organizer/preview.h"
+#include "richtext/body.h"
 #include "richtext/rtf.h"
 #include "settings/tools.h"
 #include "store/dbase.h"
@@ -305,7 +306,7 @@ void BM_StoreReadMegabyteDocument(benchmark::State& s) {
 }
 
 void BM_CodecReadMegabyteDocument(benchmark::State& s) {
-    const QByteArray rtf = RtfBytes(megabyteBody());
+    const QByteArray rtf = rtf::rtfFromStoredBody(megabyteBody());
     for (auto _ : s) {
         QTextDocument doc;
         benchmark::DoNotOptimize(rtf::readRtf(rtf, &doc).ok);
