@@ -148,7 +148,7 @@ private:
     void frame(QTextFrame* frame);
     void table(QTextTable* table);
     void note(int id);
-    void notesWithoutReference();
+    void notesWithoutReference(int before);
     void pagePart(const PagePartDocument& part);
     void collectFrom(const QTextDocument& doc);
     int notePart(const QTextBlock& b);
@@ -198,6 +198,7 @@ private:
     State scratch_;
     QHash<int, std::vector<QTextBlock>> notes_;  // each note's paragraphs, by the note's id
     std::vector<int> noteOrder_;
+    std::vector<int> unreferencedNotes_;  // ascending
     QSet<int> notesWritten_;
     bool inNote_ = false;
     bool hasNotes_ = false;
@@ -223,11 +224,22 @@ QByteArray Writer::run() {
         return f.isBlockFormat() && f.hasProperty(kNotePartProperty);
     });
     collect();
+    if (hasNotes_) {
+        QSet<int> referenced;
+        for (const State& st : states_) {
+            if (st.noteMark == AutoReference || st.noteMark == TextReference)
+                referenced.insert(st.noteId);
+        }
+        for (int id : noteOrder_) {
+            if (!referenced.contains(id)) unreferencedNotes_.push_back(id);
+        }
+        std::sort(unreferencedNotes_.begin(), unreferencedNotes_.end());
+    }
     header();
     for (const PagePartDocument& part : pageParts_) pagePart(part);
     frame(doc_.rootFrame());
     closeLink();
-    notesWithoutReference();
+    for (int id : noteOrder_) note(id);  // whatever is left
     out_.append("}\r\n");
     return out_.take();
 }
@@ -270,9 +282,13 @@ void Writer::note(int id) {
     delimit_ = false;
 }
 
-// Notes whose reference is gone (deleted in the editor) stay notes, after the body.
-void Writer::notesWithoutReference() {
-    for (int id : noteOrder_) note(id);
+// Notes whose reference is gone (deleted in the editor) stay notes, each where it came among
+// the notes (before the reference to a later one) so that the numbers stay; the rest go after
+// the body.
+void Writer::notesWithoutReference(int before) {
+    for (int id : unreferencedNotes_) {
+        if (id < before) note(id);
+    }
 }
 
 // The fonts, colours and lists the body will use, for the header that comes before it.
@@ -456,11 +472,18 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* end) {
             const bool automatic =
                 ((mark == AutoReference && notes_.contains(id)) || mark == AutoLabel) &&
                 isNoteNumber(fragment.text());
+            const bool reference = (mark == AutoReference || mark == TextReference) && !inPagePart_;
+            // Notes are numbered in the order they come: a note without a reference that came
+            // before this one goes first (before the number, which would take it for its own).
+            if (reference) {
+                notesWithoutReference(id);
+                applyState(state);
+            }
             if (automatic)
                 word("\\chftn");
             else
                 text(fragment.text());
-            if ((mark == AutoReference || mark == TextReference) && !inPagePart_) note(id);
+            if (reference) note(id);
             continue;
         }
         if (state.image) {

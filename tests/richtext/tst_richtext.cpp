@@ -554,6 +554,12 @@ private slots:
         QTest::newRow("note number before another note's")
             << QByteArray("{\\rtf1 a{\\footnote{\\super\\chftn} uno} b{\\super\\chftn}\\par}") << 1
             << QStringLiteral("a b2") << 0;
+        // Found by fuzzing: a note without a reference keeps its place among the notes.
+        QTest::newRow("note without a reference before one with")
+            << QByteArray(
+                   "{\\rtf1 {\\footnote{\\super\\chftn} uno}a{\\super\\chftn}"
+                   "{\\footnote{\\super\\chftn} dos}\\par}")
+            << 1 << QStringLiteral("a2") << 0;
         QTest::newRow("a million note numbers")
             << QByteArray("{\\rtf1 ") + QByteArray("\\chftn").repeated(1000000) + "}" << 1
             << QString() << 0;
