@@ -236,8 +236,9 @@ struct PartFlow {
 struct NoteState {
     int id = 0;
     bool endnote = false;
-    QString label;    // its number, once known
-    int refSeg = -1;  // the reference's run in the body's paragraph, when automatic
+    QString label;       // its number, once known
+    int paragraphs = 0;  // paragraphs of it in the notes so far
+    int refSeg = -1;     // the reference's run in the body's paragraph, when automatic
     qsizetype refPos = 0;
 };
 
@@ -2412,6 +2413,7 @@ void Reader::emitParagraph(QTextCursor& cursor, bool& blockFree, Para& para) {
     if (part_ == Part::Footnotes || part_ == Part::Endnotes) {
         bf.setProperty(kNotePartProperty, part_ == Part::Footnotes ? FootnotePart : EndnotePart);
         bf.setProperty(kNoteIdProperty, note_.id);
+        ++note_.paragraphs;
     }
     if (blockFree) {
         blockFree = false;
@@ -2543,7 +2545,8 @@ void Reader::leavePart(Group& closing) {
     // The part's last paragraph, ended by the group rather than by \par, has the group's
     // formatting.
     std::swap(g_, closing);
-    if (!para_.empty()) endParagraph(false);
+    // An empty note is still a note (it has its number): one empty paragraph holds its place.
+    if (!para_.empty() || (inNotes() && note_.paragraphs == 0)) endParagraph(false);
     if (tableOpen_ || !rows_.empty()) flushTable();
     std::swap(g_, closing);
     if (part_ == Part::Footnotes || part_ == Part::Endnotes) noteNumber();

@@ -560,6 +560,11 @@ private slots:
                    "{\\rtf1 {\\footnote{\\super\\chftn} uno}a{\\super\\chftn}"
                    "{\\footnote{\\super\\chftn} dos}\\par}")
             << 1 << QStringLiteral("a2") << 0;
+        // Found by fuzzing: an empty note keeps its number, and the notes after it theirs.
+        QTest::newRow("empty note") << QByteArray(
+                                           "{\\rtf1 a{\\super\\chftn}{\\footnote}b{\\super\\chftn}"
+                                           "{\\footnote{\\super\\chftn} dos}\\par}")
+                                    << 1 << QStringLiteral("a1b2") << 0;
         QTest::newRow("a million note numbers")
             << QByteArray("{\\rtf1 ") + QByteArray("\\chftn").repeated(1000000) + "}" << 1
             << QString() << 0;
