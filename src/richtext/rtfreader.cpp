@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
@@ -2656,6 +2657,15 @@ void Reader::noteLabel() {
 
 // The notes go after the body, after a separator; headers and footers stay beside it.
 void Reader::placeParts() {
+    if (noteCount_ > 0) {
+        // The numbering goes with the document, for the writer.
+        QTextFrameFormat f = doc_->rootFrame()->frameFormat();
+        f.setProperty(kFootnoteStyleProperty, footnoteStyle_);
+        f.setProperty(kFootnoteStartProperty, footnoteStart_);
+        f.setProperty(kEndnoteStyleProperty, endnoteStyle_);
+        f.setProperty(kEndnoteStartProperty, endnoteStart_);
+        doc_->rootFrame()->setFrameFormat(f);
+    }
     bool separated = false;
     for (Part part : {Part::Footnotes, Part::Endnotes}) {
         PartFlow& notes = parts_[static_cast<int>(part)];

@@ -1053,7 +1053,39 @@ void Writer::header() {
         }
         h.append("}\r\n");
     }
-    h.append("{\\*\\generator Folia;}\\viewkind4\\uc1\r\n");
+    h.append("{\\*\\generator Folia;}\\viewkind4\\uc1");
+    if (hasNotes_) {
+        // The notes' numbering, as it was read.
+        const QTextFrameFormat f = doc_.rootFrame()->frameFormat();
+        auto style = [](int nfc) {
+            switch (nfc) {
+                case 1:
+                    return "ruc";
+                case 2:
+                    return "rlc";
+                case 3:
+                    return "auc";
+                case 4:
+                    return "alc";
+                case 9:
+                    return "chi";
+                default:
+                    return "ar";
+            }
+        };
+        h.append("\\ftnn");
+        h.append(style(f.intProperty(kFootnoteStyleProperty)));
+        h.append("\\ftnstart");
+        h.appendNumber(f.hasProperty(kFootnoteStartProperty) ? f.intProperty(kFootnoteStartProperty)
+                                                             : 1);
+        h.append("\\aftnn");
+        h.append(
+            style(f.hasProperty(kEndnoteStyleProperty) ? f.intProperty(kEndnoteStyleProperty) : 2));
+        h.append("\\aftnstart");
+        h.appendNumber(f.hasProperty(kEndnoteStartProperty) ? f.intProperty(kEndnoteStartProperty)
+                                                            : 1);
+    }
+    h.append("\r\n");
 }
 
 }  // namespace

@@ -174,6 +174,7 @@ private slots:
         const QByteArray rtf = writeRtf(doc);
         QCOMPARE(rtf.count("{\\footnote"), 3);
         QCOMPARE(rtf.count("\\ftnalt"), 1);
+        QVERIFY(rtf.contains("\\ftnnar\\ftnstart1\\aftnnrlc\\aftnstart1"));
         QVERIFY2(!rtf.contains("Primera nota.\\par\r\n\\pard"), rtf.constData());
         QTextDocument back;
         readRtf(rtf, &back);

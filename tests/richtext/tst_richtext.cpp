@@ -565,6 +565,12 @@ private slots:
                                            "{\\rtf1 a{\\super\\chftn}{\\footnote}b{\\super\\chftn}"
                                            "{\\footnote{\\super\\chftn} dos}\\par}")
                                     << 1 << QStringLiteral("a1b2") << 0;
+        // Found by fuzzing: notes numbered from another number or in letters stay so.
+        QTest::newRow("notes numbered from 3 in letters")
+            << QByteArray(
+                   "{\\rtf1\\ftnnalc\\ftnstart3 a{\\super\\chftn}{\\footnote{\\super"
+                   "\\chftn} uno}\\par}")
+            << 1 << QStringLiteral("ac") << 0;
         QTest::newRow("a million note numbers")
             << QByteArray("{\\rtf1 ") + QByteArray("\\chftn").repeated(1000000) + "}" << 1
             << QString() << 0;
