@@ -58,7 +58,7 @@ void limitResources() {
     const rlimit memory{3ULL << 30, 3ULL << 30};
     setrlimit(RLIMIT_AS, &memory);
 #endif
-    const rlimit cpu{300, 300};
+    const rlimit cpu{60, 60};
     setrlimit(RLIMIT_CPU, &cpu);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);

@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+#include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -154,6 +156,123 @@ QByteArray emfToSvg(const QByteArray& data, QString* error) {
     return svg;
 }
 
+quint16 u16(const char* p) {
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 u32(const char* p) {
+    return qFromLittleEndian<quint32>(p);
+}
+
+// A bitmap header (BITMAPCOREHEADER or BITMAPINFOHEADER and its larger kinds) that no picture
+// needs to fear: libwmf loops without end on some that are not.
+bool saneBitmapHeader(const char* p, qint64 room) {
+    if (room < 12) return false;
+    const quint32 size = u32(p);
+    qint64 width = 0, height = 0;
+    int planes = 0, bits = 0;
+    if (size == 12) {
+        width = u16(p + 4);
+        height = u16(p + 6);
+        planes = u16(p + 8);
+        bits = u16(p + 10);
+    } else if (size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124) {
+        if (room < 40) return false;
+        width = static_cast<qint32>(u32(p + 4));
+        height = static_cast<qint32>(u32(p + 8));
+        planes = u16(p + 12);
+        bits = u16(p + 14);
+        if (u32(p + 16) > 6) return false;  // compression
+    } else {
+        return false;
+    }
+    height = std::abs(height);
+    return planes == 1 &&
+           (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) &&
+           width > 0 && height > 0 && width <= kMaxMetafileSide && height <= kMaxMetafileSide &&
+           width * height <= kMaxMetafilePixels;
+}
+
+// Every bitmap record of the metafile has a sane header (see saneBitmapHeader).
+bool bitmapsAreSane(MetafileKind kind, const QByteArray& data) {
+    const char* p = data.constData();
+    qint64 n = data.size();
+    int records = 0;
+    if (kind == MetafileKind::Wmf) {
+        if (n >= 22 && u32(p) == 0x9AC6CDD7u) {  // placeable header
+            p += 22;
+            n -= 22;
+        }
+        if (n < 18) return true;  // the library refuses it anyway
+        qint64 pos = std::max<qint64>(18, static_cast<qint64>(u16(p + 2)) * 2);
+        while (pos + 6 <= n && records++ < 1'000'000) {
+            const qint64 size = static_cast<qint64>(u32(p + pos)) * 2;
+            const quint16 function = u16(p + pos + 4);
+            if (size < 6 || pos + size > n) break;
+            qint64 dib = -1;
+            switch (function) {
+                case 0x0F43:  // META_STRETCHDIB
+                    dib = 6 + 22;
+                    break;
+                case 0x0B41:  // META_DIBSTRETCHBLT (the form without a bitmap is shorter)
+                    if (size > 6 + 22) dib = 6 + 20;
+                    break;
+                case 0x0940:  // META_DIBBITBLT
+                    if (size > 6 + 18) dib = 6 + 16;
+                    break;
+                case 0x0D33:  // META_SETDIBTODEV
+                    dib = 6 + 18;
+                    break;
+                case 0x0142:  // META_DIBCREATEPATTERNBRUSH
+                    dib = 6 + 4;
+                    break;
+                default:
+                    break;
+            }
+            if (dib > 0 && !saneBitmapHeader(p + pos + dib, size - dib)) return false;
+            if (function == 0x0000) break;  // META_EOF
+            pos += size;
+        }
+        return true;
+    }
+    if (n < 8 || u32(p) != 1) return true;
+    qint64 pos = 0;
+    while (pos + 8 <= n && records++ < 1'000'000) {
+        const quint32 type = u32(p + pos);
+        const qint64 size = u32(p + pos + 4);
+        if (size < 8 || pos + size > n) break;
+        qint64 at = -1;  // where offBmi and cbBmi are
+        switch (type) {
+            case 76:   // EMR_BITBLT
+            case 77:   // EMR_STRETCHBLT
+            case 78:   // EMR_MASKBLT
+            case 114:  // EMR_ALPHABLEND
+            case 116:  // EMR_TRANSPARENTBLT
+                at = 84;
+                break;
+            case 80:  // EMR_SETDIBITSTODEVICE
+            case 81:  // EMR_STRETCHDIBITS
+                at = 48;
+                break;
+            case 94:  // EMR_CREATEMONOBRUSH
+            case 95:  // EMR_CREATEDIBPATTERNBRUSHPT
+                at = 16;
+                break;
+            default:
+                break;
+        }
+        if (at > 0 && at + 8 <= size) {
+            const qint64 offBmi = u32(p + pos + at);
+            const qint64 cbBmi = u32(p + pos + at + 4);
+            if (cbBmi > 0 && (offBmi + cbBmi > size ||
+                              !saneBitmapHeader(p + pos + offBmi, std::min(cbBmi, size - offBmi))))
+                return false;
+        }
+        if (type == 14) break;  // EMR_EOF
+        pos += size;
+    }
+    return true;
+}
+
 bool isValidUtf8(QByteArrayView bytes) {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString decoded = utf8.decode(bytes);  // decoding happens when the result is taken
@@ -263,6 +382,10 @@ QByteArray metafileToSvg(MetafileKind kind, const QByteArray& data, QString* err
     if (!error) error = &ignored;
     if (data.isEmpty() || data.size() > kMaxMetafileBytes) {
         *error = QStringLiteral("no metafile or too large");
+        return {};
+    }
+    if (!bitmapsAreSane(kind, data)) {
+        *error = QStringLiteral("a damaged bitmap inside");
         return {};
     }
     QByteArray svg = kind == MetafileKind::Wmf ? wmfToSvg(data, error) : emfToSvg(data, error);

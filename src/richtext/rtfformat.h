@@ -31,6 +31,12 @@ constexpr int kListIdProperty = QTextFormat::UserProperty + 0x59;
 constexpr int kNotePartProperty = QTextFormat::UserProperty + 0x53;  // block: NotePart
 constexpr int kNoteIdProperty = QTextFormat::UserProperty + 0x54;    // block and mark: the note
 constexpr int kNoteMarkProperty = QTextFormat::UserProperty + 0x55;  // character: NoteMark
+// How the notes are numbered (root frame of a document with notes): each kind's number style
+// (\levelnfc values, see formatNumber) and first number.
+constexpr int kFootnoteStyleProperty = QTextFormat::UserProperty + 0x5A;
+constexpr int kFootnoteStartProperty = QTextFormat::UserProperty + 0x5B;
+constexpr int kEndnoteStyleProperty = QTextFormat::UserProperty + 0x5C;
+constexpr int kEndnoteStartProperty = QTextFormat::UserProperty + 0x5D;
 enum NotePart : int { NoPart = 0, FootnotePart = 1, EndnotePart = 2, NoteSeparatorPart = 3 };
 // A mark is automatic when its text is the note's number (\chftn); else it is written as it is.
 enum NoteMark : int {

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
@@ -236,8 +237,9 @@ struct PartFlow {
 struct NoteState {
     int id = 0;
     bool endnote = false;
-    QString label;    // its number, once known
-    int refSeg = -1;  // the reference's run in the body's paragraph, when automatic
+    QString label;       // its number, once known
+    int paragraphs = 0;  // paragraphs of it in the notes so far
+    int refSeg = -1;     // the reference's run in the body's paragraph, when automatic
     qsizetype refPos = 0;
 };
 
@@ -440,6 +442,7 @@ private:
     // Notes, page headers and footers
     void swapFlow(Flow& other);
     PartFlow& partFlow(Part part);
+    bool inNotes() const { return part_ == Part::Footnotes || part_ == Part::Endnotes; }
     void enterPart(Part part);
     void leavePart(Group& closing);
     void noteStarts(bool endnote);
@@ -521,6 +524,7 @@ private:
     std::array<PartFlow, static_cast<std::size_t>(Part::Count)> parts_;
     NoteState note_;
     int noteCount_ = 0;
+    int noteIds_ = 0;    // identities given to notes and references
     int noteMarks_ = 0;  // references and labels made
     int footnoteNumber_ = 0, endnoteNumber_ = 0;
     int footnoteStyle_ = 0, endnoteStyle_ = 2;  // \levelnfc numbering styles
@@ -1397,12 +1401,16 @@ bool Reader::borderStyle(int, Param) {
 }
 
 bool Reader::cellEnd(int, Param) {
-    if (g_.dest == Dest::Body) endCell();
+    if (g_.dest != Dest::Body) return true;
+    if (inNotes())
+        endParagraph(false);
+    else
+        endCell();
     return true;
 }
 
 bool Reader::rowEnd(int, Param) {
-    if (g_.dest == Dest::Body) endRow();
+    if (g_.dest == Dest::Body && !inNotes()) endRow();
     return true;
 }
 
@@ -2156,7 +2164,10 @@ void Reader::endParagraph(bool cellEnd) {
     para.props = g_.para;
     if (para.props.tabs < 0) para.props.tabs = internTabs();
     para.markFormat = formatFor(g_.chr);
-    const bool inTable = cellEnd || para.props.intbl;
+    // A note holds paragraphs only: a table in a note becomes its cells' paragraphs, as the
+    // writer writes it.
+    if (inNotes()) para.props.intbl = false;
+    const bool inTable = !inNotes() && (cellEnd || para.props.intbl);
     if (inTable) {
         cell_.paras.push_back(std::move(para));
         tableOpen_ = true;
@@ -2304,9 +2315,11 @@ QTextBlockFormat Reader::blockFormat(const ParaProps& p, int listLevel) const {
     if (p.sb != 0) f.setTopMargin(p.sb / 15.0);
     if (p.sa != 0) f.setBottomMargin(p.sa / 15.0);
     if (p.sl != 0) {
-        if (p.slmult && p.sl > 0)
-            f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
-        else if (p.sl > 0)
+        if (p.slmult && p.sl > 0) {
+            // Single spacing (\sl240\slmult1) is what a paragraph has anyway.
+            if (std::lround(p.sl * 100.0 / 240.0) != 100)
+                f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        } else if (p.sl > 0)
             f.setLineHeight(p.sl / 15.0, QTextBlockFormat::MinimumHeight);
         else
             f.setLineHeight(-p.sl / 15.0, QTextBlockFormat::FixedHeight);
@@ -2401,6 +2414,7 @@ void Reader::emitParagraph(QTextCursor& cursor, bool& blockFree, Para& para) {
     if (part_ == Part::Footnotes || part_ == Part::Endnotes) {
         bf.setProperty(kNotePartProperty, part_ == Part::Footnotes ? FootnotePart : EndnotePart);
         bf.setProperty(kNoteIdProperty, note_.id);
+        ++note_.paragraphs;
     }
     if (blockFree) {
         blockFree = false;
@@ -2532,7 +2546,8 @@ void Reader::leavePart(Group& closing) {
     // The part's last paragraph, ended by the group rather than by \par, has the group's
     // formatting.
     std::swap(g_, closing);
-    if (!para_.empty()) endParagraph(false);
+    // An empty note is still a note (it has its number): one empty paragraph holds its place.
+    if (!para_.empty() || (inNotes() && note_.paragraphs == 0)) endParagraph(false);
     if (tableOpen_ || !rows_.empty()) flushTable();
     std::swap(g_, closing);
     if (part_ == Part::Footnotes || part_ == Part::Endnotes) noteNumber();
@@ -2557,12 +2572,15 @@ void Reader::noteReference() {
         return;
     }
     QTextCharFormat format = formats_[formatFor(g_.chr)];
-    format.setProperty(kNoteIdProperty, noteCount_ + 1);
+    // Every reference gets an identity of its own: one that no note follows (a damaged
+    // document) must not take the next note's.
+    const int id = ++noteIds_;
+    format.setProperty(kNoteIdProperty, id);
     format.setProperty(kNoteMarkProperty, AutoReference);
     formats_.push_back(format);
     lastFormat_ = -1;
     pendingRef_ = {};
-    pendingRef_.id = noteCount_ + 1;
+    pendingRef_.id = id;
     pendingRef_.refSeg = static_cast<int>(para_.segs.size());
     pendingRef_.refPos = para_.text.size();
     para_.segs.push_back({static_cast<int>(label.size()), static_cast<int>(formats_.size()) - 1});
@@ -2572,9 +2590,15 @@ void Reader::noteReference() {
 // A note starts (the body's flow is still the reader's own).
 void Reader::noteStarts(bool endnote) {
     note_ = {};
-    note_.id = ++noteCount_;
+    ++noteCount_;
     note_.endnote = endnote;
-    if (pendingRef_.id == note_.id && pendingRef_.refSeg < static_cast<int>(para_.segs.size())) {
+    // The automatic reference just made, if it is still in the paragraph being read.
+    const bool referenced =
+        pendingRef_.id != 0 && pendingRef_.refSeg < static_cast<int>(para_.segs.size()) &&
+        formats_[para_.segs[pendingRef_.refSeg].format].intProperty(kNoteIdProperty) ==
+            pendingRef_.id;
+    note_.id = referenced ? pendingRef_.id : ++noteIds_;
+    if (referenced) {
         note_.refSeg = pendingRef_.refSeg;
         note_.refPos = pendingRef_.refPos;
     } else if (!para_.segs.empty()) {
@@ -2633,6 +2657,15 @@ void Reader::noteLabel() {
 
 // The notes go after the body, after a separator; headers and footers stay beside it.
 void Reader::placeParts() {
+    if (noteCount_ > 0) {
+        // The numbering goes with the document, for the writer.
+        QTextFrameFormat f = doc_->rootFrame()->frameFormat();
+        f.setProperty(kFootnoteStyleProperty, footnoteStyle_);
+        f.setProperty(kFootnoteStartProperty, footnoteStart_);
+        f.setProperty(kEndnoteStyleProperty, endnoteStyle_);
+        f.setProperty(kEndnoteStartProperty, endnoteStart_);
+        doc_->rootFrame()->setFrameFormat(f);
+    }
     bool separated = false;
     for (Part part : {Part::Footnotes, Part::Endnotes}) {
         PartFlow& notes = parts_[static_cast<int>(part)];

@@ -148,7 +148,7 @@ private:
     void frame(QTextFrame* frame);
     void table(QTextTable* table);
     void note(int id);
-    void notesWithoutReference();
+    void notesWithoutReference(int before);
     void pagePart(const PagePartDocument& part);
     void collectFrom(const QTextDocument& doc);
     int notePart(const QTextBlock& b);
@@ -198,6 +198,7 @@ private:
     State scratch_;
     QHash<int, std::vector<QTextBlock>> notes_;  // each note's paragraphs, by the note's id
     std::vector<int> noteOrder_;
+    std::vector<int> unreferencedNotes_;  // ascending
     QSet<int> notesWritten_;
     bool inNote_ = false;
     bool hasNotes_ = false;
@@ -223,11 +224,22 @@ QByteArray Writer::run() {
         return f.isBlockFormat() && f.hasProperty(kNotePartProperty);
     });
     collect();
+    if (hasNotes_) {
+        QSet<int> referenced;
+        for (const State& st : states_) {
+            if (st.noteMark == AutoReference || st.noteMark == TextReference)
+                referenced.insert(st.noteId);
+        }
+        for (int id : noteOrder_) {
+            if (!referenced.contains(id)) unreferencedNotes_.push_back(id);
+        }
+        std::sort(unreferencedNotes_.begin(), unreferencedNotes_.end());
+    }
     header();
     for (const PagePartDocument& part : pageParts_) pagePart(part);
     frame(doc_.rootFrame());
     closeLink();
-    notesWithoutReference();
+    for (int id : noteOrder_) note(id);  // whatever is left
     out_.append("}\r\n");
     return out_.take();
 }
@@ -270,9 +282,13 @@ void Writer::note(int id) {
     delimit_ = false;
 }
 
-// Notes whose reference is gone (deleted in the editor) stay notes, after the body.
-void Writer::notesWithoutReference() {
-    for (int id : noteOrder_) note(id);
+// Notes whose reference is gone (deleted in the editor) stay notes, each where it came among
+// the notes (before the reference to a later one) so that the numbers stay; the rest go after
+// the body.
+void Writer::notesWithoutReference(int before) {
+    for (int id : unreferencedNotes_) {
+        if (id < before) note(id);
+    }
 }
 
 // The fonts, colours and lists the body will use, for the header that comes before it.
@@ -452,14 +468,22 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* end) {
         if (const int mark = state.noteMark; mark != NoMark) {
             const int id = state.noteId;
             // An automatic number is written as \chftn, which readers number again; a number
-            // someone typed into is written as the text it became.
+            // someone typed into, or a reference whose note is gone, as the text it is.
             const bool automatic =
-                (mark == AutoReference || mark == AutoLabel) && isNoteNumber(fragment.text());
+                ((mark == AutoReference && notes_.contains(id)) || mark == AutoLabel) &&
+                isNoteNumber(fragment.text());
+            const bool reference = (mark == AutoReference || mark == TextReference) && !inPagePart_;
+            // Notes are numbered in the order they come: a note without a reference that came
+            // before this one goes first (before the number, which would take it for its own).
+            if (reference) {
+                notesWithoutReference(id);
+                applyState(state);
+            }
             if (automatic)
                 word("\\chftn");
             else
                 text(fragment.text());
-            if ((mark == AutoReference || mark == TextReference) && !inPagePart_) note(id);
+            if (reference) note(id);
             continue;
         }
         if (state.image) {
@@ -1029,7 +1053,39 @@ void Writer::header() {
         }
         h.append("}\r\n");
     }
-    h.append("{\\*\\generator Folia;}\\viewkind4\\uc1\r\n");
+    h.append("{\\*\\generator Folia;}\\viewkind4\\uc1");
+    if (hasNotes_) {
+        // The notes' numbering, as it was read.
+        const QTextFrameFormat f = doc_.rootFrame()->frameFormat();
+        auto style = [](int nfc) {
+            switch (nfc) {
+                case 1:
+                    return "ruc";
+                case 2:
+                    return "rlc";
+                case 3:
+                    return "auc";
+                case 4:
+                    return "alc";
+                case 9:
+                    return "chi";
+                default:
+                    return "ar";
+            }
+        };
+        h.append("\\ftnn");
+        h.append(style(f.intProperty(kFootnoteStyleProperty)));
+        h.append("\\ftnstart");
+        h.appendNumber(f.hasProperty(kFootnoteStartProperty) ? f.intProperty(kFootnoteStartProperty)
+                                                             : 1);
+        h.append("\\aftnn");
+        h.append(
+            style(f.hasProperty(kEndnoteStyleProperty) ? f.intProperty(kEndnoteStyleProperty) : 2));
+        h.append("\\aftnstart");
+        h.appendNumber(f.hasProperty(kEndnoteStartProperty) ? f.intProperty(kEndnoteStartProperty)
+                                                            : 1);
+    }
+    h.append("\r\n");
 }
 
 }  // namespace

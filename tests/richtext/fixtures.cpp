@@ -283,6 +283,8 @@ std::vector<FixtureCase> fixtureCases() {
     // Only a "\*" first in its group marks a destination to skip.
     row("star inside a group", R"({\rtf1\ansi{\f0 uno \*\cs7 dos}\par})", R"({"text": "uno dos"})");
     row("star first in a group", R"({\rtf1\ansi a{\*\unknown b}c\par})", R"({"text": "ac"})");
+    // Single spacing written out as a multiple: read and written back alike (found by fuzzing).
+    row("single line spacing", R"({\rtf1\ansi\sl240\slmult1 uno\par})", R"({"text": "uno"})");
     row("line spacing", R"({\rtf1\ansi\sl276\slmult1 uno\par})",
         R"({"text": "uno", "facts": [{"line_height_percent": 115, "paragraph": 1}]})");
     row("distributed", R"({\rtf1\ansi\qd uno\par})",

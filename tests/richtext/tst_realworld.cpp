@@ -174,6 +174,7 @@ private slots:
         const QByteArray rtf = writeRtf(doc);
         QCOMPARE(rtf.count("{\\footnote"), 3);
         QCOMPARE(rtf.count("\\ftnalt"), 1);
+        QVERIFY(rtf.contains("\\ftnnar\\ftnstart1\\aftnnrlc\\aftnstart1"));
         QVERIFY2(!rtf.contains("Primera nota.\\par\r\n\\pard"), rtf.constData());
         QTextDocument back;
         readRtf(rtf, &back);
@@ -368,6 +369,21 @@ private slots:
             }
             big.append(poly).append(wmf.right(6));
             QTest::newRow("wmf polygon of 30,000 points") << 1 << big;
+        }
+        {
+            // A pattern brush whose bitmap header claims 39 bytes, then a polygon: libwmf loops
+            // without end on it (found by fuzzing, reduced).
+            const QByteArray records = QByteArray::fromHex(
+                "3500000042010500f6ff27000000080000000800000001000100000000000800000012"
+                "0b0000120b00000000000000000000d400000000000000aa00000055000000aa000000"
+                "55000000aa00000055000000aa000000550000003333302054360000040000002d0103"
+                "00"
+                "0e00000024030500480008ff600020ff480038ff300020ff480008ff"
+                "030000000000");
+            QByteArray bad = QByteArray::fromHex("010009000003000000000600350000000000");
+            qToLittleEndian<quint32>(static_cast<quint32>((18 + records.size()) / 2),
+                                     bad.data() + 6);
+            QTest::newRow("wmf pattern brush with a damaged bitmap header") << 1 << bad + records;
         }
         {
             QByteArray bad = emf;
