@@ -29,7 +29,7 @@ _foliactl() {
     fi
 
     local commands="create groups list search show add-group add rename-group
-        delete-group move delete password check backup repair convert"
+        delete-group move delete password check backup repair convert export"
 
     if ((cword == 1)); then
         mapfile -t COMPREPLY < <(compgen -W "$commands --help" -- "$cur")
@@ -42,12 +42,22 @@ _foliactl() {
         list) options="--group" ;;
         show) options="--format" ;;
         add) options="--group --title --priority --icon --color --body" ;;
+        export) options="--group --document --format --out" ;;
     esac
 
     # The value of an option.
     case $prev in
         --format)
-            mapfile -t COMPREPLY < <(compgen -W "rtf html txt" -- "$cur")
+            if [[ $command == export ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "html pdf md rtf txt" -- "$cur")
+            else
+                mapfile -t COMPREPLY < <(compgen -W "rtf html txt" -- "$cur")
+            fi
+            return 0
+            ;;
+        --out)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return 0
             ;;
         --priority)
@@ -64,7 +74,7 @@ _foliactl() {
             [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
             return 0
             ;;
-        --group | --title | --icon | --color)
+        --group | --document | --title | --icon | --color)
             return 0
             ;;
     esac
@@ -78,7 +88,7 @@ _foliactl() {
     local i position=0
     for ((i = 2; i < cword; i++)); do
         case ${words[i]} in
-            --group | --title | --priority | --icon | --color | --body | --format) ((i++)) ;;
+            --group | --document | --title | --priority | --icon | --color | --body | --format | --out) ((i++)) ;;
             -*) ;;
             *) ((position++)) ;;
         esac

@@ -25,6 +25,7 @@
 #include "organizer/document_model.h"
 #include "organizer/group_tree.h"
 #include "organizer/preview.h"
+#include "richtext/body.h"
 #include "richtext/rtf.h"
 #include "settings/instance_lock.h"
 #include "store/document_store.h"
@@ -303,7 +304,7 @@ void BM_StoreReadMegabyteDocument(benchmark::State& s) {
 }
 
 void BM_CodecReadMegabyteDocument(benchmark::State& s) {
-    const QByteArray rtf = rtfBytes(megabyteBody());
+    const QByteArray rtf = rtf::rtfFromStoredBody(megabyteBody());
     for (auto _ : s) {
         QTextDocument doc;
         benchmark::DoNotOptimize(rtf::readRtf(rtf, &doc).ok);

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/export_commands.h"
 #include "app/logging.h"
 #include "app/password_dialogs.h"
 #include "appearance/options_dialog.h"
@@ -158,6 +159,11 @@ void MainWindow::setupFileActions() {
     a.newDatabase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     a.openDatabase = newAction(QStringLiteral("mnuOpen"), QStringLiteral("&Abrir..."));
     a.backUpDatabase = newAction(QStringLiteral("mnuBackup"), QStringLiteral("Copia de Seguridad"));
+    a.exportSelection = newAction(QStringLiteral("mnuExport"), QStringLiteral("Exportar..."));
+    a.print = newAction(QStringLiteral("mnuPrint"), QStringLiteral("Imprimir..."));
+    a.print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    a.printPreview =
+        newAction(QStringLiteral("mnuPrintPreview"), QStringLiteral("Vista preliminar..."));
     a.exit = newAction(QStringLiteral("mnuExit"), QStringLiteral("Salir"));
 }
 
@@ -233,6 +239,8 @@ void MainWindow::setupMenus() {
     m.file = top("mnuFile", QStringLiteral("&Archivo"));
     m.file->addActions({a.newDatabase, a.openDatabase, a.backUpDatabase});
     m.file->addSeparator();
+    m.file->addActions({a.exportSelection, a.print, a.printPreview});
+    m.file->addSeparator();
     m.file->addAction(a.exit);
 
     // Pop-up menus: never in the menu bar.
@@ -240,10 +248,12 @@ void MainWindow::setupMenus() {
     m.groupMenu->addAction(a.newDocument);
     m.groupMenu->addSeparator();
     m.groupMenu->addActions({a.newGroup, a.renameGroup, a.deleteGroup});
+    m.groupMenu->addSeparator();
+    m.groupMenu->addAction(a.exportSelection);
     m.documentMenu = menu(nullptr, "mnuNote", QStringLiteral("Nota de Grupo"));
     m.documentMenu->addActions({a.editDocument, a.newDocument, a.deleteDocument});
     m.documentMenu->addSeparator();
-    m.documentMenu->addAction(a.moveDocument);
+    m.documentMenu->addActions({a.moveDocument, a.exportSelection});
     for (QMenu* popup : {m.groupMenu, m.documentMenu}) {
         connect(popup, &QMenu::aboutToShow, this, [this, popup] {
             if (popup == menus_.documentMenu) commandContext_ = CommandContext::DocumentMenu;
@@ -364,6 +374,25 @@ void MainWindow::connectActions() {
     connect(a.openDatabase, &QAction::triggered, this, [files] { files->openDatabase(); });
     connect(a.backUpDatabase, &QAction::triggered, this, [files] { files->backUpDatabase(); });
     connect(a.repairDatabase, &QAction::triggered, this, [files] { files->repairDatabase(); });
+
+    // Export and printing: the document selected in the list (if any), its group, or the whole
+    // file when the root is selected.
+    exportCommands_ = new ExportCommands(state_.store, prompts_, this);
+    const auto selectedGroup = [this] {
+        return selection_.node == SelectedNode::Group ? selection_.currentGroupId : 0;
+    };
+    const auto selectedDocument = [this] {
+        return selection_.documentSelected && documentList_->count() > 0
+                   ? selection_.currentDocumentId
+                   : 0;
+    };
+    connect(a.exportSelection, &QAction::triggered, this, [=, this] {
+        exportCommands_->exportSelection(selectedGroup(), selectedDocument());
+    });
+    connect(a.print, &QAction::triggered, this,
+            [=, this] { exportCommands_->print(selectedGroup(), selectedDocument()); });
+    connect(a.printPreview, &QAction::triggered, this,
+            [=, this] { exportCommands_->printPreview(selectedGroup(), selectedDocument()); });
     connect(a.exit, &QAction::triggered, this, &MainWindow::closeDatabaseAndWindow);
     connect(a.setPassword, &QAction::triggered, this,
             [this] { changeAccessPassword(state_, prompts_, this); });
@@ -415,6 +444,8 @@ void MainWindow::updateActions() {
     const CommandStates can = organizer_->commandStates(state_.store.isOpen(), commandContext_);
     const MainWindowActions& a = actions_;
     a.backUpDatabase->setEnabled(can.fileUsable);
+    for (QAction* exporting : {a.exportSelection, a.print, a.printPreview})
+        exporting->setEnabled(can.fileUsable);
     a.setPassword->setEnabled(can.fileUsable);
     a.repairDatabase->setEnabled(can.fileUsable);
     a.newGroup->setEnabled(can.newGroup);

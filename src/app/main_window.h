@@ -22,6 +22,7 @@ namespace folia {
 
 class DesktopIntegration;
 class DocumentList;
+class ExportCommands;
 class FileCommands;
 class GroupTree;
 class InstanceLock;
@@ -36,6 +37,11 @@ struct MainWindowActions {
     QAction* newDatabase = nullptr;
     QAction* openDatabase = nullptr;
     QAction* backUpDatabase = nullptr;
+    // Export and printing act on the selection: the selected document, else its group, else
+    // the whole file. "Exportar..." is also in both pop-up menus.
+    QAction* exportSelection = nullptr;
+    QAction* print = nullptr;
+    QAction* printPreview = nullptr;
     QAction* exit = nullptr;
     // "Acción", the group and document buttons of the toolbar and the pop-up menus.
     QAction* searchDocuments = nullptr;
@@ -222,6 +228,7 @@ private:
     Theme* theme_ = nullptr;
     DesktopIntegration* desktop_ = nullptr;
     std::unique_ptr<FileCommands> fileCommands_;
+    ExportCommands* exportCommands_ = nullptr;
     bool initialSelectionPending_ = false;
     bool unloaded_ = false;
 };

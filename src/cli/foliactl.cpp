@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "export/exporter.h"
+#include "export/store_export.h"
+#include "richtext/body.h"
 #include "richtext/convert.h"
 #include "richtext/rtf.h"
 #include "store/document_rules.h"
@@ -192,21 +195,6 @@ std::optional<Args> parseArgs(const QStringList& raw, const QStringList& valueOp
     return a;
 }
 
-// RTF held as text, as bytes for the codec: 7-bit, any other character as \uN.
-QByteArray rtfBytes(const QString& body) {
-    QByteArray out;
-    out.reserve(body.size());
-    for (const QChar c : body) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            out.append(char(u));
-        } else {
-            out.append("\\u").append(QByteArray::number(qint16(u))).append('?');
-        }
-    }
-    return out;
-}
-
 std::optional<rtf::Format> bodyFormat(const QString& path) {
     if (path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive)) return rtf::Format::Rtf;
     return rtf::formatForPath(path);
@@ -353,7 +341,7 @@ int cmdShow(Io& io, const Args& a) {
                         ? QStringLiteral("el documento %1 no existe.").arg(*id)
                         : QStringLiteral("no se ha podido leer el documento %1: %2")
                               .arg(QString::number(*id), stored.error()));
-    const QByteArray body = rtfBytes(*stored);
+    const QByteArray body = rtf::rtfFromStoredBody(*stored);
     if (*format == rtf::Format::Rtf) {
         io.out->write(body);
         return kOk;
@@ -423,7 +411,7 @@ std::optional<QString> readBody(Io& io, const QString& spec, QString* error) {
         // reads its code page and writes 7-bit RTF.
         bool ascii = true;
         for (const char c : std::as_const(data)) ascii = ascii && uchar(c) < 0x80;
-        if (ascii) return QString::fromLatin1(data);
+        if (ascii) return rtf::storedBodyFromRtf(data);
     }
     QTextDocument doc;
     const rtf::ReadResult r = rtf::readDocument(data, *format, &doc);
@@ -431,7 +419,7 @@ std::optional<QString> readBody(Io& io, const QString& spec, QString* error) {
         *error = QStringLiteral("%1: no se ha podido leer el cuerpo.").arg(spec);
         return std::nullopt;
     }
-    return QString::fromLatin1(rtf::writeRtf(doc));
+    return rtf::storedBodyFor(doc);
 }
 
 int cmdAdd(Io& io, const Args& a) {
@@ -631,6 +619,37 @@ int cmdConvert(Io& io, const Args& a) {
     return kOk;
 }
 
+int cmdExport(Io& io, const Args& a) {
+    const auto format = exporting::exportFormatForName(a.options.value(QStringLiteral("--format")));
+    if (!format)
+        return fail(io, kUsage, QStringLiteral("--format debe ser html, pdf, md, rtf o txt."));
+    const QString folder = a.options.value(QStringLiteral("--out"));
+    if (folder.isEmpty()) return fail(io, kUsage, QStringLiteral("falta --out CARPETA."));
+    if (!QFileInfo(folder).isDir())
+        return fail(io, kFailed, QStringLiteral("la carpeta %1 no existe.").arg(folder));
+    const bool byGroup = a.options.contains(QStringLiteral("--group"));
+    const bool byDocument = a.options.contains(QStringLiteral("--document"));
+    if (byGroup && byDocument)
+        return fail(io, kUsage, QStringLiteral("use --group o --document, no los dos."));
+    std::optional<qint32> id = 0;
+    if (byGroup || byDocument) {
+        id = parseId(a.options.value(byGroup ? QStringLiteral("--group") : QStringLiteral("--document")));
+        if (!id) return fail(io, kUsage, QStringLiteral("el ID debe ser un número."));
+    }
+    DocumentStore db;
+    if (int rc = openDatabase(io, db, a.positional[0])) return rc;
+    const exporting::ExportScope scope = byDocument ? exporting::ExportScope::Document
+                                         : byGroup  ? exporting::ExportScope::Group
+                                                    : exporting::ExportScope::File;
+    QString error;
+    const auto job = exporting::planExport(db, scope, *id, *format, folder, &error);
+    if (!job) return fail(io, kFailed, error);
+    const exporting::ExportOutcome out = exporting::runExport(*job, exporting::storeBodyReader(db));
+    if (!out.ok) return fail(io, kFailed, out.error);
+    write(io.out, out.target + QLatin1Char('\n'));
+    return kOk;
+}
+
 struct CommandSpec {
     const char* name;
     int positional;
@@ -667,6 +686,12 @@ const QList<CommandSpec>& commands() {
         {"backup", 2, {}, cmdBackup, "backup ARCHIVO DESTINO"},
         {"repair", 1, {}, cmdRepair, "repair ARCHIVO"},
         {"convert", 2, {}, cmdConvert, "convert ENTRADA SALIDA"},
+        {"export",
+         1,
+         {QStringLiteral("--group"), QStringLiteral("--document"), QStringLiteral("--format"),
+          QStringLiteral("--out")},
+         cmdExport,
+         "export ARCHIVO [--group ID | --document ID] --format html|pdf|md|rtf|txt --out CARPETA"},
     };
     return list;
 }
@@ -713,6 +738,10 @@ QString usage() {
         "  backup ARCHIVO DESTINO      escribe una copia de seguridad\n"
         "  repair ARCHIVO              compacta y repara la base de datos\n"
         "  convert ENTRADA SALIDA      convierte entre RTF, HTML y texto según la extensión\n"
+        "  export ARCHIVO [--group ID | --document ID] --format html|pdf|md|rtf|txt\n"
+        "      --out CARPETA           exporta un documento, un grupo o toda la base de datos\n"
+        "                              a CARPETA (que debe existir) y escribe lo creado; nunca\n"
+        "                              sustituye un archivo o carpeta que ya exista\n"
         "\n"
         "La salida de las listas va separada por tabuladores; en los valores, \\, el\n"
         "tabulador, el salto de línea y el retorno de carro se escriben \\\\, \\t, \\n y \\r.\n"
@@ -728,7 +757,7 @@ QString usage() {
 
 bool needsRichText(const char* command) {
     const std::string_view name = command ? command : "";
-    return name == "show" || name == "add" || name == "convert";
+    return name == "show" || name == "add" || name == "convert" || name == "export";
 }
 
 int run(const QStringList& args, Io& io) {

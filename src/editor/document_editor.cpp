@@ -19,10 +19,10 @@
 #include <QToolBar>
 
 #include "editor/body_text_edit.h"
-#include "editor/cp1252.h"
 #include "editor/format_toolbar.h"
 #include "editor/logging.h"
 #include "editor/tool_buttons.h"
+#include "richtext/body.h"
 #include "richtext/rtf.h"
 #include "settings/bgr_color.h"
 #include "settings/font_spec.h"
@@ -53,20 +53,6 @@ constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
 
 int px(int twips) {
     return twipsToPixels(twips);
-}
-
-// RTF text as stored: characters up to 0xFF are the bytes themselves; a code page 1252
-// character beyond (a text read as 1252) is its byte.
-QByteArray rtfBytes(const QString& body) {
-    QByteArray out;
-    out.reserve(body.size());
-    for (const QChar c : body) {
-        if (c.unicode() <= 0xFF)
-            out.append(char(c.unicode()));
-        else
-            out.append(cp1252::encode(QString(c)));
-    }
-    return out;
 }
 
 }  // namespace
@@ -291,7 +277,7 @@ bool DocumentEditor::hasUnsavedChanges() const {
 void DocumentEditor::loadBody(const QString& body) {
     QSignalBlocker block(body_);
     if (!body.isEmpty()) {
-        const QByteArray bytes = rtfBytes(body);
+        const QByteArray bytes = rtf::rtfFromStoredBody(body);
         if (rtf::looksLikeRtf(bytes)) {
             rtf::readRtf(bytes, body_->document());
         } else {
@@ -333,7 +319,7 @@ void DocumentEditor::accept() {
     doc.updated = stamp;
     doc.priority = priorityBox_->currentText();
     doc.icon = qint16(iconBox_->currentIndex() + rules::kFirstIcon);
-    doc.body = QString::fromLatin1(rtf::writeRtf(*body_->document()));
+    doc.body = rtf::storedBodyFor(*body_->document());
     confirmed_ = std::move(doc);
     QDialog::accept();
 }

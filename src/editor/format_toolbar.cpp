@@ -70,7 +70,8 @@ FormatToolBar::FormatToolBar(QTextEdit* body, QComboBox* fontBox, QComboBox* siz
     connect(body_, &QTextEdit::currentCharFormatChanged, this, &FormatToolBar::followSelection);
     connect(body_, &QTextEdit::cursorPositionChanged, this, &FormatToolBar::followSelection);
     connect(body_, &QTextEdit::selectionChanged, this, &FormatToolBar::followSelection);
-    body_->viewport()->installEventFilter(this);
+    bodyViewport_ = body_->viewport();
+    bodyViewport_->installEventFilter(this);
 }
 
 void FormatToolBar::setClock(std::function<QDateTime()> clock) {
@@ -335,7 +336,9 @@ void FormatToolBar::followClickedParagraph() {
 }
 
 bool FormatToolBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == body_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+    // The viewport is compared as kept: while the body is being destroyed it is no longer a
+    // scroll area to ask.
+    if (watched == bodyViewport_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         // The press has already put the caret where the user clicked.
         followClickedParagraph();

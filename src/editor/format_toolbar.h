@@ -79,6 +79,7 @@ private:
     bool noAlignmentPressed() const;
 
     QTextEdit* body_;
+    QObject* bodyViewport_ = nullptr;  // compared only, never called
     QComboBox* fontBox_;
     QComboBox* sizeBox_;
     Prompts& prompts_;

@@ -4,24 +4,10 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include "richtext/body.h"
 #include "richtext/rtf.h"
 
 namespace folia {
-
-QByteArray rtfBytes(const QString& body) {
-    QByteArray out;
-    out.reserve(body.size());
-    for (const QChar c : body) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            out += char(u);
-        else if (u <= 0xFF)
-            out += char(u);  // the reader takes 8-bit bytes in the document's code page
-        else
-            out += "\\u" + QByteArray::number(qint16(u)) + '?';
-    }
-    return out;
-}
 
 void showDocumentBody(QTextEdit* preview, const QString& body) {
     if (!preview) return;
@@ -30,7 +16,7 @@ void showDocumentBody(QTextEdit* preview, const QString& body) {
     auto* doc = new QTextDocument(preview);
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(preview->font());
-    const rtf::ReadResult r = rtf::readRtf(rtfBytes(body), doc);
+    const rtf::ReadResult r = rtf::readRtf(rtf::rtfFromStoredBody(body), doc);
     if (!r.ok) doc->setPlainText(body);
     // The first document belongs to the box and goes with setDocument; the ones made here
     // go once they are replaced.

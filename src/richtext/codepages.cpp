@@ -4,9 +4,13 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QStringDecoder>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#include "richtext/logging.h"
 
 namespace folia::rtf::detail {
 
@@ -200,22 +204,74 @@ constexpr Table kTables[] = {
          0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8, 0x00B0,
          0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
      }},
-    {10000,
-     {
-         0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4,
-         0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF,
-         0x00F1, 0x00F3, 0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020,
-         0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4,
-         0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202,
-         0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1,
-         0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3,
-         0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
-         0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A,
-         0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC,
-         0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, 0x00AF,
-         0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
-     }},
 };
+
+// Mac code pages come from the system's converters: ICU (through Qt) has Apple's own tables for
+// most; glibc's iconv has a Mac Icelandic (its Ý, ý, Ð and ð differ from Apple's). Mac Arabic,
+// Hebrew and Thai have no converter in either: the ISO code pages they grew from place their
+// letters where they do.
+struct MacPage {
+    int codePage;
+    const char* iconvName;  // nullptr: ICU's name in icuName
+    const char* icuName;
+};
+constexpr MacPage kMacPages[] = {
+    {10000, nullptr, "macintosh"},      {10029, nullptr, "x-mac-ce"},
+    {10007, nullptr, "x-mac-cyrillic"}, {10006, nullptr, "x-mac-greek"},
+    {10081, nullptr, "x-mac-turkish"},  {10079, "MAC-IS", nullptr},
+    {10004, "ISO-8859-6", nullptr},     {10005, "ISO-8859-8", nullptr},
+    {10021, "TIS-620", nullptr},
+};
+
+struct MacTables {
+    std::array<std::array<char16_t, 128>, std::size(kMacPages)> upper{};
+    MacTables() {
+        for (std::size_t i = 0; i < std::size(kMacPages); ++i) {
+            std::array<char16_t, 128>& t = upper[i];
+            t.fill(0xFFFD);
+            if (kMacPages[i].iconvName) {
+                const iconv_t cd = iconv_open("UTF-16LE", kMacPages[i].iconvName);
+                if (cd == reinterpret_cast<iconv_t>(-1)) {
+                    qCWarning(lcRichText) << "no converter for code page" << kMacPages[i].codePage
+                                          << kMacPages[i].iconvName;
+                    continue;
+                }
+                for (int b = 0x80; b <= 0xFF; ++b) {
+                    char in = static_cast<char>(b);
+                    char out[8] = {};
+                    char* inPtr = &in;
+                    char* outPtr = out;
+                    size_t inLeft = 1, outLeft = sizeof out;
+                    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+                        outLeft == sizeof out - 2)
+                        t[b - 0x80] = qFromLittleEndian<char16_t>(out);
+                }
+                iconv_close(cd);
+            } else {
+                QStringDecoder decoder(kMacPages[i].icuName);
+                if (!decoder.isValid()) {
+                    qCWarning(lcRichText) << "no converter for code page" << kMacPages[i].codePage
+                                          << kMacPages[i].icuName;
+                    continue;
+                }
+                for (int b = 0x80; b <= 0xFF; ++b) {
+                    const char in = static_cast<char>(b);
+                    const QString one = decoder.decode(QByteArrayView(&in, 1));
+                    if (one.size() == 1) t[b - 0x80] = one[0].unicode();
+                }
+            }
+        }
+    }
+};
+
+const char16_t* macTable(int codePage) {
+    static const MacTables tables;
+    for (std::size_t i = 0; i < std::size(kMacPages); ++i) {
+        if (kMacPages[i].codePage == codePage) return tables.upper[i].data();
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -226,7 +282,29 @@ int codePageForCharset(int charset) {
         case 2:
             return 1252;  // Symbol: bytes are read as code page 1252 characters
         case 77:
-            return 10000;
+            return 10000;  // the Mac charsets
+        case 78:
+            return 10001;
+        case 79:
+            return 10003;
+        case 80:
+            return 10008;
+        case 81:
+            return 10002;
+        case 83:
+            return 10005;
+        case 84:
+            return 10004;
+        case 85:
+            return 10006;
+        case 86:
+            return 10081;
+        case 87:
+            return 10021;
+        case 88:
+            return 10029;
+        case 89:
+            return 10007;
         case 128:
             return 932;
         case 129:
@@ -268,22 +346,39 @@ const char16_t* singleByteTable(int codePage) {
     for (const Table& t : kTables) {
         if (t.codePage == codePage) return t.upper;
     }
-    return nullptr;
+    return codePage >= 10000 ? macTable(codePage) : nullptr;
 }
 
 bool isDoubleByte(int codePage) {
-    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
-           codePage == 1361;
+    switch (codePage) {
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+        case 1361:
+        case 10001:  // Mac Japanese
+        case 10002:  // Mac Chinese (Big5)
+        case 10003:  // Mac Korean
+        case 10008:  // Mac Chinese (GB 2312)
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool isLeadByte(int codePage, unsigned char b) {
     switch (codePage) {
         case 932:
+        case 10001:
             return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         case 936:
         case 949:
         case 950:
             return b >= 0x81 && b <= 0xFE;
+        case 10002:
+        case 10003:
+        case 10008:
+            return b >= 0xA1 && b <= 0xFE;
         case 1361:
             return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
         default:
@@ -309,6 +404,18 @@ char32_t decodeDoubleByte(int codePage, const char* bytes, int length) {
         case 1361:
             name = "JOHAB";
             break;
+        case 10001:
+            name = "SJIS";
+            break;
+        case 10002:
+            name = "BIG5";
+            break;
+        case 10003:
+            name = "EUC-KR";
+            break;
+        case 10008:
+            name = "GB2312";
+            break;
         default:
             return 0xFFFD;
     }
@@ -328,7 +435,10 @@ char32_t decodeDoubleByte(int codePage, const char* bytes, int length) {
     iconv_t cd = descriptors.open.value(codePage, invalid);
     if (cd == invalid) {
         cd = iconv_open("UTF-32LE", name);
-        if (cd == invalid) return 0xFFFD;
+        if (cd == invalid) {
+            qCWarning(lcRichText) << "no converter for code page" << codePage << name;
+            return 0xFFFD;
+        }
         descriptors.open.insert(codePage, cd);
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);

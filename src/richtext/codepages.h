@@ -7,15 +7,18 @@
 
 namespace folia::rtf::detail {
 
-// The code page a font's \fcharset stands for; 0 for "the document's code page" (\fcharset1,
-// and values that name none).
+// The code page a font's \fcharset stands for (the Mac charsets 77-89 too); 0 for "the document's
+// code page" (\fcharset1, and values that name none).
 int codePageForCharset(int charset);
 
 // The 128 characters of a single-byte code page's upper half (bytes 0x80-0xFF), or nullptr when
-// the code page is not a known single-byte one. Known: 437, 850, 874, 1250-1258, 10000 (Mac).
+// the code page is not a known single-byte one. Known: 437, 850, 874, 1250-1258, and the Mac
+// code pages 10000 (Roman), 10004 (Arabic), 10005 (Hebrew), 10006 (Greek), 10007 (Cyrillic),
+// 10021 (Thai), 10029 (Central European), 10079 (Icelandic) and 10081 (Turkish).
 const char16_t* singleByteTable(int codePage);
 
-// True for the double-byte code pages 932, 936, 949, 950 and 1361.
+// True for the double-byte code pages 932, 936, 949, 950, 1361 and the Mac ones: 10001
+// (Japanese), 10002 (Chinese, Big5), 10003 (Korean) and 10008 (Chinese, GB 2312).
 bool isDoubleByte(int codePage);
 // True when `byte` starts a two-byte character in the double-byte code page.
 bool isLeadByte(int codePage, unsigned char byte);

@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "richtext/codepages.h"
+#include "richtext/logging.h"
+#include "richtext/parts.h"
 #include "richtext/pictures.h"
+#include "richtext/rtfformat.h"
 
 namespace folia::rtf {
 
@@ -90,6 +93,9 @@ void adoptPictures(QTextDocument* doc) {
                     QFile file(url.toLocalFile());
                     if (file.size() < (256 << 20) && file.open(QIODevice::ReadOnly))
                         bytes = file.readAll();
+                    else
+                        qCInfo(lcRichText)
+                            << "picture not read:" << url.toLocalFile() << file.errorString();
                 }
             }
             if (const auto fromBytes = pictureFromFileData(bytes)) {
@@ -140,7 +146,11 @@ std::optional<Format> formatForPath(const QString& path) {
     return formatForName(QFileInfo(path).suffix());
 }
 
-QString toHtml(const QTextDocument& doc) {
+namespace {
+
+// Qt's HTML of a document, with a list item's two style attributes joined and the pictures
+// (found in `resources`) inside the file as data: URLs.
+QString selfContainedHtml(const QTextDocument& doc, const QTextDocument& resources) {
     QString html = doc.toHtml();
     // Qt writes a list item's character and paragraph styles as two style attributes, and
     // browsers keep only the first: join them.
@@ -166,7 +176,7 @@ QString toHtml(const QTextDocument& doc) {
                 .replace(QLatin1String("&amp;"), QLatin1String("&"));
             QTextImageFormat format;
             format.setName(name);
-            const Picture picture = pictureFor(doc, format);
+            const Picture picture = pictureFor(resources, format);
             QByteArray bytes;
             QByteArray mime;
             if (picture.kind == QLatin1String("jpg") && !picture.bytes.isEmpty()) {
@@ -178,7 +188,8 @@ QString toHtml(const QTextDocument& doc) {
             } else if (!picture.image.isNull()) {
                 QBuffer buffer(&bytes);
                 buffer.open(QIODevice::WriteOnly);
-                picture.image.save(&buffer, "PNG");
+                if (!picture.image.save(&buffer, "PNG"))
+                    qCWarning(lcRichText) << "picture not written as PNG for the HTML:" << name;
                 mime = "image/png";
             }
             uri = bytes.isEmpty()
@@ -195,9 +206,114 @@ QString toHtml(const QTextDocument& doc) {
     return out;
 }
 
+const QString kNotesTitle = QStringLiteral("Notas");
+
+// What is inside the <body> element.
+QStringView bodyOf(const QString& html) {
+    const qsizetype open = html.indexOf(QLatin1String("<body"));
+    const qsizetype start = open < 0 ? -1 : html.indexOf(u'>', open);
+    const qsizetype end = html.lastIndexOf(QLatin1String("</body>"));
+    if (start < 0 || end < start) return {};
+    return QStringView(html).mid(start + 1, end - start - 1);
+}
+
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+// A paragraph's text as the plain-text export writes it.
+void appendBlockText(QString& out, const QTextBlock& block) {
+    for (QChar c : block.text()) {
+        switch (c.unicode()) {
+            case 0xFFFC:  // a picture
+                break;
+            case 0x2028:
+            case 0x2029:
+                out += u'\n';
+                break;
+            case 0x00A0:
+                out += u' ';
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+}
+
+// Each paragraph on a line, list paragraphs with their label, the notes between lines naming
+// them.
+void appendDocumentText(QString& out, const QTextDocument& doc) {
+    detail::ListLabeler labeler;
+    bool first = true;
+    bool notes = false;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (!first) out += u'\n';
+        first = false;
+        if (b.blockFormat().intProperty(detail::kNotePartProperty) == detail::NoteSeparatorPart) {
+            out += u'[' + kNotesTitle + u']';
+            notes = true;
+            continue;
+        }
+        if (b.textList()) {
+            const QString label = labeler.labelFor(b);
+            if (!label.isEmpty()) out += label + u' ';
+        }
+        appendBlockText(out, b);
+    }
+    if (notes) out += QLatin1String("\n[/") + kNotesTitle + u']';
+}
+
+}  // namespace
+
+QString toHtml(const QTextDocument& doc) {
+    QString html = selfContainedHtml(doc, doc);
+    const std::vector<PagePartDocument> parts = pageParts(doc);
+    if (parts.empty()) return html;
+    // Headers go first in the body, footers last, each in a marked division.
+    QString headers, footers;
+    for (const PagePartDocument& part : parts) {
+        const QString partHtml = selfContainedHtml(*part.document, doc);
+        const bool header = isHeader(part.part);
+        QString& into = header ? headers : footers;
+        into += QStringLiteral("<div class=\"%1\" title=\"%2\" style=\"%3\">")
+                    .arg(header ? QStringLiteral("header") : QStringLiteral("footer"),
+                         escaped(pagePartTitle(part.part)),
+                         header ? QStringLiteral("border-bottom:1px solid #c0c0c0;")
+                                : QStringLiteral("border-top:1px solid #c0c0c0;"));
+        into += bodyOf(partHtml);
+        into += QLatin1String("</div>\n");
+    }
+    const qsizetype open = html.indexOf(QLatin1String("<body"));
+    const qsizetype start = open < 0 ? -1 : html.indexOf(u'>', open);
+    const qsizetype end = html.lastIndexOf(QLatin1String("</body>"));
+    if (start < 0 || end < start) return html;
+    html.insert(end, footers);
+    html.insert(start + 1, headers);
+    return html;
+}
+
 QString toPlainText(const QTextDocument& doc) {
-    QString text = doc.toPlainText();
-    text.remove(QChar::ObjectReplacementCharacter);
+    QString text;
+    const std::vector<PagePartDocument> parts = pageParts(doc);
+    // Headers before the body and footers after it, each between lines naming it.
+    auto appendPart = [&](const PagePartDocument& part) {
+        const QString title = pagePartTitle(part.part);
+        text += u'[' + title + QLatin1String("]\n");
+        appendDocumentText(text, *part.document);
+        text += QLatin1String("\n[/") + title + u']';
+    };
+    for (const PagePartDocument& part : parts) {
+        if (!isHeader(part.part)) continue;
+        appendPart(part);
+        text += u'\n';
+    }
+    appendDocumentText(text, doc);
+    for (const PagePartDocument& part : parts) {
+        if (isHeader(part.part)) continue;
+        text += u'\n';
+        appendPart(part);
+    }
     return text;
 }
 

@@ -22,12 +22,17 @@ std::optional<Format> formatForPath(const QString& path);
 std::optional<Format> formatForName(const QString& name);
 
 // One self-contained HTML file (UTF-8) showing the document as the editor does: fonts, sizes,
-// styles, colours, alignment, indents, lists, tables, links, and pictures embedded as data:
-// URIs with their shown width and height.
+// styles, colours, alignment, indents, lists, tables, links, notes after the body, and pictures
+// embedded as data: URIs with their shown width and height. Page headers and footers come first
+// and last in the body, each in a <div class="header"> or <div class="footer"> titled with its
+// kind.
 QString toHtml(const QTextDocument& doc);
 
-// One line per paragraph (a line break inside a paragraph also starts a line), pictures left
-// out, no line end after the last line.
+// One line per paragraph (a line break inside a paragraph also starts a line), list paragraphs
+// starting with their label ("1.", "a)", "•", Word's "2.1."), pictures left out, no line end
+// after the last line. Footnotes and endnotes follow the body between the lines "[Notas]" and
+// "[/Notas]", each starting with its number; page headers come first and footers last, each
+// between lines naming it ("[Encabezado]" ... "[/Encabezado]").
 QString toPlainText(const QTextDocument& doc);
 
 // Replaces the content of `doc` with HTML (UTF-8 unless the file declares another charset).

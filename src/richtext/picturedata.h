@@ -29,6 +29,10 @@ struct DecodedBlip {
 // pasted picture) gives that bitmap. The decoded size is bounded by `maxPixels`.
 DecodedBlip decodeBlip(const BlipInfo& info, const QByteArray& data, qint64 maxPixels);
 
+// True when a WMF or EMF draws more than bitmaps (lines, shapes, text, EMF+ records): such a
+// picture is drawn by the metafile helper; a metafile of bitmaps alone gives its largest bitmap.
+bool metafileHasDrawing(BlipKind kind, const QByteArray& data);
+
 // Reads a PNG/JPEG/BMP/GIF... file from memory, refusing images larger than `maxPixels`.
 QImage readImage(const QByteArray& data, const char* format, qint64 maxPixels);
 

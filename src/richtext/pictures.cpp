@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "richtext/logging.h"
 #include "richtext/picturedata.h"
 
 namespace folia::rtf {
@@ -203,6 +204,85 @@ QImage emfBitmap(const QByteArray& data, qint64 maxPixels) {
     return best;
 }
 
+bool isWmfDrawing(quint16 function) {
+    switch (function) {
+        case 0x0817:  // META_ARC
+        case 0x0830:  // META_CHORD
+        case 0x0418:  // META_ELLIPSE
+        case 0x0548:  // META_EXTFLOODFILL
+        case 0x0A32:  // META_EXTTEXTOUT
+        case 0x0228:  // META_FILLREGION
+        case 0x0419:  // META_FLOODFILL
+        case 0x0429:  // META_FRAMEREGION
+        case 0x012A:  // META_INVERTREGION
+        case 0x0213:  // META_LINETO
+        case 0x012B:  // META_PAINTREGION
+        case 0x081A:  // META_PIE
+        case 0x0324:  // META_POLYGON
+        case 0x0325:  // META_POLYLINE
+        case 0x0538:  // META_POLYPOLYGON
+        case 0x041B:  // META_RECTANGLE
+        case 0x061C:  // META_ROUNDRECT
+        case 0x041F:  // META_SETPIXEL
+        case 0x0521:  // META_TEXTOUT
+        case 0x0922:  // META_BITBLT, device-dependent: only the libraries draw it
+        case 0x0B23:  // META_STRETCHBLT, likewise
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isEmfDrawing(quint32 type, const char* record, qint64 size) {
+    switch (type) {
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:   // poly-lines, -gons, Béziers
+        case 15:  // EMR_SETPIXELV
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:  // arcs, shapes
+        case 53:
+        case 54:
+        case 55:
+        case 56:  // fill, lines, POLYDRAW
+        case 62:
+        case 63:
+        case 64:  // paths
+        case 71:
+        case 72:
+        case 73:
+        case 74:  // regions
+        case 83:
+        case 84:  // text
+        case 85:
+        case 86:
+        case 87:
+        case 88:
+        case 89:
+        case 90:
+        case 91:
+        case 92:  // 16-bit
+        case 96:
+        case 97:
+        case 108:  // more text
+        case 118:  // EMR_GRADIENTFILL
+            return true;
+        case 70:  // EMR_COMMENT: EMF+ records draw too
+            return size >= 16 && std::memcmp(record + 12, "EMF+", 4) == 0;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 QImage readImage(const QByteArray& data, const char* format, qint64 maxPixels) {
@@ -219,6 +299,42 @@ QImage readImage(const QByteArray& data, const char* format, qint64 maxPixels) {
     QImage image;
     if (!reader.read(&image)) return {};
     return image;
+}
+
+bool metafileHasDrawing(BlipKind kind, const QByteArray& data) {
+    const char* p = data.constData();
+    qint64 n = data.size();
+    int records = 0;
+    if (kind == BlipKind::Wmf) {
+        if (n >= 22 && u32(p) == 0x9AC6CDD7u) {  // placeable header
+            p += 22;
+            n -= 22;
+        }
+        if (n < 18) return false;
+        qint64 pos = std::max<qint64>(18, static_cast<qint64>(u16(p + 2)) * 2);
+        while (pos + 6 <= n && records++ < 1'000'000) {
+            const qint64 size = static_cast<qint64>(u32(p + pos)) * 2;
+            const quint16 function = u16(p + pos + 4);
+            if (size < 6 || pos + size > n) break;
+            if (isWmfDrawing(function)) return true;
+            if (function == 0x0000) break;  // META_EOF
+            pos += size;
+        }
+        return false;
+    }
+    if (kind == BlipKind::Emf) {
+        if (n < 8 || u32(p) != 1) return false;
+        qint64 pos = 0;
+        while (pos + 8 <= n && records++ < 1'000'000) {
+            const quint32 type = u32(p + pos);
+            const qint64 size = u32(p + pos + 4);
+            if (size < 8 || pos + size > n) break;
+            if (isEmfDrawing(type, p + pos, size)) return true;
+            if (type == 14) break;  // EMR_EOF
+            pos += size;
+        }
+    }
+    return false;
 }
 
 DecodedBlip decodeBlip(const BlipInfo& info, const QByteArray& data, qint64 maxPixels) {
@@ -367,10 +483,12 @@ std::optional<Picture> pictureFromFileData(const QByteArray& data) {
         // Other kinds (BMP, GIF, ...) are stored as PNG once, here, so that saving is quick.
         QBuffer buffer(&picture.bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (picture.image.save(&buffer, "PNG"))
+        if (picture.image.save(&buffer, "PNG")) {
             picture.kind = QStringLiteral("png");
-        else
+        } else {
+            qCWarning(lcRichText) << "picture not kept as PNG: it will be written from its image";
             picture.bytes.clear();
+        }
     }
     return picture;
 }

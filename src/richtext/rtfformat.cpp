@@ -1,6 +1,9 @@
 #include "richtext/rtfformat.h"
 
 #include <QFont>
+#include <QTextList>
+#include <algorithm>
+#include <limits>
 
 namespace folia::rtf::detail {
 
@@ -31,19 +34,94 @@ QString labelText(QString text) {
     return text.left(100);
 }
 
+QString levelTextBody(const QString& levelText) {
+    if (levelText.isEmpty()) return {};
+    const int length = levelText[0].unicode();
+    if (length > 0 && length < levelText.size()) return levelText.mid(1, length);
+    return levelText.mid(1).section(u';', 0, 0);
+}
+
+QString formatNumber(int number, int nfc) {
+    switch (nfc) {
+        case 1:
+        case 2: {
+            if (number <= 0 || number >= 4000) break;
+            static const char* const ones[] = {"",  "i",  "ii",  "iii",  "iv",
+                                               "v", "vi", "vii", "viii", "ix"};
+            static const char* const tens[] = {"",  "x",  "xx",  "xxx",  "xl",
+                                               "l", "lx", "lxx", "lxxx", "xc"};
+            static const char* const hundreds[] = {"",  "c",  "cc",  "ccc",  "cd",
+                                                   "d", "dc", "dcc", "dccc", "cm"};
+            QString roman =
+                QString(number / 1000, u'm') + QLatin1String(hundreds[number / 100 % 10]) +
+                QLatin1String(tens[number / 10 % 10]) + QLatin1String(ones[number % 10]);
+            return nfc == 1 ? roman.toUpper() : roman;
+        }
+        case 3:
+        case 4: {
+            if (number <= 0 || number > 780) break;
+            // a .. z, then aa .. zz, as word processors letter their lists
+            const QChar letter(static_cast<char16_t>((nfc == 3 ? u'A' : u'a') + (number - 1) % 26));
+            return QString((number - 1) / 26 + 1, letter);
+        }
+        case 9: {
+            if (number <= 0 || number > 400) break;
+            static const char16_t symbols[] = {u'*', 0x2020, 0x2021, 0x00A7};
+            return QString((number - 1) / 4 + 1, QChar(symbols[(number - 1) % 4]));
+        }
+        case 22:
+            if (number >= 0 && number < 10) return QLatin1Char('0') + QString::number(number);
+            break;
+        default:
+            break;
+    }
+    return QString::number(number);
+}
+
+QString ListLabeler::labelFor(const QTextBlock& block) {
+    const QTextList* list = block.textList();
+    if (!list) return {};
+    const QTextListFormat f = list->format();
+    if (isBulletStyle(f.style())) return QString(QChar(bulletFor(f.style())));
+    if (!f.hasProperty(kListLevelTextProperty)) {
+        const int start = f.hasProperty(kListStartProperty) ? f.intProperty(kListStartProperty) : 1;
+        return f.numberPrefix() +
+               formatNumber(list->itemNumber(block) + start, nfcForStyle(f.style())) +
+               f.numberSuffix();
+    }
+    constexpr int unset = std::numeric_limits<int>::min();
+    const QString text = f.stringProperty(kListLevelTextProperty);
+    const QString styles = f.stringProperty(kListLevelStylesProperty);
+    const QString starts = f.stringProperty(kListLevelStartsProperty);
+    auto startOf = [&](int k) { return k < starts.size() ? starts[k].unicode() : 1; };
+    auto styleOf = [&](int k) { return k < styles.size() ? styles[k].unicode() : 0; };
+    auto it = counters_.find(f.intProperty(kListIdProperty));
+    if (it == counters_.end()) {
+        std::array<int, 9> fresh;
+        fresh.fill(unset);
+        it = counters_.insert(f.intProperty(kListIdProperty), fresh);
+    }
+    std::array<int, 9>& counter = *it;
+    const int level = std::clamp(f.indent() - 1, 0, 8);
+    counter[level] = counter[level] == unset ? startOf(level) : counter[level] + 1;
+    for (int deeper = level + 1; deeper < 9; ++deeper) counter[deeper] = unset;
+    QString label;
+    for (QChar ch : text) {
+        const int k = ch.unicode();
+        if (k < 9)
+            label += formatNumber(counter[k] == unset ? startOf(k) : counter[k], styleOf(k));
+        else
+            label += ch;
+    }
+    return labelText(label);
+}
+
 ListShape listShapeFor(int nfc, const QString& levelText, int level, int start) {
     ListShape s;
     s.start = start;
     // \leveltext: a length, then as many literal characters and placeholders (codes 0-8) for the
     // numbers of the levels, then ';'. Without a usable length, the text up to ';' counts.
-    QString body;
-    if (!levelText.isEmpty()) {
-        const int length = levelText[0].unicode();
-        if (length > 0 && length < levelText.size())
-            body = levelText.mid(1, length);
-        else
-            body = levelText.mid(1).section(u';', 0, 0);
-    }
+    const QString body = levelTextBody(levelText);
     QString literal;
     for (QChar ch : body) {
         if (ch.unicode() > 8 && !ch.isSpace()) literal += ch;
@@ -99,6 +177,12 @@ QTextListFormat listFormatFor(const ListShape& shape, int indent) {
         f.setNumberPrefix(shape.prefix);
         f.setNumberSuffix(shape.suffix);
         if (shape.start != 1) f.setProperty(kListStartProperty, shape.start);
+        if (!shape.levelText.isEmpty()) {
+            f.setProperty(kListLevelTextProperty, shape.levelText);
+            f.setProperty(kListLevelStylesProperty, shape.levelStyles);
+            f.setProperty(kListLevelStartsProperty, shape.levelStarts);
+            f.setProperty(kListIdProperty, shape.listId);
+        }
     }
     return f;
 }

@@ -9,17 +9,24 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "richtext/codepages.h"
+#include "richtext/logging.h"
+#include "richtext/metafile_renderer.h"
+#include "richtext/parts.h"
 #include "richtext/picturedata.h"
 #include "richtext/pictures.h"
 #include "richtext/rtf.h"
@@ -50,6 +57,8 @@ constexpr double kMaxPictureSide = 8000.0;  // shown size in pixels
 constexpr qint64 kMaxDocumentPixels = 200'000'000;
 constexpr int kMaxCollected = 1 << 16;  // characters kept of a field instruction, name, ...
 constexpr int kMaxWarnings = 30;
+constexpr int kMaxNotes = 100000;
+constexpr int kMaxNoteMarks = 2 * kMaxNotes;
 
 enum class Dest : quint8 {
     Body,        // document text
@@ -73,7 +82,24 @@ enum class Dest : quint8 {
 };
 
 // Work a group must finish when it closes.
-enum class Owns : quint8 { None, Picture, Field, Pn, ListOverride, FontEntry };
+enum class Owns : quint8 { None, Picture, Field, Pn, ListOverride, FontEntry, Part };
+
+// Where text goes: the body, the notes after it, or a page header or footer (kept in a
+// document of its own beside the body).
+enum class Part : quint8 {
+    Body,
+    Footnotes,
+    Endnotes,
+    Header,
+    HeaderLeft,
+    HeaderRight,
+    HeaderFirst,
+    Footer,
+    FooterLeft,
+    FooterRight,
+    FooterFirst,
+    Count
+};
 
 struct ParaProps {
     int align = 0;  // 0 left, 1 centre, 2 right, 3 justify
@@ -92,8 +118,8 @@ struct Group {
     Dest dest = Dest::Body;
     Owns owns = Owns::None;
     quint8 uc = 1;
-    bool ignorable = false;  // "\*" came just before
-    bool inUpr = false, inUd = false, htmlrtf = false;
+    bool ignorable = false;  // "\*" came just before, first in the group
+    bool inUpr = false, inUd = false;
     bool pib = false;  // inside the value of a shape's "pib" property
     int shape = -1;    // innermost shape
     int field = -1;    // field owned or whose result this is
@@ -179,6 +205,52 @@ struct PictState {
     int shape = -1;
 };
 
+struct PnList {
+    QTextList* list = nullptr;
+    int key = 0;
+};
+
+// What the reader is building in one part of the document: the cursor in the part's document,
+// the paragraph being gathered, the table being gathered and the lists being continued. The
+// body's is in the reader's own members; a part's is swapped in while its group is read.
+struct Flow {
+    QTextCursor cursor;
+    bool blockFree = true;
+    Para para;
+    CellBuf cell;
+    RowBuf row;
+    std::vector<RowBuf> rows;
+    bool tableOpen = false;
+    RowDef rowDef;
+    CellDef pendingCell;
+    bool borderForTable = false;
+    QHash<qint64, QTextList*> lsLists;
+    PnList pnLists[9];
+};
+
+struct PartFlow {
+    std::unique_ptr<QTextDocument> doc;
+    Flow flow;
+};
+
+// The note being read, and the reference to it in the body.
+struct NoteState {
+    int id = 0;
+    bool endnote = false;
+    QString label;       // its number, once known
+    int paragraphs = 0;  // paragraphs of it in the notes so far
+    int refSeg = -1;     // the reference's run in the body's paragraph, when automatic
+    qsizetype refPos = 0;
+};
+
+// Metafile pictures drawn after the whole document is read, all in one go.
+struct PendingMetafile {
+    QString name;  // the picture's address in the document's resources
+    BlipInfo info;
+    QByteArray data;
+    QSize size;
+};
+
 struct CharPropsHash {
     std::size_t operator()(const CharProps& c) const noexcept {
         auto u = [](int v) { return static_cast<std::size_t>(static_cast<unsigned>(v)); };
@@ -222,7 +294,6 @@ private:
     void parse();
     void controlWord();
     void controlSymbol(unsigned char c);
-    void keyword(Kw kw, bool hasParam, int param);
     void openGroup();
     void closeGroup();
     void skipGroup();
@@ -234,9 +305,117 @@ private:
     void bodyChar(char32_t c);
     void collected(QString& into, char32_t c);
 
+    // Control words: the table and its handlers (see kControlWords).
+    struct Param {
+        bool has;
+        int value;
+        bool on() const { return !has || value != 0; }
+    };
+    using Handler = bool (Reader::*)(int arg, Param p);
+    enum class WordKind : quint8 {
+        Property,     // formatting, tables, anything else
+        Destination,  // starts a destination in its group
+        Character,    // stands for a character, so also counts as a \uN's fallback
+        Unicode,      // \uN itself
+    };
+    struct ControlWord {
+        std::string_view name;
+        Handler handler;
+        WordKind kind;
+        int arg;  // what the handler is given: a character, a style, a field, ...
+    };
+    static const ControlWord kControlWords[];
+    static const ControlWord* controlWordFor(std::string_view name);
+    // The WordPad numbering values beside the number styles (which are \levelnfc values).
+    static constexpr int kPnBullet = 100, kPnBody = 101, kPnContinue = 102, kPnOutline = 103,
+                         kPnStart = 104;
+
+    bool beginDestination(int dest, Param);
+    bool fontTable(int, Param);
+    bool colorTable(int, Param);
+    bool listDefinition(int, Param);
+    bool listLevel(int, Param);
+    bool levelText(int, Param);
+    bool listOverride(int, Param);
+    bool paragraphNumbering(int, Param);
+    bool numberingText(int dest, Param);
+    bool field(int, Param);
+    bool fieldInstruction(int, Param);
+    bool fieldResult(int, Param);
+    bool picture(int, Param);
+    bool keepGroup(int, Param);
+    bool shape(int, Param);
+    bool shapeInstructions(int, Param);
+    bool shapePropertyName(int, Param);
+    bool shapePropertyValue(int, Param);
+    bool shapeResult(int, Param);
+    bool unicodeAlternative(int ud, Param);
+    bool part(int part, Param);
+    bool skippedDestination(int, Param);
+    bool documentCodePage(int codePage, Param);
+    bool ansiCodePage(int, Param p);
+    bool defaultFont(int, Param p);
+    bool defaultTab(int, Param p);
+    bool unicodeSkip(int, Param p);
+    bool font(int, Param p);
+    bool fontCharset(int, Param p);
+    bool fontCodePage(int, Param p);
+    bool colorComponent(int which, Param p);
+    bool levelNumbering(int, Param p);
+    bool levelStart(int, Param p);
+    bool listId(int, Param p);
+    bool listOverrideNumber(int, Param p);
+    bool listLevelNumber(int, Param p);
+    bool numberingValue(int what, Param p);
+    bool pictureKind(int kind, Param);
+    bool pictureValue(int what, Param p);
+    bool binaryData(int, Param p);
+    bool shapeEdge(int edge, Param p);
+    bool plainCharacters(int, Param);
+    bool bold(int, Param p);
+    bool italic(int, Param p);
+    bool strikeOut(int, Param p);
+    bool hiddenText(int, Param p);
+    bool underline(int style, Param p);
+    bool noUnderline(int, Param);
+    bool verticalAlignment(int align, Param p);
+    bool noVerticalAlignment(int, Param);
+    bool baselineOffset(int sign, Param p);
+    bool fontSize(int, Param p);
+    bool foreground(int, Param p);
+    bool background(int, Param p);
+    bool capitals(int caps, Param p);
+    bool paragraphEnd(int, Param);
+    bool plainParagraph(int, Param);
+    bool pageBreak(int, Param);
+    bool pageBreakBefore(int, Param p);
+    bool alignment(int align, Param);
+    bool indent(int which, Param p);
+    bool spacing(int after, Param p);
+    bool lineSpacing(int, Param p);
+    bool lineSpacingMultiple(int, Param p);
+    bool inTable(int, Param p);
+    bool outlineLevel(int, Param p);
+    bool rightToLeft(int rtl, Param);
+    bool tabType(int type, Param);
+    bool tabStop(int, Param p);
+    bool rowDefinition(int, Param);
+    bool rowLeft(int, Param p);
+    bool rowGap(int, Param p);
+    bool cellMerge(int bit, Param);
+    bool cellEdge(int, Param p);
+    bool borderFor(int table, Param);
+    bool borderStyle(int, Param);
+    bool cellEnd(int, Param);
+    bool rowEnd(int, Param);
+    bool noteNumberWord(int, Param);
+    bool endnote(int, Param);
+    bool noteStart(int endnote, Param p);
+    bool noteNumbering(int what, Param);
+    bool characterWord(int c, Param);
+
     // Destinations
     void beginDest(Dest d) { g_.dest = d; }
-    bool destKeyword(Kw kw);
     void commitFont();
     void commitColor();
     void fieldResultStarts();
@@ -259,6 +438,20 @@ private:
     void addToList(QTextCursor& cursor, const ParaProps& p, const ListShape& shape, int level);
     void warn(const QString& message);
     void finish();
+
+    // Notes, page headers and footers
+    void swapFlow(Flow& other);
+    PartFlow& partFlow(Part part);
+    bool inNotes() const { return part_ == Part::Footnotes || part_ == Part::Endnotes; }
+    void enterPart(Part part);
+    void leavePart(Group& closing);
+    void noteStarts(bool endnote);
+    void noteNumber();
+    void noteReference();
+    void noteLabel();
+    QString nextNoteLabel(bool endnote);
+    void placeParts();
+    void drawMetafiles();
 
     const char* p_;
     const char* begin_;
@@ -322,16 +515,30 @@ private:
 
     // Lists
     QHash<qint64, QTextList*> lsLists_;  // (\ls, level) -> list
-    struct PnList {
-        QTextList* list = nullptr;
-        int key = 0;
-    };
     PnList pnLists_[9];
+
+    // Parts
+    bool groupStart_ = true;  // nothing read yet in the current group
+    Part part_ = Part::Body;
+    Flow bodyFlow_;  // the body's flow while a part is read
+    std::array<PartFlow, static_cast<std::size_t>(Part::Count)> parts_;
+    NoteState note_;
+    int noteCount_ = 0;
+    int noteIds_ = 0;    // identities given to notes and references
+    int noteMarks_ = 0;  // references and labels made
+    int footnoteNumber_ = 0, endnoteNumber_ = 0;
+    int footnoteStyle_ = 0, endnoteStyle_ = 2;  // \levelnfc numbering styles
+    int footnoteStart_ = 1, endnoteStart_ = 1;
+    NoteState pendingRef_;  // an automatic reference waiting for its note
+
+    std::vector<PendingMetafile> metafiles_;
 };
 
 void Reader::warn(const QString& message) {
-    if (result_.warnings.size() < kMaxWarnings && !result_.warnings.contains(message))
+    if (result_.warnings.size() < kMaxWarnings && !result_.warnings.contains(message)) {
         result_.warnings.append(message);
+        qCInfo(lcRichText) << "RTF read with a repair:" << message;
+    }
 }
 
 ReadResult Reader::run() {
@@ -343,6 +550,7 @@ ReadResult Reader::run() {
     const QSizeF pageSize = doc_->pageSize();
     doc_->setPageSize(QSizeF(0, 0));
     doc_->clear();
+    clearPageParts(doc_);
     cursor_ = QTextCursor(doc_);
     result_.ok = looksLikeRtf(QByteArray::fromRawData(begin_, end_ - begin_));
     if (result_.ok) {
@@ -351,6 +559,7 @@ ReadResult Reader::run() {
         parse();
         finish();
         cursor_.endEditBlock();
+        drawMetafiles();
         QTextOption option = doc_->defaultTextOption();
         option.setTabStopDistance(defTab_ / 15.0);
         doc_->setDefaultTextOption(option);
@@ -417,6 +626,7 @@ void Reader::parse() {
 
 void Reader::openGroup() {
     skip_ = 0;
+    groupStart_ = true;
     if (!rootOpen_) {
         rootOpen_ = true;
         return;  // the document's own group: its state is g_ itself
@@ -434,18 +644,21 @@ void Reader::openGroup() {
 
 void Reader::closeGroup() {
     skip_ = 0;
+    groupStart_ = false;
     if (overflow_ > 0) {
         --overflow_;
         return;
     }
     if (stack_.empty()) {
-        // The document's group closes. Text after it means the brace was a stray one: keep
-        // reading with the document's state. Only white space and braces after it: the end.
+        // The document's group closes. RTF after it (a control word or a group) means the
+        // brace was a stray one: keep reading with the document's state. Only white space and
+        // braces after it, or bytes that are no RTF (junk some programs leave after the end):
+        // the end.
         const char* s = p_;
         while (s < end_ &&
                (*s == ' ' || *s == '\r' || *s == '\n' || *s == '\t' || *s == '\0' || *s == '}'))
             ++s;
-        if (s >= end_) {
+        if (s >= end_ || !std::memchr(s, '\\', static_cast<std::size_t>(end_ - s))) {
             done_ = true;
         } else {
             warn(QStringLiteral("Llave de cierre sobrante: se sigue leyendo."));
@@ -478,6 +691,9 @@ void Reader::finishGroup(Group& closing) {
             break;
         case Owns::FontEntry:
             commitFont();
+            break;
+        case Owns::Part:
+            leavePart(closing);
             break;
         case Owns::None:
             break;
@@ -536,6 +752,13 @@ void Reader::skipGroup() {
 }
 
 void Reader::controlSymbol(unsigned char c) {
+    if (c == '*') {
+        // Only "{\*\word" marks a destination that may be skipped; a "\*" anywhere else in a
+        // group (some writers put one before a style reference) means nothing.
+        if (groupStart_) g_.ignorable = true;
+        return;
+    }
+    groupStart_ = false;
     switch (c) {
         case '\\':
         case '{':
@@ -560,9 +783,6 @@ void Reader::controlSymbol(unsigned char c) {
             warn(QStringLiteral("Carácter \\' sin cifras hexadecimales."));
             return;
         }
-        case '*':
-            g_.ignorable = true;
-            return;
         case '~':
             character(0x00A0);
             return;
@@ -574,10 +794,10 @@ void Reader::controlSymbol(unsigned char c) {
             return;
         case '\r':
         case '\n':
-            keyword(Kw::par, false, 0);
+            paragraphEnd(0, {});
             return;
         case '\t':
-            keyword(Kw::tab, false, 0);
+            characterWord('\t', {});
             return;
         default:
             return;  // \: \| and unknown symbols
@@ -585,6 +805,7 @@ void Reader::controlSymbol(unsigned char c) {
 }
 
 void Reader::controlWord() {
+    groupStart_ = false;
     const char* s = p_;
     while (p_ < end_ && isLetter(*p_)) ++p_;
     const qint64 letters = p_ - s;
@@ -605,10 +826,10 @@ void Reader::controlWord() {
     if (negative) value = -value;
     const int param = static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
                                                           std::numeric_limits<int>::max()));
-    const Kw kw = letters > 40 ? Kw::None : keywordFor(word);
+    const ControlWord* w = letters > 40 ? nullptr : controlWordFor(word);
     const bool ignorable = g_.ignorable;
     g_.ignorable = false;
-    if (kw == Kw::u) {
+    if (w && w->kind == WordKind::Unicode) {
         unicode(hasParam ? param : 0);
         return;
     }
@@ -616,782 +837,920 @@ void Reader::controlWord() {
         // A fallback may be a character's control word (\emdash after \u8212, say): it counts
         // as one. Any other control word ends the fallback, so that a missing fallback never
         // costs a paragraph mark or a cell.
-        switch (kw) {
-            case Kw::emdash:
-            case Kw::endash:
-            case Kw::emspace:
-            case Kw::enspace:
-            case Kw::qmspace:
-            case Kw::bullet:
-            case Kw::lquote:
-            case Kw::rquote:
-            case Kw::ldblquote:
-            case Kw::rdblquote:
-            case Kw::zwj:
-            case Kw::zwnj:
-            case Kw::zwbo:
-            case Kw::zwnbo:
-            case Kw::ltrmark:
-            case Kw::rtlmark:
-                --skip_;
-                return;
-            default:
-                skip_ = 0;
-                break;
+        if (w && w->kind == WordKind::Character) {
+            --skip_;
+            return;
         }
+        skip_ = 0;
     }
-    if (destKeyword(kw)) return;
+    const Param p{hasParam, param};
+    if (w && w->kind == WordKind::Destination && (this->*w->handler)(w->arg, p)) return;
     if (ignorable) {
         skipGroup();
         return;
     }
-    keyword(kw, hasParam, param);
+    if (w && w->kind != WordKind::Destination) (this->*w->handler)(w->arg, p);
 }
 
-// Keywords that start a destination. Returns true when handled.
-bool Reader::destKeyword(Kw kw) {
-    switch (kw) {
-        case Kw::fonttbl:
-            beginDest(Dest::FontTable);
-            defFont_ = -1;
-            return true;
-        case Kw::colortbl:
-            beginDest(Dest::ColorTable);
-            colors_.clear();
-            red_ = green_ = blue_ = -1;
-            return true;
-        case Kw::listtable:
-            beginDest(Dest::ListTable);
-            return true;
-        case Kw::list:
-            if (g_.dest != Dest::ListTable) return false;
-            beginDest(Dest::List);
-            pendingList_ = {};
-            pendingListId_ = 0;
-            return true;
-        case Kw::listlevel:
-            if (g_.dest != Dest::List) return false;
-            beginDest(Dest::ListLevel);
-            if (pendingList_.levels.size() < 9) pendingList_.levels.emplace_back();
-            return true;
-        case Kw::leveltext:
-            if (g_.dest != Dest::ListLevel) return false;
-            beginDest(Dest::LevelText);
-            if (!pendingList_.levels.empty()) {
-                pendingList_.levels.back().text.clear();
-                pendingList_.levels.back().hasText = true;
-            }
-            return true;
-        case Kw::listoverridetable:
-            beginDest(Dest::ListOverrideTable);
-            return true;
-        case Kw::listoverride:
-            if (g_.dest != Dest::ListOverrideTable) return false;
-            beginDest(Dest::ListOverride);
-            g_.owns = Owns::ListOverride;
-            overrideLs_ = overrideListId_ = 0;
-            return true;
-        case Kw::pn:
-            if (g_.dest != Dest::Body) {
-                skipGroup();
-                return true;
-            }
-            pns_.emplace_back();
-            g_.para.pn = static_cast<int>(pns_.size());
-            beginDest(Dest::Pn);
-            g_.owns = Owns::Pn;
-            return true;
-        case Kw::pntxta:
-        case Kw::pntxtb:
-            if (g_.dest != Dest::Pn) {
-                skipGroup();
-                return true;
-            }
-            beginDest(kw == Kw::pntxta ? Dest::PnTextAfter : Dest::PnTextBefore);
-            return true;
-        case Kw::field:
-            if (g_.dest != Dest::Body) return false;
-            if (fields_.size() < 100000) {
-                fields_.emplace_back();
-                g_.field = static_cast<int>(fields_.size()) - 1;
-                g_.owns = Owns::Field;
-            }
-            return true;
-        case Kw::fldinst:
-            if (g_.field < 0 || g_.dest != Dest::Body) {
-                skipGroup();
-                return true;
-            }
-            beginDest(Dest::FieldInst);
-            return true;
-        case Kw::fldrslt:
-            if (g_.dest != Dest::Body) {
-                skipGroup();
-                return true;
-            }
-            fieldResultStarts();
-            return true;
-        case Kw::pict:
-            if (g_.dest == Dest::Picture || (g_.dest == Dest::ShapeValue && !g_.pib) ||
-                (g_.dest != Dest::Body && g_.dest != Dest::ShapeValue)) {
-                skipGroup();
-                return true;
-            }
-            pict_ = {};
-            pict_.shape = g_.shape;
-            beginDest(Dest::Picture);
-            g_.owns = Owns::Picture;
-            return true;
-        case Kw::shppict:
-            return true;  // its \pict is read; {\nonshppict} is skipped
-        case Kw::shp:
-        case Kw::shpgrp:
-            if (shapes_.size() < 100000) {
-                shapes_.emplace_back();
-                g_.shape = static_cast<int>(shapes_.size()) - 1;
-            }
-            return true;
-        case Kw::shpinst:
-            if (g_.shape < 0) {
-                skipGroup();
-                return true;
-            }
-            beginDest(Dest::ShapeInst);
-            return true;
-        case Kw::sn:
-            if (g_.dest != Dest::ShapeInst || g_.shape < 0) return false;
-            shapes_[g_.shape].sn.clear();
-            beginDest(Dest::ShapeName);
-            return true;
-        case Kw::sv:
-            if (g_.dest != Dest::ShapeInst || g_.shape < 0) return false;
-            g_.pib = shapes_[g_.shape].sn.trimmed() == QLatin1String("pib");
-            beginDest(Dest::ShapeValue);
-            return true;
-        case Kw::shprslt:
-            if (g_.shape >= 0 && shapes_[g_.shape].gotPicture) {
-                skipGroup();
-                return true;
-            }
-            beginDest(Dest::Body);
-            return true;
-        case Kw::shptxt:
-            beginDest(Dest::Body);
-            return true;
-        case Kw::object:
-            beginDest(Dest::Ignore);
-            return true;
-        case Kw::result:
-            beginDest(Dest::Body);
-            return true;
-        case Kw::ud:
-            g_.inUd = true;
-            return true;
-        case Kw::upr:
-            g_.inUpr = true;
-            return true;
-        case Kw::info:
-        case Kw::stylesheet:
-        case Kw::header:
-        case Kw::headerl:
-        case Kw::headerr:
-        case Kw::headerf:
-        case Kw::footer:
-        case Kw::footerl:
-        case Kw::footerr:
-        case Kw::footerf:
-        case Kw::footnote:
-        case Kw::annotation:
-        case Kw::atnid:
-        case Kw::atnauthor:
-        case Kw::revtbl:
-        case Kw::rsidtbl:
-        case Kw::filetbl:
-        case Kw::pntext:
-        case Kw::listtext:
-        case Kw::nonshppict:
-        case Kw::pnseclvl:
-        case Kw::objdata:
-        case Kw::objclass:
-        case Kw::objname:
-        case Kw::xe:
-        case Kw::tc:
-        case Kw::txe:
-        case Kw::rxe:
-        case Kw::bkmkstart:
-        case Kw::bkmkend:
-        case Kw::comment:
-        case Kw::template_:
-        case Kw::do_:
-        case Kw::listname:
-        case Kw::levelnumbers:
-        case Kw::fldtype:
-        case Kw::xmlnstbl:
-        case Kw::themedata:
-        case Kw::colorschememapping:
-        case Kw::datastore:
-        case Kw::latentstyles:
-        case Kw::pgdsctbl:
-        case Kw::generator:
-        case Kw::mmathPr:
-        case Kw::userprops:
-        case Kw::docvar:
-        case Kw::listpicture:
-        case Kw::ftnsep:
-        case Kw::ftnsepc:
-        case Kw::aftnsep:
-        case Kw::aftnsepc:
-        case Kw::private_:
-        case Kw::fchars:
-        case Kw::lchars:
-        case Kw::pgptbl:
-        case Kw::protusertbl:
-        case Kw::wgrffmtfilter:
-        case Kw::nesttableprops:
-            if (stack_.empty()) return false;  // never skip the document's own group
-            skipGroup();
-            return true;
-        default:
-            return false;
-    }
+// ----- Control words -----
+//
+// Each control word the reader knows has an entry in kControlWords: its handler and the value
+// the handler is given, and its kind. A destination's handler answers whether it took the word
+// (a destination word out of place is left to the "{\*" rule); the others' answers are not used.
+
+// Destinations
+
+bool Reader::beginDestination(int dest, Param) {
+    beginDest(static_cast<Dest>(dest));
+    return true;
 }
 
-void Reader::keyword(Kw kw, bool hasParam, int param) {
-    CharProps& c = g_.chr;
-    ParaProps& pp = g_.para;
-    const bool on = !hasParam || param != 0;
-    auto twips = [&](int v) { return std::clamp(v, -kMaxTwips, kMaxTwips); };
-    switch (kw) {
-        // Document
-        case Kw::rtf:
-            return;
-        case Kw::ansi:
-            docCodePage_ = 1252;
-            return;
-        case Kw::mac:
-            docCodePage_ = 10000;
-            return;
-        case Kw::pc:
-            docCodePage_ = 437;
-            return;
-        case Kw::pca:
-            docCodePage_ = 850;
-            return;
-        case Kw::ansicpg:
-            if (singleByteTable(param) || isDoubleByte(param))
-                docCodePage_ = param;
-            else if (param != 0)
-                warn(QStringLiteral("Página de códigos %1 desconocida: se lee como 1252.")
-                         .arg(param));
-            cacheFont_ = std::numeric_limits<int>::min();
-            return;
-        case Kw::deff:
-            deff_ = param;
-            return;
-        case Kw::deftab:
-            defTab_ = std::clamp(param, 15, kMaxTwips);
-            return;
-        case Kw::uc:
-            g_.uc = static_cast<quint8>(std::clamp(param, 0, 10));
-            return;
+bool Reader::fontTable(int, Param) {
+    beginDest(Dest::FontTable);
+    defFont_ = -1;
+    return true;
+}
 
-        // Font and colour tables
-        case Kw::f:
-            if (g_.dest == Dest::FontTable) {
-                commitFont();
-                defFont_ = param;
-                pendingFont_ = {};
-                if (stack_.size() > 0 && stack_.back().dest == Dest::FontTable)
-                    g_.owns = Owns::FontEntry;
-            } else {
-                c.font = param;
-            }
-            return;
-        case Kw::fcharset:
-            if (g_.dest == Dest::FontTable) pendingFont_.charset = param;
-            return;
-        case Kw::cpg:
-            if (g_.dest == Dest::FontTable && (singleByteTable(param) || isDoubleByte(param)))
-                pendingFont_.codePage = param;
-            return;
-        case Kw::red:
-            red_ = std::clamp(param, 0, 255);
-            return;
-        case Kw::green:
-            green_ = std::clamp(param, 0, 255);
-            return;
-        case Kw::blue:
-            blue_ = std::clamp(param, 0, 255);
-            return;
+bool Reader::colorTable(int, Param) {
+    beginDest(Dest::ColorTable);
+    colors_.clear();
+    red_ = green_ = blue_ = -1;
+    return true;
+}
 
-        // Lists
-        case Kw::levelnfc:
-        case Kw::levelnfcn:
-            if (g_.dest == Dest::ListLevel && !pendingList_.levels.empty())
-                pendingList_.levels.back().nfc = param;
-            return;
-        case Kw::levelstartat:
-            if (g_.dest == Dest::ListLevel && !pendingList_.levels.empty())
-                pendingList_.levels.back().start = param;
-            return;
-        case Kw::listid:
-            if (g_.dest == Dest::List)
-                pendingListId_ = param;
-            else if (g_.dest == Dest::ListOverride)
-                overrideListId_ = param;
-            return;
-        case Kw::ls:
-            if (g_.dest == Dest::ListOverride)
-                overrideLs_ = param;
-            else if (g_.dest == Dest::Body)
-                pp.ls = param;
-            return;
-        case Kw::ilvl:
-            pp.ilvl = std::clamp(param, 0, 8);
-            return;
-        case Kw::pnlvlblt:
-        case Kw::pnlvlbody:
-        case Kw::pnlvlcont:
-        case Kw::pnlvl:
-        case Kw::pndec:
-        case Kw::pnucltr:
-        case Kw::pnlcltr:
-        case Kw::pnucrm:
-        case Kw::pnlcrm:
-        case Kw::pnstart: {
-            if (g_.dest != Dest::Pn || pp.pn <= 0) return;
-            PnDef& d = pns_[pp.pn - 1];
-            switch (kw) {
-                case Kw::pnlvlblt:
-                    d.kind = 1;
-                    d.style = 23;
-                    break;
-                case Kw::pnlvlbody:
-                    d.kind = 2;
-                    break;
-                case Kw::pnlvlcont:
-                    d.kind = 3;
-                    break;
-                case Kw::pnlvl:
-                    d.kind = 10 + std::clamp(param, 1, 9);
-                    break;
-                case Kw::pndec:
-                    d.style = 0;
-                    break;
-                case Kw::pnucrm:
-                    d.style = 1;
-                    break;
-                case Kw::pnlcrm:
-                    d.style = 2;
-                    break;
-                case Kw::pnucltr:
-                    d.style = 3;
-                    break;
-                case Kw::pnlcltr:
-                    d.style = 4;
-                    break;
-                case Kw::pnstart:
-                    d.start = param;
-                    break;
-                default:
-                    break;
-            }
-            return;
-        }
+bool Reader::listDefinition(int, Param) {
+    if (g_.dest != Dest::ListTable) return false;
+    beginDest(Dest::List);
+    pendingList_ = {};
+    pendingListId_ = 0;
+    return true;
+}
 
-        // Pictures
-        case Kw::pngblip:
-            pict_.info.kind = BlipKind::Png;
-            return;
-        case Kw::jpegblip:
-            pict_.info.kind = BlipKind::Jpeg;
-            return;
-        case Kw::emfblip:
-            pict_.info.kind = BlipKind::Emf;
-            return;
-        case Kw::wmetafile:
-            pict_.info.kind = BlipKind::Wmf;
-            return;
-        case Kw::dibitmap:
-            pict_.info.kind = BlipKind::Dib;
-            return;
-        case Kw::wbitmap:
-            pict_.info.kind = BlipKind::DeviceBitmap;
-            return;
-        case Kw::macpict:
-            pict_.info.kind = BlipKind::MacPict;
-            return;
-        case Kw::pmmetafile:
-            pict_.info.kind = BlipKind::OS2Metafile;
-            return;
-        case Kw::picw:
-            pict_.info.width = param;
-            return;
-        case Kw::pich:
-            pict_.info.height = param;
-            return;
-        case Kw::picwgoal:
-            pict_.goalW = param;
-            return;
-        case Kw::pichgoal:
-            pict_.goalH = param;
-            return;
-        case Kw::picscalex:
-            pict_.scaleX = param;
-            return;
-        case Kw::picscaley:
-            pict_.scaleY = param;
-            return;
-        case Kw::wbmbitspixel:
-            pict_.info.bitsPerPixel = param;
-            return;
-        case Kw::wbmplanes:
-            pict_.info.planes = param;
-            return;
-        case Kw::wbmwidthbytes:
-            pict_.info.widthBytes = param;
-            return;
-        case Kw::bin: {
-            const qint64 n = std::clamp<qint64>(param, 0, end_ - p_);
-            if (param > n) warn(QStringLiteral("Datos binarios (\\bin) truncados."));
-            if (g_.dest == Dest::Picture) {
-                pict_.data.append(p_, static_cast<qsizetype>(n));
-            }
-            p_ += n;
-            return;
-        }
-        case Kw::shpleft:
-            if (g_.shape >= 0) shapes_[g_.shape].left = param;
-            return;
-        case Kw::shptop:
-            if (g_.shape >= 0) shapes_[g_.shape].top = param;
-            return;
-        case Kw::shpright:
-            if (g_.shape >= 0) shapes_[g_.shape].right = param;
-            return;
-        case Kw::shpbottom:
-            if (g_.shape >= 0) shapes_[g_.shape].bottom = param;
-            return;
+bool Reader::listLevel(int, Param) {
+    if (g_.dest != Dest::List) return false;
+    beginDest(Dest::ListLevel);
+    if (pendingList_.levels.size() < 9) pendingList_.levels.emplace_back();
+    return true;
+}
 
-        // Character formatting
-        case Kw::plain: {
-            const int link = c.link;
-            c = CharProps{};
-            c.link = link;
-            return;
-        }
-        case Kw::b:
-            c.bold = on;
-            return;
-        case Kw::i:
-            c.italic = on;
-            return;
-        case Kw::ul:
-        case Kw::ulw:
-        case Kw::uldb:
-        case Kw::ulth:
-            c.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline;
-            return;
-        case Kw::uld:
-        case Kw::ulthd:
-            c.underline = on ? QTextCharFormat::DotLine : QTextCharFormat::NoUnderline;
-            return;
-        case Kw::uldash:
-        case Kw::ulldash:
-        case Kw::ulthdash:
-        case Kw::ulthldash:
-            c.underline = on ? QTextCharFormat::DashUnderline : QTextCharFormat::NoUnderline;
-            return;
-        case Kw::uldashd:
-        case Kw::ulthdashd:
-            c.underline = on ? QTextCharFormat::DashDotLine : QTextCharFormat::NoUnderline;
-            return;
-        case Kw::uldashdd:
-        case Kw::ulthdashdd:
-            c.underline = on ? QTextCharFormat::DashDotDotLine : QTextCharFormat::NoUnderline;
-            return;
-        case Kw::ulwave:
-        case Kw::ulhwave:
-        case Kw::ululdbwave:
-            c.underline = on ? QTextCharFormat::WaveUnderline : QTextCharFormat::NoUnderline;
-            return;
-        case Kw::ulnone:
-            c.underline = QTextCharFormat::NoUnderline;
-            return;
-        case Kw::strike:
-        case Kw::striked:
-            c.strike = on;
-            return;
-        case Kw::super:
-            c.valign = on ? 1 : 0;
-            return;
-        case Kw::sub:
-            c.valign = on ? 2 : 0;
-            return;
-        case Kw::nosupersub:
-            c.valign = 0;
-            return;
-        case Kw::up:
-            c.offset = std::clamp(hasParam ? param : 6, -kMaxFontSize, kMaxFontSize);
-            return;
-        case Kw::dn:
-            c.offset = -std::clamp(hasParam ? param : 6, -kMaxFontSize, kMaxFontSize);
-            return;
-        case Kw::fs:
-            if (param < 1 || param > kMaxFontSize) {
-                if (hasParam && param != 0)
-                    warn(QStringLiteral("Tamaño de letra fuera de rango: %1.").arg(param));
-                c.size = param < 1 ? 24 : kMaxFontSize;
-            } else {
-                c.size = param;
-            }
-            return;
-        case Kw::cf:
-            c.fg = std::max(0, param);
-            return;
-        case Kw::cb:
-        case Kw::highlight:
-        case Kw::chcbpat:
-            c.bg = std::max(0, param);
-            return;
-        case Kw::caps:
-            c.caps = on ? 1 : 0;
-            return;
-        case Kw::scaps:
-            c.caps = on ? 2 : 0;
-            return;
-        case Kw::v:
-            c.hidden = on;
-            return;
-        case Kw::htmlrtf:
-            g_.htmlrtf = on;
-            return;
-
-        // Paragraphs
-        case Kw::par:
-        case Kw::sect:
-            if (g_.dest != Dest::Body) return;
-            endParagraph(false);
-            return;
-        case Kw::nestcell:
-            if (g_.dest != Dest::Body) return;
-            endParagraph(false);
-            return;
-        case Kw::pard: {
-            pp = ParaProps{};
-            pendingTabs_.clear();
-            return;
-        }
-        case Kw::line:
-        case Kw::lbr:
-            character(0x2028);
-            return;
-        case Kw::tab:
-            character('\t');
-            return;
-        case Kw::page:
-            if (g_.dest != Dest::Body) return;
-            if (!para_.empty()) endParagraph(false);
-            pp.pagebb = true;
-            return;
-        case Kw::pagebb:
-            pp.pagebb = on;
-            return;
-        case Kw::ql:
-            pp.align = 0;
-            return;
-        case Kw::qc:
-            pp.align = 1;
-            return;
-        case Kw::qr:
-            pp.align = 2;
-            return;
-        case Kw::qj:
-        case Kw::qd:
-            pp.align = 3;
-            return;
-        case Kw::li:
-        case Kw::lin:
-            pp.li = twips(param);
-            return;
-        case Kw::ri:
-        case Kw::rin:
-            pp.ri = twips(param);
-            return;
-        case Kw::fi:
-            pp.fi = twips(param);
-            return;
-        case Kw::sb:
-            pp.sb = std::max(0, twips(param));
-            return;
-        case Kw::sa:
-            pp.sa = std::max(0, twips(param));
-            return;
-        case Kw::sl:
-            pp.sl = twips(param);
-            return;
-        case Kw::slmult:
-            pp.slmult = on;
-            return;
-        case Kw::intbl:
-            pp.intbl = on;
-            return;
-        case Kw::outlinelevel:
-            pp.outline = (param >= 0 && param <= 5) ? param : -1;
-            return;
-        case Kw::rtlpar:
-            pp.rtl = true;
-            return;
-        case Kw::ltrpar:
-            pp.rtl = false;
-            return;
-        case Kw::tqr:
-            pendingTabType_ = 2;
-            return;
-        case Kw::tqc:
-            pendingTabType_ = 1;
-            return;
-        case Kw::tqdec:
-            pendingTabType_ = 3;
-            return;
-        case Kw::tx: {
-            if (pendingTabs_.size() >= 64) return;
-            QTextOption::Tab tab;
-            tab.position = std::clamp(param, 0, kMaxTwips) / 15.0;
-            tab.type = pendingTabType_ == 2   ? QTextOption::RightTab
-                       : pendingTabType_ == 1 ? QTextOption::CenterTab
-                       : pendingTabType_ == 3 ? QTextOption::DelimiterTab
-                                              : QTextOption::LeftTab;
-            if (pendingTabType_ == 3) tab.delimiter = QLatin1Char('.');
-            pendingTabType_ = 0;
-            pendingTabs_.push_back(tab);
-            pp.tabs = -1;  // the tab stops gathered so far; kept when the paragraph ends
-            return;
-        }
-
-        // Tables
-        case Kw::trowd:
-            rowDef_ = RowDef{};
-            pendingCell_ = {};
-            return;
-        case Kw::trleft:
-            rowDef_.left = twips(param);
-            return;
-        case Kw::trgaph:
-            rowDef_.gap = std::clamp(param, 0, 1440);
-            return;
-        case Kw::clmgf:
-            pendingCell_.merge |= 1;
-            return;
-        case Kw::clmrg:
-            pendingCell_.merge |= 2;
-            return;
-        case Kw::clvmgf:
-            pendingCell_.merge |= 4;
-            return;
-        case Kw::clvmrg:
-            pendingCell_.merge |= 8;
-            return;
-        case Kw::cellx:
-            if (rowDef_.cells.size() < static_cast<std::size_t>(kMaxColumns)) {
-                pendingCell_.right = twips(param);
-                rowDef_.cells.push_back(pendingCell_);
-            }
-            pendingCell_ = {};
-            return;
-        case Kw::clbrdrt:
-        case Kw::clbrdrb:
-        case Kw::clbrdrl:
-        case Kw::clbrdrr:
-        case Kw::trbrdrt:
-        case Kw::trbrdrb:
-        case Kw::trbrdrl:
-        case Kw::trbrdrr:
-        case Kw::trbrdrh:
-        case Kw::trbrdrv:
-            borderForTable_ = true;
-            return;
-        case Kw::brdrt:
-        case Kw::brdrb:
-        case Kw::brdrl:
-        case Kw::brdrr:
-        case Kw::box:
-            borderForTable_ = false;
-            return;
-        case Kw::brdrs:
-        case Kw::brdrth:
-        case Kw::brdrdb:
-        case Kw::brdrdot:
-        case Kw::brdrdash:
-        case Kw::brdrsh:
-        case Kw::brdrhair:
-        case Kw::brdrtriple:
-            if (borderForTable_) rowDef_.bordered = true;
-            return;
-        case Kw::cell:
-            if (g_.dest != Dest::Body) return;
-            endCell();
-            return;
-        case Kw::row:
-            if (g_.dest != Dest::Body) return;
-            endRow();
-            return;
-
-        // Characters
-        case Kw::emdash:
-            character(0x2014);
-            return;
-        case Kw::endash:
-            character(0x2013);
-            return;
-        case Kw::emspace:
-            character(0x2003);
-            return;
-        case Kw::enspace:
-            character(0x2002);
-            return;
-        case Kw::qmspace:
-            character(0x2005);
-            return;
-        case Kw::bullet:
-            character(0x2022);
-            return;
-        case Kw::lquote:
-            character(0x2018);
-            return;
-        case Kw::rquote:
-            character(0x2019);
-            return;
-        case Kw::ldblquote:
-            character(0x201C);
-            return;
-        case Kw::rdblquote:
-            character(0x201D);
-            return;
-        case Kw::zwj:
-            character(0x200D);
-            return;
-        case Kw::zwnj:
-            character(0x200C);
-            return;
-        case Kw::zwbo:
-            character(0x200B);
-            return;
-        case Kw::zwnbo:
-            character(0xFEFF);
-            return;
-        case Kw::ltrmark:
-            character(0x200E);
-            return;
-        case Kw::rtlmark:
-            character(0x200F);
-            return;
-        default:
-            return;  // unknown or unused control words are skipped
+bool Reader::levelText(int, Param) {
+    if (g_.dest != Dest::ListLevel) return false;
+    beginDest(Dest::LevelText);
+    if (!pendingList_.levels.empty()) {
+        pendingList_.levels.back().text.clear();
+        pendingList_.levels.back().hasText = true;
     }
+    return true;
+}
+
+bool Reader::listOverride(int, Param) {
+    if (g_.dest != Dest::ListOverrideTable) return false;
+    beginDest(Dest::ListOverride);
+    g_.owns = Owns::ListOverride;
+    overrideLs_ = overrideListId_ = 0;
+    return true;
+}
+
+bool Reader::paragraphNumbering(int, Param) {
+    if (g_.dest != Dest::Body) {
+        skipGroup();
+        return true;
+    }
+    pns_.emplace_back();
+    g_.para.pn = static_cast<int>(pns_.size());
+    beginDest(Dest::Pn);
+    g_.owns = Owns::Pn;
+    return true;
+}
+
+bool Reader::numberingText(int dest, Param) {
+    if (g_.dest != Dest::Pn) {
+        skipGroup();
+        return true;
+    }
+    beginDest(static_cast<Dest>(dest));
+    return true;
+}
+
+bool Reader::field(int, Param) {
+    if (g_.dest != Dest::Body) return false;
+    if (fields_.size() < 100000) {
+        fields_.emplace_back();
+        g_.field = static_cast<int>(fields_.size()) - 1;
+        g_.owns = Owns::Field;
+    }
+    return true;
+}
+
+bool Reader::fieldInstruction(int, Param) {
+    if (g_.field < 0 || g_.dest != Dest::Body) {
+        skipGroup();
+        return true;
+    }
+    beginDest(Dest::FieldInst);
+    return true;
+}
+
+bool Reader::fieldResult(int, Param) {
+    if (g_.dest != Dest::Body) {
+        skipGroup();
+        return true;
+    }
+    fieldResultStarts();
+    return true;
+}
+
+bool Reader::picture(int, Param) {
+    if (g_.dest == Dest::Picture || (g_.dest == Dest::ShapeValue && !g_.pib) ||
+        (g_.dest != Dest::Body && g_.dest != Dest::ShapeValue)) {
+        skipGroup();
+        return true;
+    }
+    pict_ = {};
+    pict_.shape = g_.shape;
+    beginDest(Dest::Picture);
+    g_.owns = Owns::Picture;
+    return true;
+}
+
+bool Reader::keepGroup(int, Param) {
+    return true;  // {\*\shppict}: its \pict is read ({\nonshppict} is skipped)
+}
+
+bool Reader::shape(int, Param) {
+    if (shapes_.size() < 100000) {
+        shapes_.emplace_back();
+        g_.shape = static_cast<int>(shapes_.size()) - 1;
+    }
+    return true;
+}
+
+bool Reader::shapeInstructions(int, Param) {
+    if (g_.shape < 0) {
+        skipGroup();
+        return true;
+    }
+    beginDest(Dest::ShapeInst);
+    return true;
+}
+
+bool Reader::shapePropertyName(int, Param) {
+    if (g_.dest != Dest::ShapeInst || g_.shape < 0) return false;
+    shapes_[g_.shape].sn.clear();
+    beginDest(Dest::ShapeName);
+    return true;
+}
+
+bool Reader::shapePropertyValue(int, Param) {
+    if (g_.dest != Dest::ShapeInst || g_.shape < 0) return false;
+    g_.pib = shapes_[g_.shape].sn.trimmed() == QLatin1String("pib");
+    beginDest(Dest::ShapeValue);
+    return true;
+}
+
+bool Reader::shapeResult(int, Param) {
+    if (g_.shape >= 0 && shapes_[g_.shape].gotPicture) {
+        skipGroup();
+        return true;
+    }
+    beginDest(Dest::Body);
+    return true;
+}
+
+bool Reader::unicodeAlternative(int ud, Param) {
+    (ud ? g_.inUd : g_.inUpr) = true;
+    return true;
+}
+
+bool Reader::part(int part, Param) {
+    enterPart(static_cast<Part>(part));
+    return true;
+}
+
+bool Reader::skippedDestination(int, Param) {
+    if (stack_.empty()) return false;  // never skip the document's own group
+    skipGroup();
+    return true;
+}
+
+// Document and tables of fonts and colours
+
+bool Reader::documentCodePage(int codePage, Param) {
+    docCodePage_ = codePage;
+    return true;
+}
+
+bool Reader::ansiCodePage(int, Param p) {
+    if (singleByteTable(p.value) || isDoubleByte(p.value))
+        docCodePage_ = p.value;
+    else if (p.value != 0)
+        warn(QStringLiteral("Página de códigos %1 desconocida: se lee como 1252.").arg(p.value));
+    cacheFont_ = std::numeric_limits<int>::min();
+    return true;
+}
+
+bool Reader::defaultFont(int, Param p) {
+    deff_ = p.value;
+    return true;
+}
+
+bool Reader::defaultTab(int, Param p) {
+    defTab_ = std::clamp(p.value, 15, kMaxTwips);
+    return true;
+}
+
+bool Reader::unicodeSkip(int, Param p) {
+    g_.uc = static_cast<quint8>(std::clamp(p.value, 0, 10));
+    return true;
+}
+
+bool Reader::font(int, Param p) {
+    if (g_.dest == Dest::FontTable) {
+        commitFont();
+        defFont_ = p.value;
+        pendingFont_ = {};
+        if (stack_.size() > 0 && stack_.back().dest == Dest::FontTable) g_.owns = Owns::FontEntry;
+    } else {
+        g_.chr.font = p.value;
+    }
+    return true;
+}
+
+bool Reader::fontCharset(int, Param p) {
+    if (g_.dest == Dest::FontTable) pendingFont_.charset = p.value;
+    return true;
+}
+
+bool Reader::fontCodePage(int, Param p) {
+    if (g_.dest == Dest::FontTable && (singleByteTable(p.value) || isDoubleByte(p.value)))
+        pendingFont_.codePage = p.value;
+    return true;
+}
+
+bool Reader::colorComponent(int which, Param p) {
+    (which == 0 ? red_ : which == 1 ? green_ : blue_) = std::clamp(p.value, 0, 255);
+    return true;
+}
+
+// Lists
+
+bool Reader::levelNumbering(int, Param p) {
+    if (g_.dest == Dest::ListLevel && !pendingList_.levels.empty())
+        pendingList_.levels.back().nfc = p.value;
+    return true;
+}
+
+bool Reader::levelStart(int, Param p) {
+    if (g_.dest == Dest::ListLevel && !pendingList_.levels.empty())
+        pendingList_.levels.back().start = p.value;
+    return true;
+}
+
+bool Reader::listId(int, Param p) {
+    if (g_.dest == Dest::List)
+        pendingListId_ = p.value;
+    else if (g_.dest == Dest::ListOverride)
+        overrideListId_ = p.value;
+    return true;
+}
+
+bool Reader::listOverrideNumber(int, Param p) {
+    if (g_.dest == Dest::ListOverride)
+        overrideLs_ = p.value;
+    else if (g_.dest == Dest::Body)
+        g_.para.ls = p.value;
+    return true;
+}
+
+bool Reader::listLevelNumber(int, Param p) {
+    g_.para.ilvl = std::clamp(p.value, 0, 8);
+    return true;
+}
+
+// WordPad's numbering: the kind of paragraph, the number style, the start.
+bool Reader::numberingValue(int what, Param p) {
+    if (g_.dest != Dest::Pn || g_.para.pn <= 0) return true;
+    PnDef& d = pns_[g_.para.pn - 1];
+    switch (what) {
+        case kPnBullet:
+            d.kind = 1;
+            d.style = 23;
+            break;
+        case kPnBody:
+            d.kind = 2;
+            break;
+        case kPnContinue:
+            d.kind = 3;
+            break;
+        case kPnOutline:
+            d.kind = 10 + std::clamp(p.value, 1, 9);
+            break;
+        case kPnStart:
+            d.start = p.value;
+            break;
+        default:  // a number style (\levelnfc)
+            d.style = what;
+            break;
+    }
+    return true;
+}
+
+// Pictures and shapes
+
+bool Reader::pictureKind(int kind, Param) {
+    pict_.info.kind = static_cast<BlipKind>(kind);
+    return true;
+}
+
+bool Reader::pictureValue(int what, Param p) {
+    int* const fields[] = {&pict_.info.width,
+                           &pict_.info.height,
+                           &pict_.goalW,
+                           &pict_.goalH,
+                           &pict_.scaleX,
+                           &pict_.scaleY,
+                           &pict_.info.bitsPerPixel,
+                           &pict_.info.planes,
+                           &pict_.info.widthBytes};
+    *fields[what] = p.value;
+    return true;
+}
+
+bool Reader::binaryData(int, Param p) {
+    const qint64 n = std::clamp<qint64>(p.value, 0, end_ - p_);
+    if (p.value > n) warn(QStringLiteral("Datos binarios (\\bin) truncados."));
+    if (g_.dest == Dest::Picture) pict_.data.append(p_, static_cast<qsizetype>(n));
+    p_ += n;
+    return true;
+}
+
+bool Reader::shapeEdge(int edge, Param p) {
+    if (g_.shape < 0) return true;
+    ShapeDef& s = shapes_[g_.shape];
+    (edge == 0 ? s.left : edge == 1 ? s.top : edge == 2 ? s.right : s.bottom) = p.value;
+    return true;
+}
+
+// Character formatting
+
+bool Reader::plainCharacters(int, Param) {
+    const int link = g_.chr.link;
+    g_.chr = CharProps{};
+    g_.chr.link = link;
+    return true;
+}
+
+bool Reader::bold(int, Param p) {
+    g_.chr.bold = p.on();
+    return true;
+}
+
+bool Reader::italic(int, Param p) {
+    g_.chr.italic = p.on();
+    return true;
+}
+
+bool Reader::strikeOut(int, Param p) {
+    g_.chr.strike = p.on();
+    return true;
+}
+
+bool Reader::hiddenText(int, Param p) {
+    g_.chr.hidden = p.on();
+    return true;
+}
+
+bool Reader::underline(int style, Param p) {
+    g_.chr.underline = static_cast<quint8>(p.on() ? style : QTextCharFormat::NoUnderline);
+    return true;
+}
+
+bool Reader::noUnderline(int, Param) {
+    g_.chr.underline = QTextCharFormat::NoUnderline;
+    return true;
+}
+
+bool Reader::verticalAlignment(int align, Param p) {
+    g_.chr.valign = static_cast<quint8>(p.on() ? align : 0);
+    return true;
+}
+
+bool Reader::noVerticalAlignment(int, Param) {
+    g_.chr.valign = 0;
+    return true;
+}
+
+bool Reader::baselineOffset(int sign, Param p) {
+    g_.chr.offset = sign * std::clamp(p.has ? p.value : 6, -kMaxFontSize, kMaxFontSize);
+    return true;
+}
+
+bool Reader::fontSize(int, Param p) {
+    if (p.value < 1 || p.value > kMaxFontSize) {
+        if (p.has && p.value != 0)
+            warn(QStringLiteral("Tamaño de letra fuera de rango: %1.").arg(p.value));
+        g_.chr.size = p.value < 1 ? 24 : kMaxFontSize;
+    } else {
+        g_.chr.size = p.value;
+    }
+    return true;
+}
+
+bool Reader::foreground(int, Param p) {
+    g_.chr.fg = std::max(0, p.value);
+    return true;
+}
+
+bool Reader::background(int, Param p) {
+    g_.chr.bg = std::max(0, p.value);
+    return true;
+}
+
+bool Reader::capitals(int caps, Param p) {
+    g_.chr.caps = static_cast<quint8>(p.on() ? caps : 0);
+    return true;
+}
+
+// Paragraphs
+
+bool Reader::paragraphEnd(int, Param) {
+    if (g_.dest == Dest::Body) endParagraph(false);
+    return true;
+}
+
+bool Reader::plainParagraph(int, Param) {
+    g_.para = ParaProps{};
+    pendingTabs_.clear();
+    return true;
+}
+
+bool Reader::pageBreak(int, Param) {
+    if (g_.dest != Dest::Body) return true;
+    if (!para_.empty()) endParagraph(false);
+    g_.para.pagebb = true;
+    return true;
+}
+
+bool Reader::pageBreakBefore(int, Param p) {
+    g_.para.pagebb = p.on();
+    return true;
+}
+
+bool Reader::alignment(int align, Param) {
+    g_.para.align = align;
+    return true;
+}
+
+bool Reader::indent(int which, Param p) {
+    const int v = std::clamp(p.value, -kMaxTwips, kMaxTwips);
+    (which == 0 ? g_.para.li : which == 1 ? g_.para.ri : g_.para.fi) = v;
+    return true;
+}
+
+bool Reader::spacing(int after, Param p) {
+    (after ? g_.para.sa : g_.para.sb) = std::max(0, std::clamp(p.value, -kMaxTwips, kMaxTwips));
+    return true;
+}
+
+bool Reader::lineSpacing(int, Param p) {
+    g_.para.sl = std::clamp(p.value, -kMaxTwips, kMaxTwips);
+    return true;
+}
+
+bool Reader::lineSpacingMultiple(int, Param p) {
+    g_.para.slmult = p.on();
+    return true;
+}
+
+bool Reader::inTable(int, Param p) {
+    g_.para.intbl = p.on();
+    return true;
+}
+
+bool Reader::outlineLevel(int, Param p) {
+    g_.para.outline = (p.value >= 0 && p.value <= 5) ? p.value : -1;
+    return true;
+}
+
+bool Reader::rightToLeft(int rtl, Param) {
+    g_.para.rtl = rtl != 0;
+    return true;
+}
+
+bool Reader::tabType(int type, Param) {
+    pendingTabType_ = type;
+    return true;
+}
+
+bool Reader::tabStop(int, Param p) {
+    if (pendingTabs_.size() >= 64) return true;
+    QTextOption::Tab tab;
+    tab.position = std::clamp(p.value, 0, kMaxTwips) / 15.0;
+    tab.type = pendingTabType_ == 2   ? QTextOption::RightTab
+               : pendingTabType_ == 1 ? QTextOption::CenterTab
+               : pendingTabType_ == 3 ? QTextOption::DelimiterTab
+                                      : QTextOption::LeftTab;
+    if (pendingTabType_ == 3) tab.delimiter = QLatin1Char('.');
+    pendingTabType_ = 0;
+    pendingTabs_.push_back(tab);
+    g_.para.tabs = -1;  // the tab stops gathered so far; kept when the paragraph ends
+    return true;
+}
+
+// Tables
+
+bool Reader::rowDefinition(int, Param) {
+    rowDef_ = RowDef{};
+    pendingCell_ = {};
+    return true;
+}
+
+bool Reader::rowLeft(int, Param p) {
+    rowDef_.left = std::clamp(p.value, -kMaxTwips, kMaxTwips);
+    return true;
+}
+
+bool Reader::rowGap(int, Param p) {
+    rowDef_.gap = std::clamp(p.value, 0, 1440);
+    return true;
+}
+
+bool Reader::cellMerge(int bit, Param) {
+    pendingCell_.merge |= static_cast<quint8>(bit);
+    return true;
+}
+
+bool Reader::cellEdge(int, Param p) {
+    if (rowDef_.cells.size() < static_cast<std::size_t>(kMaxColumns)) {
+        pendingCell_.right = std::clamp(p.value, -kMaxTwips, kMaxTwips);
+        rowDef_.cells.push_back(pendingCell_);
+    }
+    pendingCell_ = {};
+    return true;
+}
+
+// Which border the border words that follow describe: the table's or a paragraph's.
+bool Reader::borderFor(int table, Param) {
+    borderForTable_ = table != 0;
+    return true;
+}
+
+bool Reader::borderStyle(int, Param) {
+    if (borderForTable_) rowDef_.bordered = true;
+    return true;
+}
+
+bool Reader::cellEnd(int, Param) {
+    if (g_.dest != Dest::Body) return true;
+    if (inNotes())
+        endParagraph(false);
+    else
+        endCell();
+    return true;
+}
+
+bool Reader::rowEnd(int, Param) {
+    if (g_.dest == Dest::Body && !inNotes()) endRow();
+    return true;
+}
+
+// Notes
+
+bool Reader::noteNumberWord(int, Param) {
+    if (g_.dest != Dest::Body) return true;
+    if (part_ == Part::Body)
+        noteReference();
+    else if (part_ == Part::Footnotes || part_ == Part::Endnotes)
+        noteLabel();
+    return true;
+}
+
+bool Reader::endnote(int, Param) {
+    if (part_ == Part::Footnotes && note_.label.isEmpty() && para_.empty()) {
+        // An endnote: nothing of it is written yet, so it moves to the endnotes.
+        swapFlow(partFlow(Part::Footnotes).flow);
+        swapFlow(partFlow(Part::Endnotes).flow);
+        part_ = Part::Endnotes;
+        note_.endnote = true;
+    }
+    return true;
+}
+
+bool Reader::noteStart(int endnote, Param p) {
+    (endnote ? endnoteStart_ : footnoteStart_) = std::clamp(p.value, 0, 100000);
+    return true;
+}
+
+bool Reader::noteNumbering(int what, Param) {
+    // The low byte is the number style (\levelnfc), the next says the notes are endnotes.
+    ((what & 0x100) ? endnoteStyle_ : footnoteStyle_) = what & 0xFF;
+    return true;
+}
+
+// Characters
+
+bool Reader::characterWord(int c, Param) {
+    character(static_cast<char32_t>(c));
+    return true;
+}
+
+// The control words. A C++ keyword is spelt with a trailing '_' in the handlers' names only.
+const Reader::ControlWord Reader::kControlWords[] = {
+    {"u", nullptr, WordKind::Unicode, 0},
+    // Destinations
+    {"fonttbl", &Reader::fontTable, WordKind::Destination, 0},
+    {"colortbl", &Reader::colorTable, WordKind::Destination, 0},
+    {"listtable", &Reader::beginDestination, WordKind::Destination, int(Dest::ListTable)},
+    {"list", &Reader::listDefinition, WordKind::Destination, 0},
+    {"listlevel", &Reader::listLevel, WordKind::Destination, 0},
+    {"leveltext", &Reader::levelText, WordKind::Destination, 0},
+    {"listoverridetable", &Reader::beginDestination, WordKind::Destination,
+     int(Dest::ListOverrideTable)},
+    {"listoverride", &Reader::listOverride, WordKind::Destination, 0},
+    {"pn", &Reader::paragraphNumbering, WordKind::Destination, 0},
+    {"pntxta", &Reader::numberingText, WordKind::Destination, int(Dest::PnTextAfter)},
+    {"pntxtb", &Reader::numberingText, WordKind::Destination, int(Dest::PnTextBefore)},
+    {"field", &Reader::field, WordKind::Destination, 0},
+    {"fldinst", &Reader::fieldInstruction, WordKind::Destination, 0},
+    {"fldrslt", &Reader::fieldResult, WordKind::Destination, 0},
+    {"pict", &Reader::picture, WordKind::Destination, 0},
+    {"shppict", &Reader::keepGroup, WordKind::Destination, 0},
+    {"shp", &Reader::shape, WordKind::Destination, 0},
+    {"shpgrp", &Reader::shape, WordKind::Destination, 0},
+    {"shpinst", &Reader::shapeInstructions, WordKind::Destination, 0},
+    {"sn", &Reader::shapePropertyName, WordKind::Destination, 0},
+    {"sv", &Reader::shapePropertyValue, WordKind::Destination, 0},
+    {"shprslt", &Reader::shapeResult, WordKind::Destination, 0},
+    {"shptxt", &Reader::beginDestination, WordKind::Destination, int(Dest::Body)},
+    {"object", &Reader::beginDestination, WordKind::Destination, int(Dest::Ignore)},
+    {"result", &Reader::beginDestination, WordKind::Destination, int(Dest::Body)},
+    {"ud", &Reader::unicodeAlternative, WordKind::Destination, 1},
+    {"upr", &Reader::unicodeAlternative, WordKind::Destination, 0},
+    {"header", &Reader::part, WordKind::Destination, int(Part::Header)},
+    {"headerl", &Reader::part, WordKind::Destination, int(Part::HeaderLeft)},
+    {"headerr", &Reader::part, WordKind::Destination, int(Part::HeaderRight)},
+    {"headerf", &Reader::part, WordKind::Destination, int(Part::HeaderFirst)},
+    {"footer", &Reader::part, WordKind::Destination, int(Part::Footer)},
+    {"footerl", &Reader::part, WordKind::Destination, int(Part::FooterLeft)},
+    {"footerr", &Reader::part, WordKind::Destination, int(Part::FooterRight)},
+    {"footerf", &Reader::part, WordKind::Destination, int(Part::FooterFirst)},
+    {"footnote", &Reader::part, WordKind::Destination, int(Part::Footnotes)},
+    // Destinations whose text is no part of the document
+    {"info", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"stylesheet", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"annotation", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"atnid", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"atnauthor", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"revtbl", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"rsidtbl", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"filetbl", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"pntext", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"listtext", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"nonshppict", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"pnseclvl", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"objdata", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"objclass", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"objname", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"xe", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"tc", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"txe", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"rxe", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"bkmkstart", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"bkmkend", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"comment", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"template", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"do", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"listname", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"levelnumbers", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"fldtype", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"xmlnstbl", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"themedata", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"colorschememapping", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"datastore", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"latentstyles", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"pgdsctbl", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"generator", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"mmathPr", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"userprops", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"docvar", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"listpicture", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"ftnsep", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"ftnsepc", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"aftnsep", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"aftnsepc", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"private", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"fchars", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"lchars", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"pgptbl", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"protusertbl", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"wgrffmtfilter", &Reader::skippedDestination, WordKind::Destination, 0},
+    {"nesttableprops", &Reader::skippedDestination, WordKind::Destination, 0},
+    // Document, fonts and colours
+    {"ansi", &Reader::documentCodePage, WordKind::Property, 1252},
+    {"mac", &Reader::documentCodePage, WordKind::Property, 10000},
+    {"pc", &Reader::documentCodePage, WordKind::Property, 437},
+    {"pca", &Reader::documentCodePage, WordKind::Property, 850},
+    {"ansicpg", &Reader::ansiCodePage, WordKind::Property, 0},
+    {"deff", &Reader::defaultFont, WordKind::Property, 0},
+    {"deftab", &Reader::defaultTab, WordKind::Property, 0},
+    {"uc", &Reader::unicodeSkip, WordKind::Property, 0},
+    {"f", &Reader::font, WordKind::Property, 0},
+    {"fcharset", &Reader::fontCharset, WordKind::Property, 0},
+    {"cpg", &Reader::fontCodePage, WordKind::Property, 0},
+    {"red", &Reader::colorComponent, WordKind::Property, 0},
+    {"green", &Reader::colorComponent, WordKind::Property, 1},
+    {"blue", &Reader::colorComponent, WordKind::Property, 2},
+    // Lists
+    {"levelnfc", &Reader::levelNumbering, WordKind::Property, 0},
+    {"levelnfcn", &Reader::levelNumbering, WordKind::Property, 0},
+    {"levelstartat", &Reader::levelStart, WordKind::Property, 0},
+    {"listid", &Reader::listId, WordKind::Property, 0},
+    {"ls", &Reader::listOverrideNumber, WordKind::Property, 0},
+    {"ilvl", &Reader::listLevelNumber, WordKind::Property, 0},
+    {"pnlvlblt", &Reader::numberingValue, WordKind::Property, kPnBullet},
+    {"pnlvlbody", &Reader::numberingValue, WordKind::Property, kPnBody},
+    {"pnlvlcont", &Reader::numberingValue, WordKind::Property, kPnContinue},
+    {"pnlvl", &Reader::numberingValue, WordKind::Property, kPnOutline},
+    {"pnstart", &Reader::numberingValue, WordKind::Property, kPnStart},
+    {"pndec", &Reader::numberingValue, WordKind::Property, 0},
+    {"pnucrm", &Reader::numberingValue, WordKind::Property, 1},
+    {"pnlcrm", &Reader::numberingValue, WordKind::Property, 2},
+    {"pnucltr", &Reader::numberingValue, WordKind::Property, 3},
+    {"pnlcltr", &Reader::numberingValue, WordKind::Property, 4},
+    // Pictures and shapes
+    {"pngblip", &Reader::pictureKind, WordKind::Property, int(BlipKind::Png)},
+    {"jpegblip", &Reader::pictureKind, WordKind::Property, int(BlipKind::Jpeg)},
+    {"emfblip", &Reader::pictureKind, WordKind::Property, int(BlipKind::Emf)},
+    {"wmetafile", &Reader::pictureKind, WordKind::Property, int(BlipKind::Wmf)},
+    {"dibitmap", &Reader::pictureKind, WordKind::Property, int(BlipKind::Dib)},
+    {"wbitmap", &Reader::pictureKind, WordKind::Property, int(BlipKind::DeviceBitmap)},
+    {"macpict", &Reader::pictureKind, WordKind::Property, int(BlipKind::MacPict)},
+    {"pmmetafile", &Reader::pictureKind, WordKind::Property, int(BlipKind::OS2Metafile)},
+    {"picw", &Reader::pictureValue, WordKind::Property, 0},
+    {"pich", &Reader::pictureValue, WordKind::Property, 1},
+    {"picwgoal", &Reader::pictureValue, WordKind::Property, 2},
+    {"pichgoal", &Reader::pictureValue, WordKind::Property, 3},
+    {"picscalex", &Reader::pictureValue, WordKind::Property, 4},
+    {"picscaley", &Reader::pictureValue, WordKind::Property, 5},
+    {"wbmbitspixel", &Reader::pictureValue, WordKind::Property, 6},
+    {"wbmplanes", &Reader::pictureValue, WordKind::Property, 7},
+    {"wbmwidthbytes", &Reader::pictureValue, WordKind::Property, 8},
+    {"bin", &Reader::binaryData, WordKind::Property, 0},
+    {"shpleft", &Reader::shapeEdge, WordKind::Property, 0},
+    {"shptop", &Reader::shapeEdge, WordKind::Property, 1},
+    {"shpright", &Reader::shapeEdge, WordKind::Property, 2},
+    {"shpbottom", &Reader::shapeEdge, WordKind::Property, 3},
+    // Character formatting
+    {"plain", &Reader::plainCharacters, WordKind::Property, 0},
+    {"b", &Reader::bold, WordKind::Property, 0},
+    {"i", &Reader::italic, WordKind::Property, 0},
+    {"strike", &Reader::strikeOut, WordKind::Property, 0},
+    {"striked", &Reader::strikeOut, WordKind::Property, 0},
+    {"v", &Reader::hiddenText, WordKind::Property, 0},
+    {"ul", &Reader::underline, WordKind::Property, QTextCharFormat::SingleUnderline},
+    {"ulw", &Reader::underline, WordKind::Property, QTextCharFormat::SingleUnderline},
+    {"uldb", &Reader::underline, WordKind::Property, QTextCharFormat::SingleUnderline},
+    {"ulth", &Reader::underline, WordKind::Property, QTextCharFormat::SingleUnderline},
+    {"uld", &Reader::underline, WordKind::Property, QTextCharFormat::DotLine},
+    {"ulthd", &Reader::underline, WordKind::Property, QTextCharFormat::DotLine},
+    {"uldash", &Reader::underline, WordKind::Property, QTextCharFormat::DashUnderline},
+    {"ulldash", &Reader::underline, WordKind::Property, QTextCharFormat::DashUnderline},
+    {"ulthdash", &Reader::underline, WordKind::Property, QTextCharFormat::DashUnderline},
+    {"ulthldash", &Reader::underline, WordKind::Property, QTextCharFormat::DashUnderline},
+    {"uldashd", &Reader::underline, WordKind::Property, QTextCharFormat::DashDotLine},
+    {"ulthdashd", &Reader::underline, WordKind::Property, QTextCharFormat::DashDotLine},
+    {"uldashdd", &Reader::underline, WordKind::Property, QTextCharFormat::DashDotDotLine},
+    {"ulthdashdd", &Reader::underline, WordKind::Property, QTextCharFormat::DashDotDotLine},
+    {"ulwave", &Reader::underline, WordKind::Property, QTextCharFormat::WaveUnderline},
+    {"ulhwave", &Reader::underline, WordKind::Property, QTextCharFormat::WaveUnderline},
+    {"ululdbwave", &Reader::underline, WordKind::Property, QTextCharFormat::WaveUnderline},
+    {"ulnone", &Reader::noUnderline, WordKind::Property, 0},
+    {"super", &Reader::verticalAlignment, WordKind::Property, 1},
+    {"sub", &Reader::verticalAlignment, WordKind::Property, 2},
+    {"nosupersub", &Reader::noVerticalAlignment, WordKind::Property, 0},
+    {"up", &Reader::baselineOffset, WordKind::Property, 1},
+    {"dn", &Reader::baselineOffset, WordKind::Property, -1},
+    {"fs", &Reader::fontSize, WordKind::Property, 0},
+    {"cf", &Reader::foreground, WordKind::Property, 0},
+    {"cb", &Reader::background, WordKind::Property, 0},
+    {"highlight", &Reader::background, WordKind::Property, 0},
+    {"chcbpat", &Reader::background, WordKind::Property, 0},
+    {"caps", &Reader::capitals, WordKind::Property, 1},
+    {"scaps", &Reader::capitals, WordKind::Property, 2},
+    // Paragraphs
+    {"par", &Reader::paragraphEnd, WordKind::Property, 0},
+    {"sect", &Reader::paragraphEnd, WordKind::Property, 0},
+    {"nestcell", &Reader::paragraphEnd, WordKind::Property, 0},
+    {"pard", &Reader::plainParagraph, WordKind::Property, 0},
+    {"line", &Reader::characterWord, WordKind::Property, 0x2028},
+    {"lbr", &Reader::characterWord, WordKind::Property, 0x2028},
+    {"tab", &Reader::characterWord, WordKind::Property, '\t'},
+    {"page", &Reader::pageBreak, WordKind::Property, 0},
+    {"pagebb", &Reader::pageBreakBefore, WordKind::Property, 0},
+    {"ql", &Reader::alignment, WordKind::Property, 0},
+    {"qc", &Reader::alignment, WordKind::Property, 1},
+    {"qr", &Reader::alignment, WordKind::Property, 2},
+    {"qj", &Reader::alignment, WordKind::Property, 3},
+    {"qd", &Reader::alignment, WordKind::Property, 3},
+    {"li", &Reader::indent, WordKind::Property, 0},
+    {"lin", &Reader::indent, WordKind::Property, 0},
+    {"ri", &Reader::indent, WordKind::Property, 1},
+    {"rin", &Reader::indent, WordKind::Property, 1},
+    {"fi", &Reader::indent, WordKind::Property, 2},
+    {"sb", &Reader::spacing, WordKind::Property, 0},
+    {"sa", &Reader::spacing, WordKind::Property, 1},
+    {"sl", &Reader::lineSpacing, WordKind::Property, 0},
+    {"slmult", &Reader::lineSpacingMultiple, WordKind::Property, 0},
+    {"intbl", &Reader::inTable, WordKind::Property, 0},
+    {"outlinelevel", &Reader::outlineLevel, WordKind::Property, 0},
+    {"rtlpar", &Reader::rightToLeft, WordKind::Property, 1},
+    {"ltrpar", &Reader::rightToLeft, WordKind::Property, 0},
+    {"tqr", &Reader::tabType, WordKind::Property, 2},
+    {"tqc", &Reader::tabType, WordKind::Property, 1},
+    {"tqdec", &Reader::tabType, WordKind::Property, 3},
+    {"tx", &Reader::tabStop, WordKind::Property, 0},
+    // Tables
+    {"trowd", &Reader::rowDefinition, WordKind::Property, 0},
+    {"trleft", &Reader::rowLeft, WordKind::Property, 0},
+    {"trgaph", &Reader::rowGap, WordKind::Property, 0},
+    {"clmgf", &Reader::cellMerge, WordKind::Property, 1},
+    {"clmrg", &Reader::cellMerge, WordKind::Property, 2},
+    {"clvmgf", &Reader::cellMerge, WordKind::Property, 4},
+    {"clvmrg", &Reader::cellMerge, WordKind::Property, 8},
+    {"cellx", &Reader::cellEdge, WordKind::Property, 0},
+    {"clbrdrt", &Reader::borderFor, WordKind::Property, 1},
+    {"clbrdrb", &Reader::borderFor, WordKind::Property, 1},
+    {"clbrdrl", &Reader::borderFor, WordKind::Property, 1},
+    {"clbrdrr", &Reader::borderFor, WordKind::Property, 1},
+    {"trbrdrt", &Reader::borderFor, WordKind::Property, 1},
+    {"trbrdrb", &Reader::borderFor, WordKind::Property, 1},
+    {"trbrdrl", &Reader::borderFor, WordKind::Property, 1},
+    {"trbrdrr", &Reader::borderFor, WordKind::Property, 1},
+    {"trbrdrh", &Reader::borderFor, WordKind::Property, 1},
+    {"trbrdrv", &Reader::borderFor, WordKind::Property, 1},
+    {"brdrt", &Reader::borderFor, WordKind::Property, 0},
+    {"brdrb", &Reader::borderFor, WordKind::Property, 0},
+    {"brdrl", &Reader::borderFor, WordKind::Property, 0},
+    {"brdrr", &Reader::borderFor, WordKind::Property, 0},
+    {"box", &Reader::borderFor, WordKind::Property, 0},
+    {"brdrs", &Reader::borderStyle, WordKind::Property, 0},
+    {"brdrth", &Reader::borderStyle, WordKind::Property, 0},
+    {"brdrdb", &Reader::borderStyle, WordKind::Property, 0},
+    {"brdrdot", &Reader::borderStyle, WordKind::Property, 0},
+    {"brdrdash", &Reader::borderStyle, WordKind::Property, 0},
+    {"brdrsh", &Reader::borderStyle, WordKind::Property, 0},
+    {"brdrhair", &Reader::borderStyle, WordKind::Property, 0},
+    {"brdrtriple", &Reader::borderStyle, WordKind::Property, 0},
+    {"cell", &Reader::cellEnd, WordKind::Property, 0},
+    {"row", &Reader::rowEnd, WordKind::Property, 0},
+    // Notes
+    {"chftn", &Reader::noteNumberWord, WordKind::Property, 0},
+    {"ftnalt", &Reader::endnote, WordKind::Property, 0},
+    {"ftnstart", &Reader::noteStart, WordKind::Property, 0},
+    {"aftnstart", &Reader::noteStart, WordKind::Property, 1},
+    {"ftnnar", &Reader::noteNumbering, WordKind::Property, 0},
+    {"ftnnalc", &Reader::noteNumbering, WordKind::Property, 4},
+    {"ftnnauc", &Reader::noteNumbering, WordKind::Property, 3},
+    {"ftnnrlc", &Reader::noteNumbering, WordKind::Property, 2},
+    {"ftnnruc", &Reader::noteNumbering, WordKind::Property, 1},
+    {"ftnnchi", &Reader::noteNumbering, WordKind::Property, 9},
+    {"aftnnar", &Reader::noteNumbering, WordKind::Property, 0x100 | 0},
+    {"aftnnalc", &Reader::noteNumbering, WordKind::Property, 0x100 | 4},
+    {"aftnnauc", &Reader::noteNumbering, WordKind::Property, 0x100 | 3},
+    {"aftnnrlc", &Reader::noteNumbering, WordKind::Property, 0x100 | 2},
+    {"aftnnruc", &Reader::noteNumbering, WordKind::Property, 0x100 | 1},
+    {"aftnnchi", &Reader::noteNumbering, WordKind::Property, 0x100 | 9},
+    // Characters, which also count as a \uN's fallback
+    {"emdash", &Reader::characterWord, WordKind::Character, 0x2014},
+    {"endash", &Reader::characterWord, WordKind::Character, 0x2013},
+    {"emspace", &Reader::characterWord, WordKind::Character, 0x2003},
+    {"enspace", &Reader::characterWord, WordKind::Character, 0x2002},
+    {"qmspace", &Reader::characterWord, WordKind::Character, 0x2005},
+    {"bullet", &Reader::characterWord, WordKind::Character, 0x2022},
+    {"lquote", &Reader::characterWord, WordKind::Character, 0x2018},
+    {"rquote", &Reader::characterWord, WordKind::Character, 0x2019},
+    {"ldblquote", &Reader::characterWord, WordKind::Character, 0x201C},
+    {"rdblquote", &Reader::characterWord, WordKind::Character, 0x201D},
+    {"zwj", &Reader::characterWord, WordKind::Character, 0x200D},
+    {"zwnj", &Reader::characterWord, WordKind::Character, 0x200C},
+    {"zwbo", &Reader::characterWord, WordKind::Character, 0x200B},
+    {"zwnbo", &Reader::characterWord, WordKind::Character, 0xFEFF},
+    {"ltrmark", &Reader::characterWord, WordKind::Character, 0x200E},
+    {"rtlmark", &Reader::characterWord, WordKind::Character, 0x200F},
+};
+
+const Reader::ControlWord* Reader::controlWordFor(std::string_view name) {
+    static const ControlWordIndex index = [] {
+        std::vector<std::string_view> names;
+        for (const ControlWord& w : kControlWords) names.push_back(w.name);
+        return ControlWordIndex(names);
+    }();
+    const int i = index.find(name);
+    return i < 0 ? nullptr : &kControlWords[i];
 }
 
 void Reader::text(const char* s, const char* e) {
+    groupStart_ = false;
     // Fast path: printable ASCII straight into the paragraph.
     while (s < e) {
         if (skip_ > 0) {
@@ -1401,7 +1760,7 @@ void Reader::text(const char* s, const char* e) {
         }
         const unsigned char c = static_cast<unsigned char>(*s);
         if (g_.dest == Dest::Body && leadByte_ < 0 && c >= 0x20 && c < 0x7F && !g_.chr.hidden &&
-            !g_.htmlrtf && !(g_.inUpr && !g_.inUd) && !(highSurrogate_)) {
+            !(g_.inUpr && !g_.inUd) && !(highSurrogate_)) {
             const char* t = s;
             while (t < e && static_cast<unsigned char>(*t) >= 0x20 &&
                    static_cast<unsigned char>(*t) < 0x7F)
@@ -1553,7 +1912,7 @@ void Reader::collected(QString& into, char32_t c) {
 }
 
 void Reader::bodyChar(char32_t c) {
-    if (g_.chr.hidden || g_.htmlrtf || (g_.inUpr && !g_.inUd)) return;
+    if (g_.chr.hidden || (g_.inUpr && !g_.inUd)) return;
     if (c < 0x20 && c != '\t') return;
     // Characters that would change the document's structure, or that are no characters.
     if (c == 0x2029) c = 0x2028;
@@ -1731,10 +2090,15 @@ void Reader::finishPicture() {
         return;
     }
     if (g_.dest != Dest::Body && g_.dest != Dest::ShapeValue) return;
-    if (g_.chr.hidden || g_.htmlrtf || (g_.inUpr && !g_.inUd)) return;
+    if (g_.chr.hidden || (g_.inUpr && !g_.inUd)) return;
     const qint64 budget = std::min<qint64>(kMaxDocumentPixels - pixelsUsed_,
                                            std::max<qint64>(4'000'000, 64 * pict.data.size()));
-    DecodedBlip decoded = decodeBlip(pict.info, pict.data, std::max<qint64>(budget, 0));
+    // A metafile that draws is drawn once the whole document is read (all its pictures in one
+    // go, by the helper); until then it shows the grey box.
+    const bool toDraw = (pict.info.kind == BlipKind::Wmf || pict.info.kind == BlipKind::Emf) &&
+                        metafileHasDrawing(pict.info.kind, pict.data);
+    DecodedBlip decoded;
+    if (!toDraw) decoded = decodeBlip(pict.info, pict.data, std::max<qint64>(budget, 0));
     Picture picture;
     bool placeholder = false;
     if (decoded.image.isNull()) {
@@ -1742,7 +2106,8 @@ void Reader::finishPicture() {
         picture.image = placeholderImage();
         picture.kind = kindName(pict.info.kind);
         if (!picture.kind.isEmpty()) picture.bytes = pict.data;
-        warn(QStringLiteral("Imagen que no se puede mostrar: se conserva un marcador."));
+        if (!toDraw)
+            warn(QStringLiteral("Imagen que no se puede mostrar: se conserva un marcador."));
     } else {
         pixelsUsed_ += static_cast<qint64>(decoded.image.width()) * decoded.image.height();
         picture.image = std::move(decoded.image);
@@ -1774,6 +2139,10 @@ void Reader::finishPicture() {
     w = std::clamp(w, 1.0, kMaxPictureSide);
     h = std::clamp(h, 1.0, kMaxPictureSide);
     QTextImageFormat image = addPicture(doc_, picture, QSizeF(w, h));
+    if (toDraw && metafiles_.size() < 10000)
+        metafiles_.push_back(
+            {image.name(), pict.info, std::move(pict.data),
+             QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)))});
     QTextCharFormat format = formats_[formatFor(g_.chr)];
     QTextImageFormat combined;
     combined.merge(format);
@@ -1795,7 +2164,10 @@ void Reader::endParagraph(bool cellEnd) {
     para.props = g_.para;
     if (para.props.tabs < 0) para.props.tabs = internTabs();
     para.markFormat = formatFor(g_.chr);
-    const bool inTable = cellEnd || para.props.intbl;
+    // A note holds paragraphs only: a table in a note becomes its cells' paragraphs, as the
+    // writer writes it.
+    if (inNotes()) para.props.intbl = false;
+    const bool inTable = !inNotes() && (cellEnd || para.props.intbl);
     if (inTable) {
         cell_.paras.push_back(std::move(para));
         tableOpen_ = true;
@@ -1943,9 +2315,11 @@ QTextBlockFormat Reader::blockFormat(const ParaProps& p, int listLevel) const {
     if (p.sb != 0) f.setTopMargin(p.sb / 15.0);
     if (p.sa != 0) f.setBottomMargin(p.sa / 15.0);
     if (p.sl != 0) {
-        if (p.slmult && p.sl > 0)
-            f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
-        else if (p.sl > 0)
+        if (p.slmult && p.sl > 0) {
+            // Single spacing (\sl240\slmult1) is what a paragraph has anyway.
+            if (std::lround(p.sl * 100.0 / 240.0) != 100)
+                f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+        } else if (p.sl > 0)
             f.setLineHeight(p.sl / 15.0, QTextBlockFormat::MinimumHeight);
         else
             f.setLineHeight(-p.sl / 15.0, QTextBlockFormat::FixedHeight);
@@ -1967,6 +2341,17 @@ bool Reader::listShapeOf(const ParaProps& p, ListShape* shape, int* level) const
         if (def != lists_.constEnd() && !def->levels.empty()) {
             const LevelDef& ld = def->levels[std::min<std::size_t>(p.ilvl, def->levels.size() - 1)];
             *shape = listShapeFor(ld.nfc, ld.text, p.ilvl, ld.start);
+            if (shape->isList && !isBulletStyle(shape->style)) {
+                // Word's numbering text, with the numbers of the levels above ("1.2.").
+                shape->levelText = levelTextBody(ld.text);
+                for (const LevelDef& each : def->levels) {
+                    shape->levelStyles +=
+                        QChar(static_cast<char16_t>(std::clamp(each.nfc, 0, 255)));
+                    shape->levelStarts +=
+                        QChar(static_cast<char16_t>(std::clamp(each.start, 0, 0xD7FF)));
+                }
+                shape->listId = def.key();
+            }
         } else {
             *shape = listShapeFor(23, QString(), p.ilvl, 1);
         }
@@ -2025,7 +2410,12 @@ void Reader::emitParagraph(QTextCursor& cursor, bool& blockFree, Para& para) {
     else if (para.props.pn == 0) {
         for (PnList& l : pnLists_) l = {};
     }
-    const QTextBlockFormat bf = blockFormat(para.props, level);
+    QTextBlockFormat bf = blockFormat(para.props, level);
+    if (part_ == Part::Footnotes || part_ == Part::Endnotes) {
+        bf.setProperty(kNotePartProperty, part_ == Part::Footnotes ? FootnotePart : EndnotePart);
+        bf.setProperty(kNoteIdProperty, note_.id);
+        ++note_.paragraphs;
+    }
     if (blockFree) {
         blockFree = false;
         cursor.setBlockFormat(bf);
@@ -2052,6 +2442,257 @@ void Reader::finish() {
     while (!stack_.empty()) closeGroup();
     if (!para_.empty()) endParagraph(false);
     if (tableOpen_ || !rows_.empty()) flushTable();
+    placeParts();
+}
+
+// ----- Metafiles -----
+
+void Reader::drawMetafiles() {
+    if (metafiles_.empty()) return;
+    // One drawing per picture address, at the largest size it is shown at.
+    std::vector<MetafileJob> jobs;
+    std::vector<const PendingMetafile*> sources;
+    QHash<QString, std::size_t> byName;
+    for (const PendingMetafile& m : metafiles_) {
+        const auto it = byName.constFind(m.name);
+        if (it != byName.constEnd()) {
+            jobs[*it].size = jobs[*it].size.expandedTo(m.size);
+            continue;
+        }
+        byName.insert(m.name, jobs.size());
+        jobs.push_back(
+            {m.info.kind == BlipKind::Wmf ? MetafileKind::Wmf : MetafileKind::Emf, m.data, m.size});
+        sources.push_back(&m);
+    }
+    for (MetafileJob& job : jobs) {
+        QSizeF size = job.size;
+        const double area = size.width() * size.height();
+        if (area > kMaxMetafilePixels) size *= std::sqrt(kMaxMetafilePixels / area);
+        size = size.boundedTo(QSizeF(kMaxMetafileSide, kMaxMetafileSide));
+        job.size = QSize(std::max(1, static_cast<int>(size.width())),
+                         std::max(1, static_cast<int>(size.height())));
+        const qint64 pixels = static_cast<qint64>(job.size.width()) * job.size.height();
+        if (pixelsUsed_ + pixels > kMaxDocumentPixels)
+            job.size = QSize();  // no room left: not drawn
+        else
+            pixelsUsed_ += pixels;
+    }
+    QStringList errors;
+    const std::vector<QImage> images = MetafileRenderer().render(jobs, &errors);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        QImage image = images[i];
+        if (image.isNull()) {
+            // The bitmap inside the metafile is better than nothing.
+            const qint64 budget = std::max<qint64>(0, kMaxDocumentPixels - pixelsUsed_);
+            image = decodeBlip(sources[i]->info, sources[i]->data, budget).image;
+            if (image.isNull()) {
+                warn(QStringLiteral("Imagen que no se puede mostrar: se conserva un marcador."));
+                continue;
+            }
+            pixelsUsed_ += static_cast<qint64>(image.width()) * image.height();
+        }
+        doc_->addResource(QTextDocument::ImageResource, QUrl(sources[i]->name), image);
+    }
+    metafiles_.clear();
+}
+
+// ----- Notes, page headers and footers -----
+
+void Reader::swapFlow(Flow& other) {
+    cursor_.swap(other.cursor);
+    std::swap(blockFree_, other.blockFree);
+    std::swap(para_, other.para);
+    std::swap(cell_, other.cell);
+    std::swap(row_, other.row);
+    std::swap(rows_, other.rows);
+    std::swap(tableOpen_, other.tableOpen);
+    std::swap(rowDef_, other.rowDef);
+    std::swap(pendingCell_, other.pendingCell);
+    std::swap(borderForTable_, other.borderForTable);
+    std::swap(lsLists_, other.lsLists);
+    std::swap(pnLists_, other.pnLists);
+}
+
+// The part's document and flow, made when first needed.
+PartFlow& Reader::partFlow(Part part) {
+    PartFlow& p = parts_[static_cast<int>(part)];
+    if (!p.doc) {
+        p.doc = std::make_unique<QTextDocument>();
+        p.doc->setUndoRedoEnabled(false);
+        p.flow.cursor = QTextCursor(p.doc.get());
+    }
+    return p;
+}
+
+// A note, header or footer group starts: what it holds goes to its part until the group closes.
+void Reader::enterPart(Part part) {
+    // The document's own group is no part: the word is ignored there.
+    if (stack_.empty()) return;
+    // Parts do not nest (a note in a header is dropped).
+    if (part_ != Part::Body || g_.dest != Dest::Body ||
+        (part == Part::Footnotes && noteCount_ >= kMaxNotes)) {
+        skipGroup();
+        return;
+    }
+    if (part == Part::Footnotes) noteStarts(false);
+    swapFlow(bodyFlow_);
+    swapFlow(partFlow(part).flow);
+    part_ = part;
+    g_.owns = Owns::Part;
+}
+
+void Reader::leavePart(Group& closing) {
+    if (part_ == Part::Body) return;
+    // The part's last paragraph, ended by the group rather than by \par, has the group's
+    // formatting.
+    std::swap(g_, closing);
+    // An empty note is still a note (it has its number): one empty paragraph holds its place.
+    if (!para_.empty() || (inNotes() && note_.paragraphs == 0)) endParagraph(false);
+    if (tableOpen_ || !rows_.empty()) flushTable();
+    std::swap(g_, closing);
+    if (part_ == Part::Footnotes || part_ == Part::Endnotes) noteNumber();
+    swapFlow(parts_[static_cast<int>(part_)].flow);
+    swapFlow(bodyFlow_);
+    part_ = Part::Body;
+    note_ = {};
+}
+
+QString Reader::nextNoteLabel(bool endnote) {
+    return endnote ? formatNumber(endnoteStart_ + endnoteNumber_, endnoteStyle_)
+                   : formatNumber(footnoteStart_ + footnoteNumber_, footnoteStyle_);
+}
+
+// \chftn in the body: the number of the note that follows, where it stands.
+void Reader::noteReference() {
+    const QString label = nextNoteLabel(false);
+    if (++noteMarks_ > kMaxNoteMarks) {
+        // Beyond any real document's notes: the number as plain text, no more formats.
+        const QChar* text = label.constData();
+        appendText(text, label.size());
+        return;
+    }
+    QTextCharFormat format = formats_[formatFor(g_.chr)];
+    // Every reference gets an identity of its own: one that no note follows (a damaged
+    // document) must not take the next note's.
+    const int id = ++noteIds_;
+    format.setProperty(kNoteIdProperty, id);
+    format.setProperty(kNoteMarkProperty, AutoReference);
+    formats_.push_back(format);
+    lastFormat_ = -1;
+    pendingRef_ = {};
+    pendingRef_.id = id;
+    pendingRef_.refSeg = static_cast<int>(para_.segs.size());
+    pendingRef_.refPos = para_.text.size();
+    para_.segs.push_back({static_cast<int>(label.size()), static_cast<int>(formats_.size()) - 1});
+    para_.text.append(label);
+}
+
+// A note starts (the body's flow is still the reader's own).
+void Reader::noteStarts(bool endnote) {
+    note_ = {};
+    ++noteCount_;
+    note_.endnote = endnote;
+    // The automatic reference just made, if it is still in the paragraph being read.
+    const bool referenced =
+        pendingRef_.id != 0 && pendingRef_.refSeg < static_cast<int>(para_.segs.size()) &&
+        formats_[para_.segs[pendingRef_.refSeg].format].intProperty(kNoteIdProperty) ==
+            pendingRef_.id;
+    note_.id = referenced ? pendingRef_.id : ++noteIds_;
+    if (referenced) {
+        note_.refSeg = pendingRef_.refSeg;
+        note_.refPos = pendingRef_.refPos;
+    } else if (!para_.segs.empty()) {
+        // A mark of the writer's own choosing ({\super *}{\footnote ...}): the superscript
+        // run just before the note is its reference.
+        Seg& last = para_.segs.back();
+        const QTextCharFormat& f = formats_[last.format];
+        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript &&
+            !f.hasProperty(kNoteIdProperty)) {
+            QTextCharFormat marked = f;
+            marked.setProperty(kNoteIdProperty, note_.id);
+            marked.setProperty(kNoteMarkProperty, TextReference);
+            formats_.push_back(marked);
+            last.format = static_cast<int>(formats_.size()) - 1;
+            lastFormat_ = -1;
+        }
+    }
+    pendingRef_ = {};
+}
+
+// The note's number, once it is known whether it is a footnote or an endnote; the automatic
+// reference in the body gets the same number.
+void Reader::noteNumber() {
+    if (!note_.label.isEmpty()) return;
+    note_.label = nextNoteLabel(note_.endnote);
+    ++(note_.endnote ? endnoteNumber_ : footnoteNumber_);
+    if (note_.refSeg < 0) return;
+    Para& body = bodyFlow_.para;
+    if (note_.refSeg >= static_cast<int>(body.segs.size())) return;
+    Seg& seg = body.segs[note_.refSeg];
+    body.text.replace(note_.refPos, seg.length, note_.label);
+    seg.length = static_cast<int>(note_.label.size());
+    QTextCharFormat format = formats_[seg.format];
+    format.setProperty(kNoteIdProperty, note_.id);
+    formats_.push_back(format);
+    seg.format = static_cast<int>(formats_.size()) - 1;
+    note_.refSeg = -1;
+}
+
+// \chftn inside a note: the note's own number at its start.
+void Reader::noteLabel() {
+    noteNumber();
+    if (++noteMarks_ > kMaxNoteMarks) {
+        appendText(note_.label.constData(), note_.label.size());
+        return;
+    }
+    QTextCharFormat format = formats_[formatFor(g_.chr)];
+    format.setProperty(kNoteIdProperty, note_.id);
+    format.setProperty(kNoteMarkProperty, AutoLabel);
+    formats_.push_back(format);
+    lastFormat_ = -1;
+    para_.segs.push_back(
+        {static_cast<int>(note_.label.size()), static_cast<int>(formats_.size()) - 1});
+    para_.text.append(note_.label);
+}
+
+// The notes go after the body, after a separator; headers and footers stay beside it.
+void Reader::placeParts() {
+    if (noteCount_ > 0) {
+        // The numbering goes with the document, for the writer.
+        QTextFrameFormat f = doc_->rootFrame()->frameFormat();
+        f.setProperty(kFootnoteStyleProperty, footnoteStyle_);
+        f.setProperty(kFootnoteStartProperty, footnoteStart_);
+        f.setProperty(kEndnoteStyleProperty, endnoteStyle_);
+        f.setProperty(kEndnoteStartProperty, endnoteStart_);
+        doc_->rootFrame()->setFrameFormat(f);
+    }
+    bool separated = false;
+    for (Part part : {Part::Footnotes, Part::Endnotes}) {
+        PartFlow& notes = parts_[static_cast<int>(part)];
+        if (!notes.doc || notes.doc->isEmpty()) continue;
+        if (!separated) {
+            QTextBlockFormat rule;
+            rule.setProperty(kNotePartProperty, NoteSeparatorPart);
+            rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                             QTextLength(QTextLength::PercentageLength, 30));
+            if (blockFree_)
+                cursor_.setBlockFormat(rule);
+            else
+                cursor_.insertBlock(rule, QTextCharFormat());
+            blockFree_ = false;
+            separated = true;
+        }
+        // A fragment's first block joins the block at the cursor, taking its format: an empty
+        // block put first in the notes joins instead, and the notes keep theirs.
+        QTextCursor(notes.doc.get()).insertBlock();
+        cursor_.insertFragment(QTextDocumentFragment(notes.doc.get()));
+    }
+    for (int p = static_cast<int>(Part::Header); p < static_cast<int>(Part::Count); ++p) {
+        PartFlow& page = parts_[p];
+        if (!page.doc || page.doc->isEmpty()) continue;
+        setPagePart(doc_, static_cast<PagePart>(p - static_cast<int>(Part::Header)),
+                    page.doc.release());
+    }
 }
 
 }  // namespace

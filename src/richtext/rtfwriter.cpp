@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "richtext/codepages.h"
+#include "richtext/logging.h"
+#include "richtext/parts.h"
 #include "richtext/picturedata.h"
 #include "richtext/pictures.h"
 #include "richtext/rtf.h"
@@ -97,8 +100,19 @@ struct State {
     int caps = 0;
     bool bold = false, italic = false, strike = false;
     bool image = false;  // the format is a picture's: a note for the writer, nothing to write
+    int noteMark = 0;    // a note's reference or label (see NoteMark): for the writer too
+    int noteId = 0;
     QString link;
 };
+
+// A note's number as the reader makes it: digits, letters, Roman numerals or note symbols.
+bool isNoteNumber(const QString& text) {
+    if (text.isEmpty() || text.size() > 12) return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c.unicode() < 0x80 && std::isalnum(c.unicode())) || c == u'*' ||
+               c == QChar(0x2020) || c == QChar(0x2021) || c == QChar(0x00A7);
+    });
+}
 
 // PNG bytes of pictures that came without file bytes, kept for the next save.
 QByteArray pngFor(const QImage& image) {
@@ -117,7 +131,8 @@ QByteArray pngFor(const QImage& image) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (!image.save(&buffer, "PNG"))
+        qCWarning(lcRichText) << "a picture could not be written as PNG and is left out";
     QMutexLocker lock(&mutex);
     cache.emplace_front(key, png);
     if (cache.size() > 16) cache.pop_back();
@@ -132,6 +147,11 @@ public:
 private:
     void frame(QTextFrame* frame);
     void table(QTextTable* table);
+    void note(int id);
+    void notesWithoutReference(int before);
+    void pagePart(const PagePartDocument& part);
+    void collectFrom(const QTextDocument& doc);
+    int notePart(const QTextBlock& b);
     void collectBlocks(QTextFrame* frame, std::vector<QTextBlock>& into);
     void cellBlocks(const QTextTableCell& cell, std::vector<QTextBlock>& into);
     void block(const QTextBlock& block, bool inTable, const char* end);
@@ -173,21 +193,108 @@ private:
     QHash<QRgb, int> colorIndex_;
     std::vector<QTextList*> lists_;
     QHash<QTextList*, int> listIndex_;
+    std::vector<PagePartDocument> pageParts_;
+    bool inPagePart_ = false;  // formats are of a header's or footer's document, not cached
+    State scratch_;
+    QHash<int, std::vector<QTextBlock>> notes_;  // each note's paragraphs, by the note's id
+    std::vector<int> noteOrder_;
+    std::vector<int> unreferencedNotes_;  // ascending
+    QSet<int> notesWritten_;
+    bool inNote_ = false;
+    bool hasNotes_ = false;
+    std::vector<qint8> noteParts_;  // block format index -> NotePart, -1 while not known
 };
+
+// The block's part of the notes (NotePart), looked up once per block format.
+int Writer::notePart(const QTextBlock& b) {
+    const int index = b.blockFormatIndex();
+    if (index < 0) return NoPart;
+    if (index >= static_cast<int>(noteParts_.size())) noteParts_.resize(index + 1, -1);
+    qint8& part = noteParts_[index];
+    if (part < 0) part = static_cast<qint8>(b.blockFormat().intProperty(kNotePartProperty));
+    return part;
+}
 
 QByteArray Writer::run() {
     out_.reserve(doc_.characterCount() * 3 + 8192);
+    pageParts_ = pageParts(doc_);
+    // Most documents have no notes: then no paragraph needs a look for them.
+    const QList<QTextFormat> formats = doc_.allFormats();
+    hasNotes_ = std::any_of(formats.begin(), formats.end(), [](const QTextFormat& f) {
+        return f.isBlockFormat() && f.hasProperty(kNotePartProperty);
+    });
     collect();
+    if (hasNotes_) {
+        QSet<int> referenced;
+        for (const State& st : states_) {
+            if (st.noteMark == AutoReference || st.noteMark == TextReference)
+                referenced.insert(st.noteId);
+        }
+        for (int id : noteOrder_) {
+            if (!referenced.contains(id)) unreferencedNotes_.push_back(id);
+        }
+        std::sort(unreferencedNotes_.begin(), unreferencedNotes_.end());
+    }
     header();
+    for (const PagePartDocument& part : pageParts_) pagePart(part);
     frame(doc_.rootFrame());
     closeLink();
+    for (int id : noteOrder_) note(id);  // whatever is left
     out_.append("}\r\n");
     return out_.take();
+}
+
+// A page header or footer, in its own group, starting from plain formatting.
+void Writer::pagePart(const PagePartDocument& part) {
+    static const char* const keywords[] = {"{\\header", "{\\headerl", "{\\headerr", "{\\headerf",
+                                           "{\\footer", "{\\footerl", "{\\footerr", "{\\footerf"};
+    closeLink();
+    const State saved = state_;
+    out_.append(keywords[static_cast<int>(part.part)]);
+    out_.append("\\pard\\plain ");
+    state_ = State{};
+    delimit_ = false;
+    inPagePart_ = true;
+    frame(part.document->rootFrame());
+    closeLink();
+    inPagePart_ = false;
+    out_.append("}\r\n");
+    state_ = saved;
+    delimit_ = false;
+}
+
+// A footnote or endnote where its reference stands: its paragraphs in a group of their own.
+void Writer::note(int id) {
+    const auto it = notes_.constFind(id);
+    if (it == notes_.constEnd() || notesWritten_.contains(id) || inNote_) return;
+    notesWritten_.insert(id);
+    closeLink();
+    const State saved = state_;
+    const bool endnote = it->front().blockFormat().intProperty(kNotePartProperty) == EndnotePart;
+    out_.append(endnote ? "{\\footnote\\ftnalt" : "{\\footnote");
+    delimit_ = true;
+    inNote_ = true;
+    for (const QTextBlock& b : *it) block(b, false, "\\par");
+    closeLink();
+    inNote_ = false;
+    out_.append('}');
+    state_ = saved;
+    delimit_ = false;
+}
+
+// Notes whose reference is gone (deleted in the editor) stay notes, each where it came among
+// the notes (before the reference to a later one) so that the numbers stay; the rest go after
+// the body.
+void Writer::notesWithoutReference(int before) {
+    for (int id : unreferencedNotes_) {
+        if (id < before) note(id);
+    }
 }
 
 // The fonts, colours and lists the body will use, for the header that comes before it.
 void Writer::collect() {
     fontIndex(defaultFont_.family());
+    for (const PagePartDocument& part : pageParts_) collectFrom(*part.document);
     auto note = [&](int index, const auto& formatOf) {
         if (index < 0) return;
         if (index >= static_cast<int>(stateCache_.size())) stateCache_.resize(index + 1, -1);
@@ -206,17 +313,43 @@ void Writer::collect() {
             const QTextFragment f = it.fragment();
             if (f.isValid()) note(f.charFormatIndex(), [&] { return f.charFormat(); });
         }
+        const int part = hasNotes_ ? notePart(b) : NoPart;
+        if (part == FootnotePart || part == EndnotePart) {
+            const int id = b.blockFormat().intProperty(kNoteIdProperty);
+            auto& blocks = notes_[id];
+            if (blocks.empty()) noteOrder_.push_back(id);
+            blocks.push_back(b);
+        }
+    }
+}
+
+// The fonts, colours and lists of a header's or footer's document.
+void Writer::collectFrom(const QTextDocument& doc) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (QTextList* list = b.textList(); list && !listIndex_.contains(list)) {
+            lists_.push_back(list);
+            listIndex_.insert(list, static_cast<int>(lists_.size()));
+        }
+        stateFor(b.charFormat());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().isValid()) stateFor(it.fragment().charFormat());
+        }
     }
 }
 
 void Writer::frame(QTextFrame* f) {
+    // The notes' paragraphs (and a table inside a note) are written where their reference is.
+    auto isNote = [this](const QTextBlock& b) {
+        return hasNotes_ && !inPagePart_ && notePart(b) != NoPart;
+    };
     for (auto it = f->begin(); !it.atEnd(); ++it) {
         if (QTextFrame* child = it.currentFrame()) {
+            if (isNote(child->firstCursorPosition().block())) continue;
             if (auto* t = qobject_cast<QTextTable*>(child))
                 table(t);
             else
                 frame(child);
-        } else {
+        } else if (!isNote(it.currentBlock())) {
             block(it.currentBlock(), false, "\\par");
         }
     }
@@ -332,6 +465,27 @@ void Writer::block(const QTextBlock& b, bool inTable, const char* end) {
         empty = false;
         const State& state = stateOf(fragment.charFormatIndex(), fragment);
         applyState(state);
+        if (const int mark = state.noteMark; mark != NoMark) {
+            const int id = state.noteId;
+            // An automatic number is written as \chftn, which readers number again; a number
+            // someone typed into, or a reference whose note is gone, as the text it is.
+            const bool automatic =
+                ((mark == AutoReference && notes_.contains(id)) || mark == AutoLabel) &&
+                isNoteNumber(fragment.text());
+            const bool reference = (mark == AutoReference || mark == TextReference) && !inPagePart_;
+            // Notes are numbered in the order they come: a note without a reference that came
+            // before this one goes first (before the number, which would take it for its own).
+            if (reference) {
+                notesWithoutReference(id);
+                applyState(state);
+            }
+            if (automatic)
+                word("\\chftn");
+            else
+                text(fragment.text());
+            if (reference) note(id);
+            continue;
+        }
         if (state.image) {
             const QTextImageFormat image = fragment.charFormat().toImageFormat();
             const QString t = fragment.text();
@@ -481,11 +635,17 @@ State Writer::stateFor(const QTextCharFormat& f) {
     if (f.hasProperty(QTextFormat::BackgroundBrush)) s.bg = colorIndex(f.background());
     if (f.isAnchor() && !f.anchorHref().isEmpty()) s.link = f.anchorHref();
     s.image = f.isImageFormat();
+    s.noteMark = f.intProperty(kNoteMarkProperty);
+    if (s.noteMark) s.noteId = f.intProperty(kNoteIdProperty);
     return s;
 }
 
 // The state of a format of the document, computed once per format.
 const State& Writer::stateOf(int index, const QTextFragment& fragment) {
+    if (inPagePart_) {
+        scratch_ = stateFor(fragment.charFormat());
+        return scratch_;
+    }
     if (index >= static_cast<int>(stateCache_.size())) stateCache_.resize(index + 1, -1);
     if (stateCache_[index] < 0) {
         stateCache_[index] = static_cast<int>(states_.size());
@@ -893,7 +1053,39 @@ void Writer::header() {
         }
         h.append("}\r\n");
     }
-    h.append("{\\*\\generator Folia;}\\viewkind4\\uc1\r\n");
+    h.append("{\\*\\generator Folia;}\\viewkind4\\uc1");
+    if (hasNotes_) {
+        // The notes' numbering, as it was read.
+        const QTextFrameFormat f = doc_.rootFrame()->frameFormat();
+        auto style = [](int nfc) {
+            switch (nfc) {
+                case 1:
+                    return "ruc";
+                case 2:
+                    return "rlc";
+                case 3:
+                    return "auc";
+                case 4:
+                    return "alc";
+                case 9:
+                    return "chi";
+                default:
+                    return "ar";
+            }
+        };
+        h.append("\\ftnn");
+        h.append(style(f.intProperty(kFootnoteStyleProperty)));
+        h.append("\\ftnstart");
+        h.appendNumber(f.hasProperty(kFootnoteStartProperty) ? f.intProperty(kFootnoteStartProperty)
+                                                             : 1);
+        h.append("\\aftnn");
+        h.append(
+            style(f.hasProperty(kEndnoteStyleProperty) ? f.intProperty(kEndnoteStyleProperty) : 2));
+        h.append("\\aftnstart");
+        h.appendNumber(f.hasProperty(kEndnoteStartProperty) ? f.intProperty(kEndnoteStartProperty)
+                                                            : 1);
+    }
+    h.append("\r\n");
 }
 
 }  // namespace

@@ -93,6 +93,10 @@ QString QtPrompts::saveFile(const QString& title, const QString& filter) {
     return dialog.selectedFiles().constFirst();
 }
 
+QString QtPrompts::pickFolder(const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(owner(), title, start);
+}
+
 std::optional<QColor> QtPrompts::pickColor(const QColor& initial) {
     const QColor c = QColorDialog::getColor(initial, owner());
     if (!c.isValid()) return std::nullopt;

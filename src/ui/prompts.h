@@ -24,6 +24,8 @@ public:
     // `filter` in the stored form "Description(*.ext)|*.ext|"; empty text on cancel.
     virtual QString openFile(const QString& title, const QString& filter) = 0;
     virtual QString saveFile(const QString& title, const QString& filter) = 0;
+    // A folder, starting from `start`; empty text on cancel.
+    virtual QString pickFolder(const QString& title, const QString& start) = 0;
     virtual std::optional<QColor> pickColor(const QColor& initial) = 0;
     virtual std::optional<QFont> pickFont(const QFont& initial) = 0;
     virtual void beep() = 0;
@@ -46,6 +48,7 @@ public:
                       MsgButtons buttons) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter) override;
+    QString pickFolder(const QString& title, const QString& start) override;
     std::optional<QColor> pickColor(const QColor& initial) override;
     std::optional<QFont> pickFont(const QFont& initial) override;
     void beep() override;

@@ -20,6 +20,11 @@ QString ScriptedPrompts::saveFile(const QString& title, const QString& filter) {
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
+QString ScriptedPrompts::pickFolder(const QString& title, const QString& start) {
+    asked.append({QStringLiteral("pickFolder"), start, title, MsgIcon::None, MsgButtons::Ok, {}});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
 std::optional<QColor> ScriptedPrompts::pickColor(const QColor&) {
     asked.append({QStringLiteral("pickColor"), {}, {}, MsgIcon::None, MsgButtons::Ok, {}});
     return colorAnswers.isEmpty() ? std::nullopt : colorAnswers.dequeue();

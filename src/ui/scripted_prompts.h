@@ -14,7 +14,7 @@ namespace folia {
 class ScriptedPrompts : public Prompts {
 public:
     struct Asked {
-        QString kind;  // "message", "openFile", "saveFile", "pickColor", "pickFont"
+        QString kind;  // "message", "openFile", "saveFile", "pickFolder", "pickColor", "pickFont"
         QString text;
         QString title;
         MsgIcon icon = MsgIcon::None;
@@ -33,6 +33,7 @@ public:
                       MsgButtons buttons) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter) override;
+    QString pickFolder(const QString& title, const QString& start) override;  // from fileAnswers
     std::optional<QColor> pickColor(const QColor& initial) override;
     std::optional<QFont> pickFont(const QFont& initial) override;
     void beep() override { ++beeps; }

@@ -62,6 +62,9 @@ QHash<QString, QAction*> actionsByName(const MainWindow& window) {
     return {{"newDatabase", a.newDatabase},
             {"openDatabase", a.openDatabase},
             {"backUpDatabase", a.backUpDatabase},
+            {"exportSelection", a.exportSelection},
+            {"print", a.print},
+            {"printPreview", a.printPreview},
             {"exit", a.exit},
             {"searchDocuments", a.searchDocuments},
             {"editDocument", a.editDocument},
@@ -192,18 +195,21 @@ void MainWindowTest::windowAndMenus_data() {
     QTest::newRow("Archivo") << "file"
                              << "mnuFile"
                              << "&Archivo"
-                             << QStringList{"newDatabase", "openDatabase", "backUpDatabase", "-",
-                                            "exit"};
+                             << QStringList{"newDatabase",     "openDatabase", "backUpDatabase",
+                                            "-",               "exportSelection", "print",
+                                            "printPreview",    "-",            "exit"};
     QTest::newRow("Menú de Grupo")
         << "groupMenu"
         << "mnuGroup"
         << "Menú de Grupo"
-        << QStringList{"newDocument", "-", "newGroup", "renameGroup", "deleteGroup"};
+        << QStringList{"newDocument", "-", "newGroup", "renameGroup", "deleteGroup", "-",
+                       "exportSelection"};
     QTest::newRow("Nota de Grupo")
         << "documentMenu"
         << "mnuNote"
         << "Nota de Grupo"
-        << QStringList{"editDocument", "newDocument", "deleteDocument", "-", "moveDocument"};
+        << QStringList{"editDocument", "newDocument", "deleteDocument", "-", "moveDocument",
+                       "exportSelection"};
     QTest::newRow("Acción") << "action"
                             << "mnuAction"
                             << "Acción" << QStringList{"searchDocuments", "documents", "groups"};
@@ -284,6 +290,21 @@ void MainWindowTest::entryCaptionsAndShortcuts_data() {
                                         << ""
                                         << ""
                                         << "" << true;
+    QTest::newRow("Exportar...") << "exportSelection"
+                                 << "Exportar..."
+                                 << ""
+                                 << ""
+                                 << "" << true;
+    QTest::newRow("Imprimir...") << "print"
+                                 << "Imprimir..."
+                                 << "Ctrl+P"
+                                 << ""
+                                 << "" << true;
+    QTest::newRow("Vista preliminar...") << "printPreview"
+                                         << "Vista preliminar..."
+                                         << ""
+                                         << ""
+                                         << "" << true;
     QTest::newRow("Salir") << "exit"
                            << "Salir"
                            << ""

@@ -52,6 +52,7 @@ private slots:
     void clearPasswordIsHashedOnFirstUse();
     void backupRepairCheck();
     void convertByExtension();
+    void exportWithoutDisplay();
     void longListsStream();
 
 private:
@@ -435,6 +436,45 @@ void FoliactlTest::convertByExtension() {
     r = run({"convert", dir_ + QStringLiteral("/no.rtf"), txt});
     QCOMPARE(r.code, 1);
     QCOMPARE(bytesOf(txt), QByteArray("Hola mundo\n"));  // the output stays as it was
+}
+
+// Export works on a protected file without a display, PDF included, writes only what it names,
+// and never replaces what is already there.
+void FoliactlTest::exportWithoutDisplay() {
+    const QString db = files_[QStringLiteral("{prot}")];
+    const QMap<QString, QString> pw{{"FOLIA_PASSWORD", "abc ñ"}};
+    const QString out = dir_ + QStringLiteral("/salida");
+    QVERIFY(QDir().mkpath(out));
+
+    Result r = run({"export", db, "--group", "2", "--format", "txt", "--out", out}, pw);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, out + QStringLiteral("/Casa\n"));
+    QCOMPARE(QDir(out + QStringLiteral("/Casa")).entryList(QDir::Files),
+             QStringList({QStringLiteral("Carta a O'Neil con _ y tab.txt"),
+                          QStringLiteral("Datos de INFORMÁTICA.txt")}));
+    QCOMPARE(bytesOf(out + QStringLiteral("/Casa/Datos de INFORMÁTICA.txt")), QByteArray("Hola mundo\n"));
+
+    r = run({"export", db, "--document", "1", "--format", "pdf", "--out", out}, pw);
+    QCOMPARE(r.code, 0);
+    QVERIFY(bytesOf(out + QStringLiteral("/Informe 2026.pdf")).startsWith("%PDF-"));
+
+    r = run({"export", db, "--format", "html", "--out", out}, pw);
+    QCOMPARE(r.code, 0);
+    QVERIFY(QFile::exists(out + QStringLiteral("/clave/index.html")));
+    QVERIFY(QFile::exists(out + QStringLiteral("/clave/Trabajo/Informe 2026.html")));
+
+    // The same group again: the folder exists, so nothing is written and the run fails.
+    const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    r = run({"export", db, "--group", "2", "--format", "txt", "--out", out}, pw);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("ya existe")), qPrintable(r.err));
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+
+    QCOMPARE(run({"export", db, "--format", "docx", "--out", out}, pw).code, 2);
+    QCOMPARE(run({"export", db, "--group", "1", "--document", "1", "--format", "txt", "--out", out}, pw).code, 2);
+    QCOMPARE(run({"export", db, "--group", "99", "--format", "txt", "--out", out}, pw).code, 1);
+    QCOMPARE(run({"export", db, "--format", "txt", "--out", dir_ + QStringLiteral("/no existe")}, pw).code, 1);
+    QCOMPARE(run({"export", db, "--format", "txt", "--out", out}).code, 4);  // no password
 }
 
 // A list longer than the output buffer comes out whole, in store order, and the same as the

@@ -93,8 +93,6 @@ private slots:
     void unreadableBodyIsReportedAndNotEdited();
     void listKeysAndDoubleClick();
     void rightClicksAskForTheirMenus();
-    void rtfBytes_data();
-    void rtfBytes();
 
     // Search
     void search_data();
@@ -890,20 +888,6 @@ void OrganizerTest::rightClicksAskForTheirMenus() {
     QTest::qWait(30);
     QCOMPARE(asked.size(), 3);
     QCOMPARE(win.list()->count(), 3);
-}
-
-void OrganizerTest::rtfBytes_data() {
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("7-bit as is") << "{\\rtf1 caf\\'e9}" << QByteArray("{\\rtf1 caf\\'e9}");
-    QTest::newRow("Latin-1 letter as its byte") << "{\\rtf1 é}" << QByteArray("{\\rtf1 \xe9}");
-    QTest::newRow("beyond one byte as \\u") << "{\\rtf1 €}" << QByteArray("{\\rtf1 \\u8364?}");
-}
-
-void OrganizerTest::rtfBytes() {
-    QFETCH(QString, body);
-    QFETCH(QByteArray, bytes);
-    QCOMPARE(folia::rtfBytes(body), bytes);
 }
 
 // ---- Search ------------------------------------------------------------------------------------

@@ -151,6 +151,71 @@ QByteArray emfWithDib(const QImage& image) {
     return b;
 }
 
+QByteArray wmfDrawing() {
+    QByteArray records;
+    auto record = [&](quint16 function, std::initializer_list<quint16> params) {
+        put32(records, static_cast<quint32>(3 + params.size()));
+        put16(records, function);
+        for (quint16 p : params) put16(records, p);
+    };
+    record(0x0103, {8});                     // META_SETMAPMODE MM_ANISOTROPIC
+    record(0x020B, {0, 0});                  // META_SETWINDOWORG
+    record(0x020C, {100, 200});              // META_SETWINDOWEXT: height, width
+    record(0x02FA, {5, 0, 0, 0, 0});         // META_CREATEPENINDIRECT: PS_NULL
+    record(0x012D, {0});                     // META_SELECTOBJECT
+    record(0x02FC, {0, 0x00FF, 0x0000, 0});  // META_CREATEBRUSHINDIRECT: solid red
+    record(0x012D, {1});
+    record(0x041B, {100, 100, 0, 0});        // META_RECTANGLE: bottom, right, top, left
+    record(0x02FC, {0, 0x0000, 0x00FF, 0});  // solid blue
+    record(0x012D, {2});
+    record(0x041B, {100, 200, 0, 100});
+    record(0x0000, {});  // META_EOF
+    QByteArray b;
+    put16(b, 1);
+    put16(b, 9);
+    put16(b, 0x0300);
+    put32(b, static_cast<quint32>(9 + records.size() / 2));
+    put16(b, 3);  // objects
+    put32(b, 8);  // largest record, in words
+    put16(b, 0);
+    b.append(records);
+    return b;
+}
+
+QByteArray emfDrawing() {
+    QByteArray records;
+    int count = 1;
+    auto record = [&](quint32 type, std::initializer_list<quint32> params) {
+        put32(records, type);
+        put32(records, static_cast<quint32>(8 + 4 * params.size()));
+        for (quint32 p : params) put32(records, p);
+        ++count;
+    };
+    record(39, {1, 0, 0x000000FF, 0});  // EMR_CREATEBRUSHINDIRECT: solid red
+    record(37, {1});                    // EMR_SELECTOBJECT
+    record(37, {0x80000008});           // the stock NULL_PEN
+    record(43, {0, 0, 100, 100});       // EMR_RECTANGLE
+    record(39, {2, 0, 0x00FF0000, 0});  // solid blue
+    record(37, {2});
+    record(43, {100, 0, 200, 100});
+    record(14, {0, 16, 20});  // EMR_EOF
+    QByteArray b;
+    put32(b, 1);  // EMR_HEADER
+    put32(b, 88);
+    for (quint32 v : {0u, 0u, 199u, 99u}) put32(b, v);     // bounds, pixels
+    for (quint32 v : {0u, 0u, 5291u, 2645u}) put32(b, v);  // frame, hundredths of a millimetre
+    put32(b, 0x464D4520);
+    put32(b, 0x10000);
+    put32(b, static_cast<quint32>(88 + records.size()));
+    put32(b, static_cast<quint32>(count));
+    put16(b, 3);
+    put16(b, 0);
+    for (int i = 0; i < 3; ++i) put32(b, 0);
+    for (quint32 v : {1024u, 768u, 271u, 203u}) put32(b, v);  // device: pixels, millimetres
+    b.append(records);
+    return b;
+}
+
 std::vector<FixtureCase> fixtureCases() {
     std::vector<FixtureCase> cases;
     auto row = [&](const char* name, const QByteArray& rtf, const QByteArray& expect) {
@@ -211,7 +276,15 @@ std::vector<FixtureCase> fixtureCases() {
         R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1 Courier;}}\f1\fs40\b\i uno\plain  dos\par})",
         R"({"text": "uno dos", "facts": [{"plain": " dos"}, {"font": "Arial", "text": " dos"}, {"size_pt": 12, "text": " dos"}]})");
     row("hidden text", R"({\rtf1\ansi vis{\v oculto}ible\par})", R"({"text": "visible"})");
-    row("htmlrtf", R"({\rtf1\ansi a{\htmlrtf b\htmlrtf0} c\par})", R"({"text": "a c"})");
+    // A mail program's RTF: the runs for RTF readers alone are read, the HTML tags are not.
+    row("htmlrtf runs are read",
+        R"({\rtf1\ansi\fromhtml1 a{\*\htmltag84 &reg;}\htmlrtf \'ae\htmlrtf0 b{\*\htmltag116 <br>}\htmlrtf \line\htmlrtf0 c\par})",
+        R"({"text": "a\u00aeb\u2028c"})");
+    // Only a "\*" first in its group marks a destination to skip.
+    row("star inside a group", R"({\rtf1\ansi{\f0 uno \*\cs7 dos}\par})", R"({"text": "uno dos"})");
+    row("star first in a group", R"({\rtf1\ansi a{\*\unknown b}c\par})", R"({"text": "ac"})");
+    // Single spacing written out as a multiple: read and written back alike (found by fuzzing).
+    row("single line spacing", R"({\rtf1\ansi\sl240\slmult1 uno\par})", R"({"text": "uno"})");
     row("line spacing", R"({\rtf1\ansi\sl276\slmult1 uno\par})",
         R"({"text": "uno", "facts": [{"line_height_percent": 115, "paragraph": 1}]})");
     row("distributed", R"({\rtf1\ansi\qd uno\par})",
@@ -259,8 +332,9 @@ std::vector<FixtureCase> fixtureCases() {
     row("unknown words and destinations",
         R"({\rtf1\ansi\foo123 texto {\*\bar ignorado}{\info{\title T}} visible\par})",
         R"({"text": "texto  visible"})");
-    row("header and footnote are no body text",
-        R"({\rtf1\ansi{\header cabecera}cuerpo{\footnote nota}\par})", R"({"text": "cuerpo"})");
+    row("header is no body text; a note follows the body",
+        R"({\rtf1\ansi{\header cabecera}cuerpo{\super *}{\footnote{\super *} nota}\par})",
+        R"({"text": "cuerpo*\n\n* nota"})");
     row("shape text",
         R"({\rtf1\ansi antes {\shp{\*\shpinst{\sp{\sn fillColor}{\sv 255}}{\shptxt dentro}}} despu\'e9s\par})",
         R"({"text": "antes dentro después"})");

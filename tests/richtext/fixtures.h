@@ -19,6 +19,9 @@ QByteArray dib(const QImage& image);
 QByteArray wmfWithDib(const QImage& image);
 // An enhanced metafile holding the bitmap in one StretchDIBits record.
 QByteArray emfWithDib(const QImage& image);
+// Metafiles that draw, 200 x 100 units: a red square on the left, a blue one on the right.
+QByteArray wmfDrawing();
+QByteArray emfDrawing();
 
 // Hand-written RTF with its expectations in the samples' form.
 struct FixtureCase {

@@ -529,6 +529,52 @@ private slots:
             << QByteArray(
                    "{\\rtf1{\\pict\\pngblip\\picwgoal999999999\\pichgoal5\\picscalex99999 00}}")
             << 1 << QString() << 1;
+        QTest::newRow("footnote word in the document's own group")
+            << QByteArray("{\\rtf1 a\\footnote b\\par}") << 1 << QStringLiteral("ab") << 0;
+        QTest::newRow("notes inside notes and headers")
+            << QByteArray(
+                   "{\\rtf1 a{\\footnote b{\\footnote c}{\\header d}\\chftn}e{\\header "
+                   "f{\\footnote g}\\chftn}\\par}")
+            << 1 << QStringLiteral("ae") << -1;
+        QTest::newRow("unclosed footnote")
+            << QByteArray("{\\rtf1 a\\chftn{\\footnote\\chftn b") << 1 << QStringLiteral("a1") << 1;
+        // A note number without its note must not take the next note's place (found by
+        // fuzzing).
+        QTest::newRow("note number without its note")
+            << QByteArray(
+                   "{\\rtf1 uno{\\super\\chftn}{\\footnotX x} dos{\\super\\chftn}"
+                   "{\\footnote\\ftnalt{\\super\\chftn} final.}\\par}")
+            << 1 << QStringLiteral("uno1") << 0;
+        // Found by fuzzing: a table inside a note is its paragraphs, read and written alike.
+        QTest::newRow("table inside a note")
+            << QByteArray(
+                   "{\\rtf1 a{\\super\\chftn}{\\footnote\\trowd\\cellx100\\cellx200"
+                   "\\pard\\intbl x\\cell y\\cell\\row}b\\par}")
+            << 1 << QStringLiteral("a1b") << 0;
+        // Found by fuzzing: a note number whose note never comes keeps its number when written.
+        QTest::newRow("note number before another note's")
+            << QByteArray("{\\rtf1 a{\\footnote{\\super\\chftn} uno} b{\\super\\chftn}\\par}") << 1
+            << QStringLiteral("a b2") << 0;
+        // Found by fuzzing: a note without a reference keeps its place among the notes.
+        QTest::newRow("note without a reference before one with")
+            << QByteArray(
+                   "{\\rtf1 {\\footnote{\\super\\chftn} uno}a{\\super\\chftn}"
+                   "{\\footnote{\\super\\chftn} dos}\\par}")
+            << 1 << QStringLiteral("a2") << 0;
+        // Found by fuzzing: an empty note keeps its number, and the notes after it theirs.
+        QTest::newRow("empty note") << QByteArray(
+                                           "{\\rtf1 a{\\super\\chftn}{\\footnote}b{\\super\\chftn}"
+                                           "{\\footnote{\\super\\chftn} dos}\\par}")
+                                    << 1 << QStringLiteral("a1b2") << 0;
+        // Found by fuzzing: notes numbered from another number or in letters stay so.
+        QTest::newRow("notes numbered from 3 in letters")
+            << QByteArray(
+                   "{\\rtf1\\ftnnalc\\ftnstart3 a{\\super\\chftn}{\\footnote{\\super"
+                   "\\chftn} uno}\\par}")
+            << 1 << QStringLiteral("ac") << 0;
+        QTest::newRow("a million note numbers")
+            << QByteArray("{\\rtf1 ") + QByteArray("\\chftn").repeated(1000000) + "}" << 1
+            << QString() << 0;
         QTest::newRow("100,000 paragraphs")
             << QByteArray("{\\rtf1 ") + QByteArray("\\par").repeated(100000) + "}" << 1 << QString()
             << 0;
@@ -663,7 +709,7 @@ private slots:
         // Read back, the HTML has the same picture at the same size.
         QTextDocument back;
         readHtml(html.toUtf8(), &back);
-        QCOMPARE(writeDocument(back, Format::Text), QByteArray("Hola rojo \npunto\n"));
+        QCOMPARE(writeDocument(back, Format::Text), QByteArray("Hola rojo \n\u2022 punto\n"));
         const QByteArray rtf = writeRtf(back);
         QVERIFY(rtf.contains("\\picwgoal480\\pichgoal240"));
         QVERIFY(rtf.contains(png.toHex().left(64)));

@@ -1,0 +1,230 @@
+#include "app/export_commands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QThread>
+
+#include "app/export_dialog.h"
+#include "export/store_export.h"
+#include "store/document_store.h"
+#include "ui/prompts.h"
+
+Q_LOGGING_CATEGORY(lcExportCommands, "folia.app.export")
+
+namespace folia {
+
+using exporting::ExportFormat;
+using exporting::ExportOutcome;
+using exporting::ExportScope;
+
+namespace {
+
+const QString kExportDone = QStringLiteral("Se ha exportado a %1");
+const QString kExportFailed = QStringLiteral("No se ha podido exportar.");
+
+QString withReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
+}
+
+}  // namespace
+
+ExportCommands::ExportCommands(DocumentStore& store, Prompts& prompts, QWidget* window)
+    : QObject(window), store_(store), prompts_(prompts), window_(window) {
+    lastFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (lastFolder_.isEmpty() || !QDir(lastFolder_).exists())
+        lastFolder_ = QDir::homePath();
+}
+
+ExportCommands::~ExportCommands() {
+    // Closing the window stops an export; the scratch folder goes with it.
+    cancelExport();
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+    }
+}
+
+void ExportCommands::exportSelection(qint32 groupId, qint32 documentId) {
+    if (worker_) {
+        if (progress_)
+            progress_->raise();
+        return;
+    }
+    ExportDialog dialog(documentId > 0, groupId > 0, lastFolder_,
+                        [this](const QString& start) {
+                            return prompts_.pickFolder(QStringLiteral("Exportar a la carpeta"), start);
+                        },
+                        window_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const ExportScope scope = dialog.scope();
+    lastFolder_ = dialog.folder();
+    startExport(scope, scope == ExportScope::Document ? documentId : groupId, dialog.format(),
+                dialog.folder());
+}
+
+void ExportCommands::startExport(ExportScope scope, qint32 id, ExportFormat format,
+                                 const QString& folder) {
+    QString error;
+    const auto job = exporting::planExport(store_, scope, id, format, folder, &error);
+    if (!job) {
+        prompts_.message(withReason(kExportFailed, error), kExportTitle, MsgIcon::Exclamation);
+        return;
+    }
+    const QString target = exporting::exportTarget(*job);
+    if (QFileInfo::exists(target)) {
+        prompts_.message(withReason(kExportFailed,
+                                    QStringLiteral("%1 ya existe.").arg(QDir::toNativeSeparators(target))),
+                         kExportTitle, MsgIcon::Exclamation);
+        return;
+    }
+    int total = 0;
+    for (const auto& g : job->groups)
+        total += int(g.documents.size());
+
+    progress_ = new QProgressDialog(QStringLiteral("Exportando..."), QStringLiteral("Cancelar"), 0,
+                                    total, window_);
+    progress_->setWindowTitle(kExportTitle);
+    progress_->setWindowModality(Qt::NonModal);  // the window stays usable meanwhile
+    progress_->setMinimumDuration(400);
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    connect(progress_, &QProgressDialog::canceled, this, &ExportCommands::cancelExport);
+
+    // The worker reads through a connection of its own: a connection serves one thread.
+    const QString path = store_.path();
+    auto cancel = cancel_;
+    QPointer<ExportCommands> self(this);
+    worker_ = QThread::create([job = *job, path, cancel, self] {
+        ExportOutcome outcome;
+        DocumentStore reader;
+        if (const StoreResult<> opened = reader.open(path, DocumentStore::ReadPattern::SinglePass);
+            !opened) {
+            outcome.error = opened.error();
+        } else {
+            outcome = exporting::runExport(job, exporting::storeBodyReader(reader),
+                                           [&](int done, int) {
+                                               if (self)
+                                                   QMetaObject::invokeMethod(
+                                                       self.data(),
+                                                       [self, done] {
+                                                           if (self && self->progress_)
+                                                               self->progress_->setValue(done);
+                                                       },
+                                                       Qt::QueuedConnection);
+                                               return !cancel->load();
+                                           });
+        }
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(), [self, outcome] { if (self) self->finishExport(outcome); },
+                Qt::QueuedConnection);
+    });
+    worker_->start();
+}
+
+void ExportCommands::finishExport(const ExportOutcome& outcome) {
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+    }
+    if (progress_) {
+        progress_->close();
+        progress_->deleteLater();
+    }
+    if (!outcome.ok && !outcome.cancelled) {
+        qCWarning(lcExportCommands) << "export failed:" << outcome.error;
+        prompts_.message(withReason(kExportFailed, outcome.error), kExportTitle,
+                         MsgIcon::Exclamation);
+    } else if (outcome.ok) {
+        prompts_.message(kExportDone.arg(QDir::toNativeSeparators(outcome.target)), kExportTitle,
+                         MsgIcon::Information);
+    }
+    emit exportFinished(outcome);
+}
+
+void ExportCommands::cancelExport() {
+    if (cancel_)
+        cancel_->store(true);
+}
+
+void ExportCommands::waitForExport() {
+    while (worker_) {
+        worker_->wait(50);
+        QCoreApplication::sendPostedEvents(this);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+QList<exporting::ExportDocument> ExportCommands::documentsToPrint(qint32 groupId, qint32 documentId,
+                                                                 bool selectionOnly,
+                                                                 QString* error) {
+    const ExportScope scope = selectionOnly && documentId > 0 ? ExportScope::Document
+                              : groupId > 0                   ? ExportScope::Group
+                                                              : ExportScope::File;
+    const auto job = exporting::planExport(store_, scope, scope == ExportScope::Document ? documentId : groupId,
+                                           ExportFormat::Pdf, QString(), error);
+    QList<exporting::ExportDocument> documents;
+    if (job)
+        for (const auto& g : job->groups)
+            documents += g.documents;
+    return documents;
+}
+
+void ExportCommands::paint(QPrinter* printer, const QList<exporting::ExportDocument>& documents) {
+    const auto run = exporting::paintDocuments(printer, documents, exporting::storeBodyReader(store_));
+    if (!run.error.isEmpty())
+        prompts_.message(withReason(QStringLiteral("No se ha podido imprimir."), run.error),
+                         kPrintTitle, MsgIcon::Exclamation);
+}
+
+void ExportCommands::print(qint32 groupId, qint32 documentId) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(exporting::pageSizeForLocale(QLocale())));
+    QPrintDialog dialog(&printer, window_);
+    dialog.setWindowTitle(kPrintTitle);
+    if (documentId > 0) {
+        dialog.setOption(QAbstractPrintDialog::PrintSelection);
+        printer.setPrintRange(QPrinter::Selection);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    const auto documents =
+        documentsToPrint(groupId, documentId, printer.printRange() == QPrinter::Selection, &error);
+    if (documents.isEmpty()) {
+        prompts_.message(withReason(QStringLiteral("No hay nada que imprimir."), error), kPrintTitle,
+                         MsgIcon::Exclamation);
+        return;
+    }
+    paint(&printer, documents);
+}
+
+void ExportCommands::printPreview(qint32 groupId, qint32 documentId) {
+    QString error;
+    const auto documents = documentsToPrint(groupId, documentId, true, &error);
+    if (documents.isEmpty()) {
+        prompts_.message(withReason(QStringLiteral("No hay nada que imprimir."), error), kPrintTitle,
+                         MsgIcon::Exclamation);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(exporting::pageSizeForLocale(QLocale())));
+    QPrintPreviewDialog preview(&printer, window_);
+    preview.setWindowTitle(QStringLiteral("Vista preliminar"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, &documents](QPrinter* p) { paint(p, documents); });
+    preview.exec();
+}
+
+}  // namespace folia

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "export/exporter.h"
+
+class QPrinter;
+class QProgressDialog;
+class QThread;
+class QWidget;
+
+namespace folia {
+
+class DocumentStore;
+class Prompts;
+
+// Archivo > Exportar..., Imprimir... and Vista preliminar...: the selected document, its group
+// or the whole file. An export runs on its own thread with its own connection to the file, so
+// the window stays usable; its progress dialog can cancel it.
+class ExportCommands : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString kExportTitle = QStringLiteral("Exportar");
+    static inline const QString kPrintTitle = QStringLiteral("Imprimir");
+
+    ExportCommands(DocumentStore& store, Prompts& prompts, QWidget* window);
+    ~ExportCommands() override;
+
+    // `groupId` 0 for the file's root, `documentId` 0 when no document is selected.
+    void exportSelection(qint32 groupId, qint32 documentId);
+    // Prints the selected document, or the whole group when none is (or when the print dialog
+    // asks for all pages instead of the selection).
+    void print(qint32 groupId, qint32 documentId);
+    void printPreview(qint32 groupId, qint32 documentId);
+
+    // Runs an export as the dialog's answers would; for the dialog and for tests.
+    void startExport(exporting::ExportScope scope, qint32 id, exporting::ExportFormat format,
+                     const QString& folder);
+    bool exportRunning() const { return worker_ != nullptr; }
+    // Waits for a running export (tests; the window's closing cancels first).
+    void waitForExport();
+    void cancelExport();
+
+signals:
+    void exportFinished(const exporting::ExportOutcome& outcome);
+
+private:
+    QList<exporting::ExportDocument> documentsToPrint(qint32 groupId, qint32 documentId,
+                                                      bool selectionOnly, QString* error);
+    void paint(QPrinter* printer, const QList<exporting::ExportDocument>& documents);
+    void finishExport(const exporting::ExportOutcome& outcome);
+
+    DocumentStore& store_;
+    Prompts& prompts_;
+    QWidget* window_;
+    QString lastFolder_;
+    QThread* worker_ = nullptr;
+    QPointer<QProgressDialog> progress_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+};
+
+}  // namespace folia
