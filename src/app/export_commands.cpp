@@ -30,10 +30,6 @@ namespace {
 const QString kExportDone = QStringLiteral("Se ha exportado a %1");
 const QString kExportFailed = QStringLiteral("No se ha podido exportar.");
 
-QString withReason(const QString& text, const QString& reason) {
-    return reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason;
-}
-
 }  // namespace
 
 ExportCommands::ExportCommands(DocumentStore& store, Prompts& prompts, QWidget* window)

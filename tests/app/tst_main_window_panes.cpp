@@ -174,7 +174,7 @@ void MainWindowPanesTest::popupMenusShareTheActions() {
     QCOMPARE(name, QStringLiteral("mnuGroup"));
     QCOMPARE(win.selectedNode(), QStringLiteral("Viajes"));
     QCOMPARE(states, (QStringList{"Nuevo Documento", "-", "Nuevo Grupo", "Renombrar\tF2",
-                                  "&Eliminar\tDel"}));
+                                  "&Eliminar\tDel", "-", "Exportar..."}));
     QCOMPARE(win.w->itemCountLabel()->text(), QStringLiteral("1 Documento(s)"));
     // The keys show in the pop-up menu only.
     QTRY_VERIFY(a.renameGroup->shortcut().isEmpty());
@@ -191,7 +191,8 @@ void MainWindowPanesTest::popupMenusShareTheActions() {
     QCOMPARE(name, QStringLiteral("mnuNote"));
     QCOMPARE(win.w->organizer()->currentDocument().title, QStringLiteral("Roma"));
     QCOMPARE(states,
-             (QStringList{"Editar\tCtrl+O", "Nuevo Documento", "Eliminar\tCtrl+D", "-", "Mover"}));
+             (QStringList{"Editar\tCtrl+O", "Nuevo Documento", "Eliminar\tCtrl+D", "-", "Mover",
+                          "Exportar..."}));
 
     // An empty list: only "Nuevo Documento" stays on.
     win.clickNode(4);
@@ -202,7 +203,8 @@ void MainWindowPanesTest::popupMenusShareTheActions() {
     QTest::mouseClick(win.list()->reportView()->viewport(), Qt::RightButton, {}, QPoint(30, 30));
     QVERIFY(empty.seen());
     QCOMPARE(states, (QStringList{"Editar\tCtrl+O (off)", "Nuevo Documento",
-                                  "Eliminar\tCtrl+D (off)", "-", "Mover (off)"}));
+                                  "Eliminar\tCtrl+D (off)", "-", "Mover (off)",
+                                  "Exportar..."}));
 
     // With the root selected the list's menu still adds to the current group, while the
     // toolbar button stays off; once the menu is gone, the button's state is back.
