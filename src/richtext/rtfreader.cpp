@@ -105,7 +105,8 @@ struct ParaProps {
     int align = 0;  // 0 left, 1 centre, 2 right, 3 justify
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0;
     int sl = 0;
-    int ls = 0, ilvl = 0;
+    int ls = 0;  // the paragraph's \lsN plus one; 0: in no list
+    int ilvl = 0;
     int pn = 0;    // 1-based index of a WordPad numbering definition
     int tabs = 0;  // 1-based index of a tab-stop list; -1: the stops being gathered
     int outline = -1;
@@ -479,7 +480,7 @@ private:
     ListDef pendingList_;
     int pendingListId_ = 0;
     QHash<int, int> overrides_;  // \ls -> \listid
-    int overrideListId_ = 0, overrideLs_ = 0;
+    int overrideListId_ = 0, overrideLs_ = -1;  // -1: the override gave no \ls
     std::vector<PnDef> pns_;
     std::vector<std::vector<QTextOption::Tab>> tabLists_;
     QHash<QByteArray, int> tabListIndex_;  // identical tab lists share one entry
@@ -685,9 +686,10 @@ void Reader::finishGroup(Group& closing) {
             g_.para.pn = closing.para.pn;
             break;
         case Owns::ListOverride:
-            if (overrideLs_ > 0 && overrideListId_ != 0)
+            if (overrideLs_ >= 0 && overrideListId_ != 0)
                 overrides_.insert(overrideLs_, overrideListId_);
-            overrideLs_ = overrideListId_ = 0;
+            overrideLs_ = -1;
+            overrideListId_ = 0;
             break;
         case Owns::FontEntry:
             commitFont();
@@ -907,7 +909,8 @@ bool Reader::listOverride(int, Param) {
     if (g_.dest != Dest::ListOverrideTable) return false;
     beginDest(Dest::ListOverride);
     g_.owns = Owns::ListOverride;
-    overrideLs_ = overrideListId_ = 0;
+    overrideLs_ = -1;
+    overrideListId_ = 0;
     return true;
 }
 
@@ -1118,7 +1121,11 @@ bool Reader::listOverrideNumber(int, Param p) {
     if (g_.dest == Dest::ListOverride)
         overrideLs_ = p.value;
     else if (g_.dest == Dest::Body)
-        g_.para.ls = p.value;
+        // Word numbers its list overrides from 1 and writes \ls0 for "no list"; other writers
+        // number them from 0, and then \ls0 is a list like any other.
+        g_.para.ls = (p.value > 0 || (p.value == 0 && overrides_.contains(0)))
+                         ? std::min(p.value, 0xFFFF) + 1
+                         : 0;
     return true;
 }
 
@@ -2337,7 +2344,7 @@ QTextBlockFormat Reader::blockFormat(const ParaProps& p, int listLevel) const {
 bool Reader::listShapeOf(const ParaProps& p, ListShape* shape, int* level) const {
     *level = 0;
     if (p.ls > 0) {
-        const auto def = lists_.constFind(overrides_.value(p.ls, 0));
+        const auto def = lists_.constFind(overrides_.value(p.ls - 1, 0));
         if (def != lists_.constEnd() && !def->levels.empty()) {
             const LevelDef& ld = def->levels[std::min<std::size_t>(p.ilvl, def->levels.size() - 1)];
             *shape = listShapeFor(ld.nfc, ld.text, p.ilvl, ld.start);

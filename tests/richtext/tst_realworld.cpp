@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -288,6 +290,16 @@ private slots:
                    "{\\listoverride\\listid7\\ls3}}\\pard\\ls3\\ilvl0 uno\\par"
                    "\\pard\\ls3\\ilvl1 x\\par\\pard\\ls3\\ilvl1 y\\par\\pard\\ls3\\ilvl0 dos\\par}")
             << QStringLiteral("a) uno\ni. x\nii. y\nb) dos");
+        // Word's \ls0 is "no list"; a writer that numbers its overrides from 0 means its first.
+        QTest::newRow("overrides numbered from 0")
+            << QByteArray(
+                   "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1"
+                   "{\\leveltext\\'02\\'00.;}}\\listid1}}{\\*\\listoverridetable"
+                   "{\\listoverride\\listid1\\ls0}}\\pard\\ls0\\ilvl0 uno\\par"
+                   "\\pard\\ls0\\ilvl0 dos\\par\\pard fin\\par}")
+            << QStringLiteral("1. uno\n2. dos\nfin");
+        QTest::newRow("\\ls0 without such an override is no list")
+            << QByteArray("{\\rtf1\\pard\\ls0 uno\\par}") << QStringLiteral("uno");
     }
     void labels() {
         QFETCH(QByteArray, rtf);
@@ -518,6 +530,48 @@ private slots:
         QTextDocument back;
         QVERIFY(readRtf(writeRtf(doc), &back).ok);
         QCOMPARE(toPlainText(back), toPlainText(doc));
+
+        // Nothing of what LibreOffice reads is lost: its words are found in our text, which
+        // also holds the page headers, footers, notes and text boxes that its text leaves out.
+        const QFileInfo info(path);
+        QFile ref(info.dir().filePath(QStringLiteral("ref/") + info.completeBaseName() +
+                                      QStringLiteral(".txt")));
+        if (!ref.open(QIODevice::ReadOnly)) return;
+        const QStringList wanted = words(QString::fromUtf8(ref.readAll()));
+        QHash<QString, int> ours;
+        for (const QString& w : words(toPlainText(doc))) ++ours[w];
+        int found = 0;
+        QStringList missing;
+        for (const QString& w : wanted) {
+            if (ours.value(w) > 0) {
+                --ours[w];
+                ++found;
+            } else if (missing.size() < 10) {
+                missing << w;
+            }
+        }
+        if (wanted.isEmpty()) return;
+        // Known differences, each read by hand.
+        QEXPECT_FAIL("rtfpipe_phprtflite_footnotes.rtf",
+                     "LibreOffice numbers these notes 0; we number them 3 and 4", Continue);
+        QEXPECT_FAIL("rtfpipe_rtf2xml_outline_list.rtf",
+                     "one item's label: LibreOffice reads \"5.\", we read the level's \"b.\"",
+                     Continue);
+        QEXPECT_FAIL("rtfde_encapsulated_example.rtf",
+                     "the mail's list is an HTML <ol>: its label \"1.\" is only in the runs for RTF readers", Continue);
+        const double share = double(found) / double(wanted.size());
+        QVERIFY2(share >= 0.99, qPrintable(QStringLiteral("%1 of LibreOffice's words found; missing: %2")
+                                               .arg(share, 0, 'f', 4)
+                                               .arg(missing.join(u' '))));
+    }
+
+private:
+    // Runs of letters and digits, case folded.
+    static QStringList words(const QString& text) {
+        static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
+        QStringList out;
+        for (auto it = word.globalMatch(text); it.hasNext();) out << it.next().captured().toCaseFolded();
+        return out;
     }
 };
 
