@@ -40,6 +40,7 @@ _foliactl() {
     local options=""
     case $command in
         list) options="--group" ;;
+        search) options="--content" ;;
         show) options="--format" ;;
         add) options="--group --title --priority --icon --color --body" ;;
         export) options="--group --document --format --out" ;;

@@ -1,6 +1,6 @@
 // folia_gen_db OUT [--groups N] [--documents N] [--large N] [--seed N]
 // Writes a realistic database file for benchmarks and manual tests.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <cstdio>
@@ -8,7 +8,10 @@
 #include "generator.h"
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Every document added goes into the full-text index, read by the RTF reader: it needs
+    // fonts, not a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     folia::bench::GeneratorOptions o;
     QString out;

@@ -2,6 +2,7 @@
 
 #include "app/logging.h"
 #include "app/password_dialogs.h"
+#include "app/upgrade_progress.h"
 #include "organizer/organizer.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
@@ -59,7 +60,10 @@ void FileCommands::openDatabase() {
     const QString path = prompts_.openFile(QStringLiteral("Abrir Base de Datos"), kFilter);
     if (!path.isEmpty()) {
         store.close();
-        if (const StoreResult<> opened = store.open(path); opened) {
+        UpgradeProgressDialog progress(owner_);
+        if (const StoreResult<> opened =
+                store.open(path, DocumentStore::ReadPattern::Repeated, progress.callback());
+            opened) {
             // A file whose password cannot even be read is not one of ours: it
             // counts as a failed open and the window keeps what it showed.
             const StoreResult<QString> password = store.password();

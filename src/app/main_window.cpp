@@ -16,6 +16,7 @@
 #include "app/export_commands.h"
 #include "app/logging.h"
 #include "app/password_dialogs.h"
+#include "app/upgrade_progress.h"
 #include "appearance/options_dialog.h"
 #include "appearance/pictures.h"
 #include "appearance/theme.h"
@@ -171,6 +172,7 @@ void MainWindow::setupDocumentActions() {
     MainWindowActions& a = actions_;
     a.searchDocuments =
         newAction(QStringLiteral("buscardoc"), QStringLiteral("Buscar Documentos..."));
+    a.searchDocuments->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     a.editDocument = newAction(QStringLiteral("mnuEdit1"), QStringLiteral("Editar"));
     a.newDocument = newAction(QStringLiteral("mnuNewNote1"), QStringLiteral("Nuevo Documento"));
     a.deleteDocument = newAction(QStringLiteral("mnuDelete2"), QStringLiteral("Eliminar"));
@@ -660,7 +662,10 @@ bool MainWindow::load(const QStringList& commandLine) {
     }
 
     startupAttributes_.capture(databasePath);
-    if (const StoreResult<> opened = store.open(databasePath); opened) {
+    UpgradeProgressDialog progress(this);
+    if (const StoreResult<> opened =
+            store.open(databasePath, DocumentStore::ReadPattern::Repeated, progress.callback());
+        opened) {
         // The prompt of a protected file shows over the window.
         const StoreResult<QString> password = store.password();
         state_.storedPassword = password.value();

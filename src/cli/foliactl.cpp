@@ -19,6 +19,7 @@
 #include "richtext/rtf.h"
 #include "store/document_rules.h"
 #include "store/document_store.h"
+#include "store/full_text.h"
 #include "store/password_hash.h"
 
 Q_LOGGING_CATEGORY(lcCli, "folia.cli")
@@ -153,6 +154,9 @@ struct Args {
     bool help = false;
 };
 
+// Options that are only present or absent.
+const QStringList kFlagOptions{QStringLiteral("--content")};
+
 std::optional<Args> parseArgs(const QStringList& raw, const QStringList& valueOptions,
                               QString* error) {
     Args a;
@@ -183,7 +187,12 @@ std::optional<Args> parseArgs(const QStringList& raw, const QStringList& valueOp
             *error = QStringLiteral("opción desconocida: %1").arg(name);
             return std::nullopt;
         }
-        if (!hasValue) {
+        if (kFlagOptions.contains(name)) {  // on or off, no value
+            if (hasValue) {
+                *error = QStringLiteral("%1 no lleva valor").arg(name);
+                return std::nullopt;
+            }
+        } else if (!hasValue) {
             if (i + 1 >= raw.size()) {
                 *error = QStringLiteral("falta el valor de %1").arg(name);
                 return std::nullopt;
@@ -313,9 +322,27 @@ int cmdList(Io& io, const Args& a) {
 int cmdSearch(Io& io, const Args& a) {
     DocumentStore db;
     if (int rc = openDatabase(io, db, a.positional[0])) return rc;
-    return writeRows(io, [&](const DocumentStore::NoteVisitor& visit) {
-        return db.visitSearchResults(a.positional[1], visit);
-    });
+    if (!a.options.contains(QStringLiteral("--content")))
+        return writeRows(io, [&](const DocumentStore::NoteVisitor& visit) {
+            return db.visitSearchResults(a.positional[1], visit);
+        });
+    // Best matches first, each with a piece of its text around the first hit.
+    const QList<fulltext::QueryTerm> terms = fulltext::parseQuery(a.positional[1]);
+    RowWriter out(io.out);
+    const StoreResult<> r =
+        db.visitContentResults(a.positional[1], [&](const NoteRowView& row, QUtf8StringView text) {
+            out.note(row);
+            const QString body = text.toString();
+            const QByteArray piece = fulltext::excerpt(
+                fulltext::findMatches(body, terms).isEmpty() ? row.title.toString() : body, terms)
+                .toUtf8();
+            out.field(QUtf8StringView(piece));
+            return out.endRow();
+        });
+    if (!out.flush() || out.failed())
+        return fail(io, kFailed, QStringLiteral("no se puede escribir la salida."));
+    if (!r) return fail(io, kFailed, r.error());
+    return kOk;
 }
 
 int cmdShow(Io& io, const Args& a) {
@@ -663,7 +690,7 @@ const QList<CommandSpec>& commands() {
         {"create", 1, {}, cmdCreate, "create ARCHIVO"},
         {"groups", 1, {}, cmdGroups, "groups ARCHIVO"},
         {"list", 1, {QStringLiteral("--group")}, cmdList, "list ARCHIVO [--group ID]"},
-        {"search", 2, {}, cmdSearch, "search ARCHIVO TEXTO"},
+        {"search", 2, {QStringLiteral("--content")}, cmdSearch, "search ARCHIVO TEXTO [--content]"},
         {"show",
          2,
          {QStringLiteral("--format")},
@@ -719,6 +746,12 @@ QString usage() {
         "                              color, ID del grupo\n"
         "  search ARCHIVO TEXTO        documentos cuyo título contiene TEXTO (sin distinguir\n"
         "                              mayúsculas); mismas columnas que list\n"
+        "  search ARCHIVO TEXTO --content\n"
+        "                              documentos con todas las palabras de TEXTO en el título\n"
+        "                              o en el contenido (sin distinguir mayúsculas ni acentos,\n"
+        "                              por el comienzo de cada palabra, \"frases\" entre\n"
+        "                              comillas), los mejores primero; columnas de list y un\n"
+        "                              fragmento del texto\n"
         "  show ARCHIVO ID [--format rtf|html|txt]\n"
         "                              muestra el cuerpo de un documento (RTF por defecto)\n"
         "  add-group ARCHIVO NOMBRE    añade un grupo y escribe su ID\n"
@@ -756,8 +789,11 @@ QString usage() {
 }
 
 bool needsRichText(const char* command) {
+    // Opening a file may bring it up to date, which reads every body into the full-text
+    // index, and every change of a document keeps that index: any command on a file may read
+    // RTF.
     const std::string_view name = command ? command : "";
-    return name == "show" || name == "add" || name == "convert" || name == "export";
+    return !name.empty() && name != "--help" && name != "-h" && name != "help";
 }
 
 int run(const QStringList& args, Io& io) {

@@ -245,6 +245,7 @@ void Organizer::loadDocuments(qint32 groupId) {
     if (!list) return;
     // Rows come in the store's order; a previous sort does not carry over (the arrow stays).
     list->model()->clear();
+    shownTerms_.clear();
     StoreResult<QList<NoteRecord>> rows = state_.store.documents(groupId);
     const bool ok = rows.ok();
     const QString why = rows.error();
@@ -301,6 +302,7 @@ void Organizer::rowClicked(int row) {
     bodyReadError_ = body.error();
     if (body) {
         folia::showDocumentBody(views_.preview, doc.body);
+        if (!shownTerms_.isEmpty()) highlightMatches(views_.preview, shownTerms_);
     } else {
         qCWarning(lcOrganizer) << "body of document" << r.id << "not read:" << bodyReadError_;
         if (views_.preview)
@@ -350,11 +352,14 @@ void Organizer::setDocumentIcons(const QList<QIcon>& icons) {
     if (views_.documentList) views_.documentList->model()->setIcons(icons);
 }
 
-void Organizer::showSearchResults(const QString& text) {
+void Organizer::showSearchResults(const QString& text, bool inContent) {
     DocumentList* list = views_.documentList;
     if (!list) return;
     list->model()->clear();
-    StoreResult<QList<NoteRecord>> found = state_.store.searchDocuments(text);
+    shownTerms_ = inContent ? fulltext::parseQuery(text) : QList<fulltext::QueryTerm>();
+    StoreResult<QList<NoteRecord>> found = shownTerms_.isEmpty()
+                                               ? state_.store.searchDocuments(text)
+                                               : state_.store.searchContent(text);
     const bool ok = found.ok();
     const QString why = found.error();
     list->model()->setRecords(std::move(found).value());
@@ -532,8 +537,16 @@ void Organizer::renameGroup() {
 }
 
 void Organizer::searchDocuments() {
-    if (const std::optional<QString> text = SearchDialog::ask(views_.dialogOwner))
-        showSearchResults(*text);
+    const std::optional<SearchRequest> asked =
+        SearchDialog::ask(views_.dialogOwner, state_.settings.searchContent == 1);
+    if (!asked) return;
+    // The check box is remembered as it was when searching.
+    const qint16 remembered = asked->inContent ? 1 : 0;
+    if (state_.settings.searchContent != remembered) {
+        state_.settings.searchContent = remembered;
+        saveSetting(QStringLiteral("SearchContent"), QString::number(remembered));
+    }
+    showSearchResults(asked->text, asked->inContent);
 }
 
 // ---- For the window and its file commands -------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "store/full_text.h"
 #include "store/records.h"
 
 class QLabel;
@@ -105,8 +106,10 @@ public:
     // A click on the header of `column` (1-based): flips the order and sorts by it.
     void sortByColumn(int column);
     void setListLayout(int value);  // 0 icons, 3 report
-    // Shows the documents of every group whose title contains `text` in place of the rows.
-    void showSearchResults(const QString& text);
+    // Shows the documents of every group whose title contains `text` in place of the rows;
+    // `inContent`: those holding its words in title or text, best first, and the preview
+    // marks the words in each one selected. Text without any word searches the titles.
+    void showSearchResults(const QString& text, bool inContent = false);
     // The selected document's values, with its body; kept until the next row is selected.
     const DocumentValues& currentDocument() const { return currentDocument_; }
 
@@ -166,6 +169,8 @@ private:
     DocumentValues currentDocument_;
     std::optional<qint32> nodeColor_;
     QList<QIcon> treeImages_;
+    // The words of the content search whose results the list shows; none otherwise.
+    QList<fulltext::QueryTerm> shownTerms_;
     // Why the selected document's body could not be read; empty when it was.
     QString bodyReadError_;
 };

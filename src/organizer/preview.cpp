@@ -1,6 +1,8 @@
 #include "organizer/preview.h"
 
 #include <QLabel>
+#include <QPalette>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -24,6 +26,32 @@ void showDocumentBody(QTextEdit* preview, const QString& body) {
     const bool ours = old && old->parent() == preview;
     preview->setDocument(doc);
     if (ours) old->deleteLater();
+}
+
+void highlightMatches(QTextEdit* preview, const QList<fulltext::QueryTerm>& terms) {
+    if (!preview) return;
+    QList<QTextEdit::ExtraSelection> marks;
+    QTextDocument* doc = preview->document();
+    // The raw text has one character for every position of the document (a paragraph end
+    // too), so a match's place in it is its place in the document.
+    const QString text = doc->toRawText();
+    QTextCharFormat marked;
+    marked.setBackground(QColor(255, 230, 0));
+    marked.setForeground(Qt::black);
+    for (const fulltext::TextMatch& m : fulltext::findMatches(text, terms)) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(doc);
+        mark.cursor.setPosition(int(m.start));
+        mark.cursor.setPosition(int(m.start + m.length), QTextCursor::KeepAnchor);
+        mark.format = marked;
+        marks.append(mark);
+    }
+    preview->setExtraSelections(marks);
+    if (marks.isEmpty()) return;
+    QTextCursor first(doc);
+    first.setPosition(marks.first().cursor.selectionStart());
+    preview->setTextCursor(first);
+    preview->ensureCursorVisible();
 }
 
 void showDocumentCount(QLabel* label, int rows) {

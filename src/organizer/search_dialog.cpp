@@ -1,5 +1,6 @@
 #include "organizer/search_dialog.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,15 +36,26 @@ SearchDialog::SearchDialog(QWidget* parent)
     closeButton_ = new QPushButton(QStringLiteral("Cerrar"), this);
     closeButton_->setObjectName(QStringLiteral("Command2"));
     closeButton_->setGeometry(twipsRect(4560, 840, 975, 375));
+    contentBox_ = new QCheckBox(QStringLiteral("Buscar también en el contenido"), this);
+    contentBox_->setObjectName(QStringLiteral("chkContenido"));
+    contentBox_->setAccessibleName(contentBox_->text());
+    contentBox_->setGeometry(twipsRect(120, 885, 3300, 285));
+    contentBox_->resize(std::max(contentBox_->width(), contentBox_->sizeHint().width()),
+                        contentBox_->height());
     connect(searchButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     textEdit_->setFocus();
 }
 
-std::optional<QString> SearchDialog::ask(QWidget* parent) {
+std::optional<SearchRequest> SearchDialog::ask(QWidget* parent, bool inContent) {
     SearchDialog dialog(parent);
+    dialog.contentBox_->setChecked(inContent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.text();
+    return SearchRequest{dialog.text(), dialog.inContent()};
+}
+
+bool SearchDialog::inContent() const {
+    return contentBox_->isChecked();
 }
 
 QString SearchDialog::text() const {

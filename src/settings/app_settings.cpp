@@ -88,6 +88,7 @@ Settings loadSettings(QSettings& store) {
     s.groupFont = text("GroupFont", s.groupFont);
     s.listFont = text("RecordFont", s.listFont);
     s.theme = number("Skin", s.theme);
+    s.searchContent = number("SearchContent", s.searchContent);
     s.enginePassword = text("EnginePassword", s.enginePassword);
     store.endGroup();
     return s;

@@ -26,6 +26,7 @@ struct Settings {
     QString groupFont = QStringLiteral("Arial,8,0,0,0,0,0");  // GroupFont, with a node colour
     QString listFont = QStringLiteral("Arial,8,0,0,0,0");     // RecordFont
     qint16 theme = 0;                                         // Skin
+    qint16 searchContent = 0;  // SearchContent: 1 searches the documents' text as well as titles
     // EnginePassword: read and kept for compatibility; the database engine has no file password.
     QString enginePassword = QStringLiteral("9AE1F7");
 };

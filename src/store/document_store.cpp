@@ -27,8 +27,11 @@
 
 #include "store/document_rules.h"
 #include "store/document_store_testing.h"
+#include "store/engine_error.h"
+#include "store/full_text.h"
 #include "store/password_hash.h"
 #include "store/schema.h"
+#include "store/schema_upgrade.h"
 #include "store/sql_functions.h"
 #include "store/statements.h"
 
@@ -56,7 +59,8 @@ struct Failure {
     throw Failure{{kind, message}};
 }
 
-// The engine's last error in the user's words where it has a common cause.
+}  // namespace
+
 StoreError engineError(sqlite3* db) {
     const QString detail = QString::fromUtf8(sqlite3_errmsg(db));
     switch (sqlite3_errcode(db) & 0xFF) {
@@ -79,6 +83,8 @@ StoreError engineError(sqlite3* db) {
             return {Kind::Failed, detail};
     }
 }
+
+namespace {
 
 [[noreturn]] void raiseEngine(sqlite3* db) {
     throw Failure{engineError(db)};
@@ -202,6 +208,11 @@ private:
     sqlite3* db_;
     sqlite3_stmt* s_;
 };
+
+// A failed result of a helper outside this file, thrown as this file's failures are.
+void raiseIfFailed(const StoreResult<>& result) {
+    if (!result) raise(*result.errorKind(), result.error());
+}
 
 void execOrThrow(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) raiseEngine(db);
@@ -522,6 +533,25 @@ struct DocumentStore::Private {
         if (q.row()) raise(Kind::NameTaken, QStringLiteral("El grupo «%1» ya existe.").arg(name));
     }
 
+    // The text the full-text index keeps for a body.
+    QString indexedText(const QString& body) {
+        StoreResult<QString> text = fulltext::indexedBodyText(body);
+        if (!text) raise(*text.errorKind(), text.error());
+        return *std::move(text);
+    }
+    void indexText(qint32 documentId, const QString& title, const QString& text) {
+        Use q = use(sql::kInsertNoteText);
+        q.integer(1, documentId);
+        q.text(2, title);
+        q.text(3, text);
+        q.run();
+    }
+    void unindexText(qint32 documentId) {
+        Use q = use(sql::kDeleteNoteText);
+        q.integer(1, documentId);
+        q.run();
+    }
+
     // Test seam: lets a test make an operation fail at a named step.
     void step(const char* name) const {
         if (faultHook && faultHook(name))
@@ -640,9 +670,10 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
                         "PRAGMA synchronous = FULL;");
             const QByteArray script =
                 "BEGIN; PRAGMA application_id = " + QByteArray::number(kApplicationId) +
-                "; PRAGMA user_version = " + QByteArray::number(kSchemaVersion) + ";\n" +
-                schema::createStatements() + "COMMIT;";
+                "; PRAGMA user_version = 1;\n" + schema::createStatements() + "COMMIT;";
             execOrThrow(db.get(), script.constData());
+            // The first tables, then what later versions added, as an older file gets it.
+            raiseIfFailed(upgradeToVersion2(db.get(), {}));
         } catch (const Failure& f) {
             return f.error;
         }
@@ -672,7 +703,8 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
     return logged("create", path, create());
 }
 
-StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern) {
+StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern,
+                                  const UpgradeProgress& progress) {
     d_->path = path;
     d_->usable = false;
     auto openFile = [&]() -> StoreResult<> {
@@ -689,6 +721,8 @@ StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern) {
             verifyTables(db.get());
             // Our files keep the rollback journal, so the closed file is the whole database.
             execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
+            if (pragmaInt(db.get(), "PRAGMA user_version") < 2)
+                raiseIfFailed(upgradeToVersion2(db.get(), progress));
             d_->release();  // the previous handle, also one kept after a refused password
             d_->db = std::move(db);
             d_->pattern = pattern;
@@ -759,6 +793,11 @@ StoreResult<> DocumentStore::deleteGroup(qint32 groupId) {
         // All or nothing: a group never stays without some of its documents.
         Transaction t(d_->handle());
         {
+            Use texts = d_->use(sql::kDeleteNoteTextsOfGroup);
+            texts.integer(1, groupId);
+            texts.run();
+        }
+        {
             Use notes = d_->use(sql::kDeleteNotesOfGroup);
             notes.integer(1, groupId);
             notes.run();
@@ -785,6 +824,26 @@ StoreResult<QList<NoteRecord>> DocumentStore::documents(qint32 groupId) {
 StoreResult<QList<NoteRecord>> DocumentStore::searchDocuments(const QString& titlePart) {
     return d_->records("searchDocuments", sql::kSearchNotes, -2,
                        [&](Use& q) { q.text(1, titlePart); });
+}
+
+StoreResult<QList<NoteRecord>> DocumentStore::searchContent(const QString& typed) {
+    const QString query = fulltext::matchExpression(fulltext::parseQuery(typed));
+    if (query.isEmpty()) return QList<NoteRecord>();
+    return d_->records("searchContent", sql::kSearchContent, -3,
+                       [&](Use& q) { q.text(1, query); });
+}
+
+StoreResult<> DocumentStore::visitContentResults(const QString& typed,
+                                                 const ContentVisitor& visit) {
+    const QString query = fulltext::matchExpression(fulltext::parseQuery(typed));
+    if (query.isEmpty()) return {};
+    return d_->attempt<StoreResult<>>("visitContentResults", [&]() -> StoreResult<> {
+        Use q = d_->use(sql::kSearchContent);
+        q.text(1, query);
+        while (q.row())
+            if (!visit(rowView(q.get()), columnView(q.get(), 8))) break;
+        return {};
+    });
 }
 
 StoreResult<> DocumentStore::visitDocuments(qint32 groupId, const NoteVisitor& visit) {
@@ -824,35 +883,52 @@ StoreResult<QString> DocumentStore::documentBody(qint32 documentId) {
 StoreResult<qint32> DocumentStore::addDocument(qint32 groupId, const DocumentValues& v) {
     return d_->attempt<StoreResult<qint32>>("addDocument", [&]() -> StoreResult<qint32> {
         checkValues(v);
-        Use q = d_->use(sql::kInsertNote);
-        q.text(1, v.title);
-        q.integer(2, groupId);
-        q.text(3, v.priority);
-        q.integer(4, v.icon);
-        q.text(5, v.created);
-        q.text(6, v.updated);
-        q.text(7, QString::number(v.color));
-        q.text(8, v.body);
-        q.run();
+        const QString text = d_->indexedText(v.body);
+        // The document and its entry in the full-text index, together or not at all.
+        Transaction t(d_->handle());
+        {
+            Use q = d_->use(sql::kInsertNote);
+            q.text(1, v.title);
+            q.integer(2, groupId);
+            q.text(3, v.priority);
+            q.integer(4, v.icon);
+            q.text(5, v.created);
+            q.text(6, v.updated);
+            q.text(7, QString::number(v.color));
+            q.text(8, v.body);
+            q.run();
+        }
         if (sqlite3_changes(d_->handle()) == 0)
             return StoreError{Kind::NotFound, QStringLiteral("El grupo no existe.")};
-        return qint32(sqlite3_last_insert_rowid(d_->handle()));
+        const auto id = qint32(sqlite3_last_insert_rowid(d_->handle()));
+        d_->step("addDocument:stored");
+        d_->indexText(id, v.title, text);
+        t.commit();
+        return id;
     });
 }
 
 StoreResult<> DocumentStore::updateDocument(qint32 documentId, const DocumentValues& v) {
     return d_->attempt<StoreResult<>>("updateDocument", [&]() -> StoreResult<> {
         checkValues(v);
-        Use q = d_->use(sql::kUpdateNote);
-        q.text(1, v.title);
-        q.text(2, v.priority);
-        q.integer(3, v.icon);
-        q.text(4, v.updated.isEmpty() ? v.created : v.updated);
-        q.text(5, QString::number(v.color));
-        q.text(6, v.body);
-        q.integer(7, documentId);
-        q.run();
+        const QString text = d_->indexedText(v.body);
+        Transaction t(d_->handle());
+        {
+            Use q = d_->use(sql::kUpdateNote);
+            q.text(1, v.title);
+            q.text(2, v.priority);
+            q.integer(3, v.icon);
+            q.text(4, v.updated.isEmpty() ? v.created : v.updated);
+            q.text(5, QString::number(v.color));
+            q.text(6, v.body);
+            q.integer(7, documentId);
+            q.run();
+        }
         if (sqlite3_changes(d_->handle()) == 0) return StoreError{Kind::NotFound, kNoDocument};
+        d_->step("updateDocument:stored");
+        d_->unindexText(documentId);
+        d_->indexText(documentId, v.title, text);
+        t.commit();
         return {};
     });
 }
@@ -872,9 +948,15 @@ StoreResult<> DocumentStore::moveDocument(qint32 documentId, qint32 targetGroupI
 
 StoreResult<> DocumentStore::deleteDocument(qint32 documentId) {
     return d_->attempt<StoreResult<>>("deleteDocument", [&]() -> StoreResult<> {
-        Use q = d_->use(sql::kDeleteNote);
-        q.integer(1, documentId);
-        q.run();
+        Transaction t(d_->handle());
+        d_->unindexText(documentId);
+        d_->step("deleteDocument:unindexed");
+        {
+            Use q = d_->use(sql::kDeleteNote);
+            q.integer(1, documentId);
+            q.run();
+        }
+        t.commit();
         return {};
     });
 }
@@ -1004,6 +1086,18 @@ StoreResult<> DocumentStore::repair() {
                   QStringLiteral("No se puede escribir el archivo temporal %1.").arg(temp));
         d_->step("repair:copied");
 
+        // The copy's full-text index is built again from its documents.
+        {
+            ConnectionPtr copy = openConnection(tempNative, SQLITE_OPEN_READWRITE);
+            sqlite3* c = copy.get();
+            execOrThrow(c, "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE; BEGIN");
+            raiseIfFailed(fulltext::rebuildFullTextIndex(c, {}));
+            execOrThrow(c, "COMMIT");
+        }
+        if (!syncFile(tempNative))
+            raise(Kind::Failed,
+                  QStringLiteral("No se puede escribir el archivo temporal %1.").arg(temp));
+
         // Verify the copy before it replaces anything.
         {
             ConnectionPtr copy = openConnection(tempNative, SQLITE_OPEN_READONLY);
@@ -1075,6 +1169,8 @@ StoreResult<> DocumentStore::check() {
             if (!problems.isEmpty())
                 return StoreError{Kind::Damaged, kDamaged + QLatin1Char(' ') +
                                                      problems.join(QStringLiteral("; "))};
+            if (pragmaInt(h, "PRAGMA user_version") >= 2)
+                raiseIfFailed(fulltext::verifyFullTextIndex(h));
             return {};
         },
         /*lockedToo=*/true);

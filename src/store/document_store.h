@@ -6,13 +6,14 @@
 #include <memory>
 
 #include "store/records.h"
+#include "store/schema_upgrade.h"
 #include "store/store_result.h"
 
 namespace folia {
 
 // Marks a file as ours (SQLite application_id) and numbers its schema (user_version).
 inline constexpr qint32 kApplicationId = 0x466F6C69;  // "Foli"
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // The document store: one database file, its groups, documents and access password.
 //
@@ -42,8 +43,11 @@ public:
 
     // Opens `path`, which becomes path() whatever the outcome. A file that is not ours (not
     // SQLite, damaged, another program's database, a newer schema) is refused without being
-    // changed; on failure the previous handle stays as it was, unusable.
-    StoreResult<> open(const QString& path, ReadPattern pattern = ReadPattern::Repeated);
+    // changed; on failure the previous handle stays as it was, unusable. A file of an older
+    // schema is brought up to date first, in one transaction, reporting its progress (adding
+    // the full-text index reads every document).
+    StoreResult<> open(const QString& path, ReadPattern pattern = ReadPattern::Repeated,
+                       const UpgradeProgress& progress = {});
     // Keeps the file attached but unusable: its access password was not given. Only
     // password() reads it until the next open().
     void lock();
@@ -69,6 +73,10 @@ public:
     // Documents of any group whose title contains `titlePart`, ignoring letter case (accented
     // letters included). Every character of `titlePart` is searched as itself.
     StoreResult<QList<NoteRecord>> searchDocuments(const QString& titlePart);
+    // Documents of any group holding every word typed in their title or body (see
+    // full_text.h: letter case and accents ignored, words found by their start, phrases in
+    // double quotes), best matches first. Text without any word finds nothing.
+    StoreResult<QList<NoteRecord>> searchContent(const QString& typed);
     StoreResult<NoteRecord> document(qint32 documentId);
     // The body (RTF); the empty text for a document stored without one. A document that does
     // not exist, or a read that fails, is a failure, never an empty body.
@@ -80,6 +88,9 @@ public:
     using NoteVisitor = std::function<bool(const NoteRowView&)>;
     StoreResult<> visitDocuments(qint32 groupId, const NoteVisitor& visit);
     StoreResult<> visitSearchResults(const QString& titlePart, const NoteVisitor& visit);
+    // The rows of searchContent, each with the plain text of its body as the index keeps it.
+    using ContentVisitor = std::function<bool(const NoteRowView&, QUtf8StringView bodyText)>;
+    StoreResult<> visitContentResults(const QString& typed, const ContentVisitor& visit);
 
     // A new document in an existing group; its ID.
     StoreResult<qint32> addDocument(qint32 groupId, const DocumentValues& values);
@@ -106,9 +117,11 @@ public:
     StoreResult<> backup(const QString& target);
     // Compacts the open file into "tmp.mdb" beside it, verifies the copy (integrity, same
     // groups and documents with the same IDs) and only then renames it over the original. On
-    // any failure the original is untouched and reopened. The file is open afterwards.
+    // any failure the original is untouched and reopened. The full-text index of the copy is
+    // built again from the documents. The file is open afterwards.
     StoreResult<> repair();
-    // Full integrity check of the open or locked file plus the schema's rules.
+    // Full integrity check of the open or locked file plus the schema's rules, and that the
+    // full-text index holds exactly the documents' text.
     StoreResult<> check();
 
 private:

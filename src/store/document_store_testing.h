@@ -11,6 +11,7 @@ class DocumentStore;
 // For tests and benchmarks only.
 struct DocumentStoreTesting {
     // Makes an operation fail at a named step ("documentBody", "deleteGroup:documents",
+    // "addDocument:stored", "updateDocument:stored", "deleteDocument:unindexed",
     // "setPassword:deleted", "backup:copied", "repair:copied", "repair:verified") when the
     // hook returns true for it.
     static void setFaultHook(DocumentStore& store, std::function<bool(const char* step)> hook);

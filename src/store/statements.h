@@ -15,10 +15,19 @@ inline constexpr const char* kSelectNotesOfGroup =
 inline constexpr const char* kSelectAllNotes =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
     "FROM Notes ORDER BY ID";
+// The title search and the content search list live documents only: a document in the trash
+// keeps its row with no group.
 // folia_contains is the store's own case-insensitive substring test (see sql_functions.h).
 inline constexpr const char* kSearchNotes =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
-    "FROM Notes WHERE folia_contains(nNoteTitle, ?1) ORDER BY ID";
+    "FROM Notes WHERE folia_contains(nNoteTitle, ?1) AND nGroupID IS NOT NULL ORDER BY ID";
+// The content search: documents holding every word of the index's query, best first (bm25,
+// a word in the title counting ten times one in the body), then in store order.
+inline constexpr const char* kSearchContent =
+    "SELECT n.ID, n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, n.nIcon, n.nColor, "
+    "n.nGroupID, t.body FROM NotesText AS t JOIN Notes AS n ON n.ID = t.rowid "
+    "WHERE NotesText MATCH ?1 AND n.nGroupID IS NOT NULL "
+    "ORDER BY bm25(NotesText, 10.0, 1.0), n.ID";
 inline constexpr const char* kSelectNote =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
     "FROM Notes WHERE ID = ?1";
@@ -35,6 +44,16 @@ inline constexpr const char* kMoveNote =
     "UPDATE Notes SET nGroupID = ?2 WHERE ID = ?1 AND EXISTS (SELECT 1 FROM Groups WHERE ID = ?2)";
 inline constexpr const char* kDeleteNote = "DELETE FROM Notes WHERE ID = ?1";
 inline constexpr const char* kDeleteNotesOfGroup = "DELETE FROM Notes WHERE nGroupID = ?1";
+// The full-text index: each document's title and the plain text of its body, under the
+// document's ID. Words are compared without letter case or accents.
+inline constexpr const char* kCreateNotesText =
+    "CREATE VIRTUAL TABLE NotesText USING fts5(title, body, "
+    "tokenize = 'unicode61 remove_diacritics 2')";
+inline constexpr const char* kInsertNoteText =
+    "INSERT INTO NotesText (rowid, title, body) VALUES (?1, ?2, ?3)";
+inline constexpr const char* kDeleteNoteText = "DELETE FROM NotesText WHERE rowid = ?1";
+inline constexpr const char* kDeleteNoteTextsOfGroup =
+    "DELETE FROM NotesText WHERE rowid IN (SELECT ID FROM Notes WHERE nGroupID = ?1)";
 // Another group (any but ?2; all for NULL) with the same name by the document rules.
 inline constexpr const char* kGroupNameTaken =
     "SELECT 1 FROM Groups WHERE ID IS NOT ?2 AND folia_same_name(vGroupName, ?1) LIMIT 1";

@@ -332,7 +332,7 @@ void MainWindowTest::entryCaptionsAndShortcuts_data() {
                                                                     << "Ctrl+D" << true;
     QTest::newRow("Buscar Documentos...") << "searchDocuments"
                                           << "Buscar Documentos..."
-                                          << ""
+                                          << "Ctrl+F"
                                           << ""
                                           << "" << false;
     QTest::newRow("Mover") << "moveDocument"

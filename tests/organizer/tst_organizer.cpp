@@ -3,6 +3,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QToolBar>
 
 #include "common/modal_dialog.h"
@@ -98,6 +101,7 @@ private slots:
     void search_data();
     void search();
     void searchResultsWorkLikeRows();
+    void contentSearchMarksEveryMatch();
 
     // Small dialogs
     void renameDialog();
@@ -969,6 +973,65 @@ void OrganizerTest::searchResultsWorkLikeRows() {
     win.org().deleteDocument();
     QCOMPARE(win.titles(), (QStringList{"Compra", "Agenda"}));
     QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 2);
+}
+
+void OrganizerTest::contentSearchMarksEveryMatch() {
+    QString longBody = QStringLiteral("{\\rtf1\\ansi Lista de la compra.\\par ");
+    for (int i = 0; i < 60; ++i) {
+        longBody += QStringLiteral("L\\'ednea %1").arg(i);
+        if (i == 40) longBody += QStringLiteral(" con el Presupuesto revisado");
+        if (i == 50) longBody += QStringLiteral(" y los PRESUPUESTOS viejos");
+        longBody += QStringLiteral("\\par ");
+    }
+    longBody += u'}';
+    const QString path = db(QStringLiteral("contenido.qbx"), {QStringLiteral("Uno"), QStringLiteral("Dos")},
+                            {{QStringLiteral("Uno"), QStringLiteral("Compras"),
+                              QStringLiteral("14/12/2026 11:46"), QStringLiteral("Normal"), 0,
+                              longBody},
+                             {QStringLiteral("Dos"), QStringLiteral("Presupuesto 2027")},
+                             {QStringLiteral("Dos"), QStringLiteral("Otro")}});
+    Panes win;
+    QVERIFY(win.start(path));
+    auto search = [&](const QString& text, std::optional<bool> content, bool* boxWas) {
+        auto seen = whenModal<SearchDialog>([&](SearchDialog* d) {
+            *boxWas = d->contentBox()->isChecked();
+            d->textEdit()->setText(text);
+            if (content) d->contentBox()->setChecked(*content);
+            d->searchButton()->click();
+        });
+        win.org().searchDocuments();
+        QVERIFY(seen.seen());
+    };
+
+    // Off at first: the titles only.
+    bool boxWas = true;
+    search(QStringLiteral("presupuesto"), std::nullopt, &boxWas);
+    QVERIFY(!boxWas);
+    QCOMPARE(win.titles(), QStringList{"Presupuesto 2027"});
+
+    // On: the text too, a title match first; the box is remembered.
+    search(QStringLiteral("presupuesto"), true, &boxWas);
+    QCOMPARE(win.titles(), (QStringList{"Presupuesto 2027", "Compras"}));
+    QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("2 Documento(s)"));
+    QCOMPARE(loadSettings().searchContent, qint16(1));
+    search(QStringLiteral("zzz"), std::nullopt, &boxWas);
+    QVERIFY(boxWas);
+    QCOMPARE(win.titles(), QStringList{});
+
+    // A result shows with every match marked, the first one scrolled into view.
+    search(QStringLiteral("presupuesto"), std::nullopt, &boxWas);
+    win.clickRow(2);
+    const QList<QTextEdit::ExtraSelection> marks = win.preview()->extraSelections();
+    QCOMPARE(marks.size(), 2);
+    QCOMPARE(marks[0].cursor.selectedText(), QStringLiteral("Presupuesto"));
+    QCOMPARE(marks[1].cursor.selectedText(), QStringLiteral("PRESUPUESTOS"));
+    QCOMPARE(win.preview()->textCursor().position(), marks[0].cursor.selectionStart());
+    QVERIFY(win.preview()->verticalScrollBar()->value() > 0);
+
+    // The next list of a group shows no marks.
+    win.clickNode(2);
+    win.clickRow(1);
+    QVERIFY(win.preview()->extraSelections().isEmpty());
 }
 
 // ---- Small dialogs -----------------------------------------------------------------------------

@@ -128,7 +128,8 @@ void StoreTest::createMakesOurFile() {
     QCOMPARE(sqlite3_prepare_v2(DocumentStoreTesting::connection(db),
                                 "SELECT m.name, group_concat(p.name, ',') FROM sqlite_schema m, "
                                 "pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT "
-                                "LIKE 'sqlite_%' GROUP BY m.name ORDER BY m.rootpage",
+                                "LIKE 'sqlite_%' AND m.name NOT LIKE 'NotesText%' "
+                                "GROUP BY m.name ORDER BY m.rootpage",
                                 -1, &s, nullptr),
              SQLITE_OK);
     QStringList tables;
@@ -149,7 +150,7 @@ void StoreTest::createMakesOurFile() {
     // Marked as ours, in the rollback-journal form: a closed file is the whole database.
     const QByteArray head = bytesOf(path).left(100);
     QCOMPARE(head.mid(68, 4), QByteArray::fromHex("466F6C69"));
-    QCOMPARE(head.mid(60, 4), QByteArray::fromHex("00000001"));
+    QCOMPARE(head.mid(60, 4), QByteArray::fromHex("00000002"));
     QCOMPARE(head.at(18), char(1));
     QCOMPARE(dir.entries().size(), 1);
 }

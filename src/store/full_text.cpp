@@ -1,0 +1,324 @@
+#include "store/full_text.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSet>
+#include <QTextDocument>
+#include <memory>
+
+#include "richtext/body.h"
+#include "richtext/convert.h"
+#include "richtext/parts.h"
+#include "richtext/rtf.h"
+#include "store/engine_error.h"
+#include "store/statements.h"
+
+namespace folia::fulltext {
+namespace {
+
+// The index's own words are runs of letters and digits (accents and other marks belong to
+// the letter before them); everything else separates them.
+bool isWordChar(char32_t c) {
+    switch (QChar::category(c)) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Number_Other:
+        case QChar::Other_PrivateUse:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct Word {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString folded;
+};
+
+// The character at `i` (a surrogate pair as one) and its length in UTF-16 units.
+char32_t codePointAt(QStringView text, qsizetype i, int* units) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        *units = 2;
+        return QChar::surrogateToUcs4(c, text[i + 1]);
+    }
+    *units = 1;
+    return c.unicode();
+}
+
+QList<Word> wordsOf(QStringView text) {
+    QList<Word> words;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        int units = 1;
+        if (!isWordChar(codePointAt(text, i, &units))) {
+            i += units;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && isWordChar(codePointAt(text, i, &units))) i += units;
+        const QStringView w = text.mid(start, i - start);
+        words.append({start, i - start, foldedWord(w)});
+    }
+    return words;
+}
+
+QStringList foldedWordsOf(QStringView text) {
+    QStringList out;
+    for (const Word& w : wordsOf(text))
+        if (!w.folded.isEmpty()) out << w.folded;
+    return out;
+}
+
+// ---- SQL ------------------------------------------------------------------------------------
+
+// Lines the plain-text conversion adds to name the notes and page parts: they are not words of
+// the document.
+const QSet<QString>& markerLines() {
+    static const QSet<QString> lines = [] {
+        QSet<QString> s;
+        QStringList titles{QStringLiteral("Notas")};
+        for (int p = int(rtf::PagePart::Header); p <= int(rtf::PagePart::FooterFirst); ++p)
+            titles << rtf::pagePartTitle(rtf::PagePart(p));
+        for (const QString& t : titles) {
+            s.insert(u'[' + t + u']');
+            s.insert(QLatin1String("[/") + t + u']');
+        }
+        return s;
+    }();
+    return lines;
+}
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+StmtPtr prepared(sqlite3* db, const char* sqlText) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sqlText, -1, &raw, nullptr) != SQLITE_OK) return nullptr;
+    return StmtPtr(raw);
+}
+
+QString columnText(sqlite3_stmt* s, int i) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
+}
+
+bool bindText(sqlite3_stmt* s, int i, const QString& v) {
+    const QByteArray u = v.toUtf8();
+    return sqlite3_bind_text(s, i, u.constData() ? u.constData() : "", int(u.size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+const QString kIndexDiffers =
+    QStringLiteral("El índice de búsqueda no coincide con los documentos.");
+
+StoreResult<void> fill(sqlite3* db, const Progress& progress) {
+    qint64 total = 0;
+    {
+        StmtPtr count = prepared(db, "SELECT count(*) FROM Notes");
+        if (!count || sqlite3_step(count.get()) != SQLITE_ROW) return engineError(db);
+        total = sqlite3_column_int64(count.get(), 0);
+    }
+    StmtPtr read = prepared(db, "SELECT ID, nNoteTitle, nNote FROM Notes ORDER BY ID");
+    StmtPtr insert = prepared(db, sql::kInsertNoteText);
+    if (!read || !insert) return engineError(db);
+    if (progress) progress(0, total);
+    qint64 done = 0;
+    int rc;
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+        StoreResult<QString> text = indexedBodyText(columnText(read.get(), 2));
+        if (!text) return StoreError{*text.errorKind(), text.error()};
+        sqlite3_reset(insert.get());
+        sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(read.get(), 0));
+        if (!bindText(insert.get(), 2, columnText(read.get(), 1)) ||
+            !bindText(insert.get(), 3, *text) || sqlite3_step(insert.get()) != SQLITE_DONE)
+            return engineError(db);
+        ++done;
+        if (progress && (done % 256 == 0 || done == total)) progress(done, total);
+    }
+    if (rc != SQLITE_DONE) return engineError(db);
+    return {};
+}
+
+}  // namespace
+
+QString foldedWord(QStringView word) {
+    const QString decomposed = word.toString().normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const auto cat = c.category();
+        if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+            cat == QChar::Mark_Enclosing)
+            continue;
+        out += c;
+    }
+    return out.toLower();
+}
+
+QList<QueryTerm> parseQuery(const QString& typed) {
+    QList<QueryTerm> terms;
+    auto addWords = [&](QStringView part) {
+        for (const QString& w : foldedWordsOf(part)) terms.append({{w}, true});
+    };
+    qsizetype i = 0;
+    while (i < typed.size()) {
+        const qsizetype open = typed.indexOf(u'"', i);
+        const qsizetype close = open < 0 ? -1 : typed.indexOf(u'"', open + 1);
+        if (close < 0) {  // no pair left: the rest is plain words
+            addWords(QStringView(typed).mid(i));
+            break;
+        }
+        addWords(QStringView(typed).mid(i, open - i));
+        const QStringList phrase = foldedWordsOf(QStringView(typed).mid(open + 1, close - open - 1));
+        if (!phrase.isEmpty()) terms.append({phrase, false});
+        i = close + 1;
+    }
+    return terms;
+}
+
+QString matchExpression(const QList<QueryTerm>& terms) {
+    QStringList parts;
+    for (const QueryTerm& t : terms) {
+        // The words hold only letters and digits, yet a quote is doubled all the same: the
+        // quoted text can never end early.
+        QString quoted = t.words.join(u' ');
+        quoted.replace(u'"', QLatin1String("\"\""));
+        parts << u'"' + quoted + u'"' + (t.prefix ? QStringLiteral(" *") : QString());
+    }
+    return parts.join(u' ');
+}
+
+QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms) {
+    QList<TextMatch> out;
+    if (terms.isEmpty()) return out;
+    const QList<Word> words = wordsOf(text);
+    qsizetype covered = 0;  // text before this is already part of a match
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        qsizetype best = 0;  // words taken by the longest term matching here
+        for (const QueryTerm& t : terms) {
+            const qsizetype n = t.words.size();
+            if (n == 0 || w + n > words.size()) continue;
+            bool ok = true;
+            for (qsizetype k = 0; k < n && ok; ++k) {
+                const QString& have = words[w + k].folded;
+                const QString& want = t.words[k];
+                ok = (k == n - 1 && t.prefix) ? have.startsWith(want) : have == want;
+            }
+            if (ok) best = std::max(best, n);
+        }
+        if (best == 0 || words[w].start < covered) continue;
+        const Word& last = words[w + best - 1];
+        out.append({words[w].start, last.start + last.length - words[w].start});
+        covered = last.start + last.length;
+    }
+    return out;
+}
+
+QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width) {
+    const QList<TextMatch> matches = findMatches(text, terms);
+    qsizetype start = 0;
+    if (!matches.isEmpty()) {
+        // A little of what leads up to the match, the rest after it.
+        start = std::max<qsizetype>(0, matches.first().start - width / 3);
+        if (start > 0) {
+            while (start < matches.first().start && !text[start - 1].isSpace()) ++start;
+        }
+    }
+    qsizetype end = std::min<qsizetype>(text.size(), start + width);
+    if (end < text.size()) {
+        qsizetype cut = end;
+        while (cut > start && !text[cut].isSpace()) --cut;
+        if (cut > start && (matches.isEmpty() || cut > matches.first().start)) end = cut;
+    }
+    QString piece = text.mid(start, end - start).toString().simplified();
+    if (start > 0) piece.prepend(u'…');
+    if (end < text.size()) piece.append(u'…');
+    return piece;
+}
+
+StoreResult<QString> indexedBodyText(const QString& storedBody) {
+    if (storedBody.isEmpty()) return QString();
+    const QByteArray rtfBytes = rtf::rtfFromStoredBody(storedBody);
+    if (!rtf::looksLikeRtf(rtfBytes)) return storedBody;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return StoreError{StoreErrorKind::Failed,
+                          QStringLiteral("No se puede leer el texto de los documentos.")};
+    QTextDocument doc;
+    rtf::readRtf(rtfBytes, &doc);
+    QString text = rtf::toPlainText(doc);
+    const QSet<QString>& markers = markerLines();
+    if (text.contains(u'[')) {
+        QStringList lines = text.split(u'\n');
+        lines.removeIf([&](const QString& line) { return markers.contains(line); });
+        text = lines.join(u'\n');
+    }
+    return text;
+}
+
+StoreResult<void> addFullTextIndex(sqlite3* db, const Progress& progress) {
+    if (sqlite3_exec(db, sql::kCreateNotesText, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return engineError(db);
+    return fill(db, progress);
+}
+
+StoreResult<void> rebuildFullTextIndex(sqlite3* db, const Progress& progress) {
+    if (sqlite3_exec(db, "DROP TABLE IF EXISTS NotesText", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return engineError(db);
+    return addFullTextIndex(db, progress);
+}
+
+StoreResult<void> verifyFullTextIndex(sqlite3* db) {
+    {
+        StmtPtr exists = prepared(
+            db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'NotesText'");
+        if (!exists) return engineError(db);
+        if (sqlite3_step(exists.get()) != SQLITE_ROW)
+            return StoreError{StoreErrorKind::Damaged,
+                              QStringLiteral("Falta el índice de búsqueda.")};
+    }
+    // The index's own structure against the text it keeps...
+    if (sqlite3_exec(db, "INSERT INTO NotesText (NotesText) VALUES ('integrity-check')", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+        return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+    // ...and that text against the documents, one for one.
+    StmtPtr extra = prepared(db,
+                             "SELECT 1 FROM NotesText WHERE rowid NOT IN (SELECT ID FROM Notes) "
+                             "LIMIT 1");
+    if (!extra) return engineError(db);
+    const int rcExtra = sqlite3_step(extra.get());
+    if (rcExtra == SQLITE_ROW) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+    if (rcExtra != SQLITE_DONE) return engineError(db);
+    StmtPtr pairs = prepared(db,
+                             "SELECT n.nNoteTitle, n.nNote, t.rowid IS NULL, t.title, t.body "
+                             "FROM Notes AS n LEFT JOIN NotesText AS t ON t.rowid = n.ID "
+                             "ORDER BY n.ID");
+    if (!pairs) return engineError(db);
+    int rc;
+    while ((rc = sqlite3_step(pairs.get())) == SQLITE_ROW) {
+        if (sqlite3_column_int(pairs.get(), 2) != 0 ||
+            columnText(pairs.get(), 0) != columnText(pairs.get(), 3))
+            return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+        StoreResult<QString> text = indexedBodyText(columnText(pairs.get(), 1));
+        if (!text) return StoreError{*text.errorKind(), text.error()};
+        if (*text != columnText(pairs.get(), 4))
+            return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+    }
+    if (rc != SQLITE_DONE) return engineError(db);
+    return {};
+}
+
+}  // namespace folia::fulltext

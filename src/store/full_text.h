@@ -1,0 +1,72 @@
+// Searching inside documents: what the user typed as a query, the words of a text as the
+// full-text index sees them, and where a query matches a text.
+//
+// The index keeps each document's title and the plain text of its body (the RTF read by our
+// own reader, notes and page headers included). Words are runs of letters and digits; letter
+// case and accents do not count ("informacion" is "Información"). Every word typed finds the
+// words that start with it, words in double quotes find that phrase, and a document must hold
+// every word or phrase typed. Nothing typed is ever read as query syntax.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "store/store_result.h"
+
+struct sqlite3;
+
+namespace folia::fulltext {
+
+// One word or phrase of a query, its words folded (see foldedWord).
+struct QueryTerm {
+    QStringList words;
+    bool prefix = true;  // the last word also finds longer words starting with it
+    bool operator==(const QueryTerm&) const = default;
+};
+
+// What the user typed, as terms. Text between a pair of double quotes is one phrase; a quote
+// without its pair is a blank. Characters that are neither letters nor digits separate words.
+QList<QueryTerm> parseQuery(const QString& typed);
+
+// The index's own query for the terms: each term quoted, so that no word is ever an operator.
+// Empty for no terms (there is nothing to search then).
+QString matchExpression(const QList<QueryTerm>& terms);
+
+// A word as the index compares it: without accents, in lower case.
+QString foldedWord(QStringView word);
+
+struct TextMatch {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool operator==(const TextMatch&) const = default;
+};
+
+// Every place in `text` where one of the terms matches, in text order, never overlapping.
+QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms);
+
+// A short one-line piece of `text` around its first match (its start when nothing matches),
+// cut at word boundaries, "…" marking a cut.
+QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width = 80);
+
+// The text the index keeps for a stored body: the plain text of the RTF (notes and page
+// headers and footers included, without the lines naming them); a body that is not RTF is
+// taken as it is. Needs a QGuiApplication (the RTF reader measures fonts); without one it
+// fails.
+StoreResult<QString> indexedBodyText(const QString& storedBody);
+
+// ---- The index in the file (for the store) ---------------------------------------------------
+
+// Progress of long work on a file: `done` of `total` steps.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// Adds the index to a file without one and fills it with every document, reporting progress.
+// Runs inside the caller's transaction.
+StoreResult<void> addFullTextIndex(sqlite3* db, const Progress& progress);
+// Drops the index and builds it again from the documents (inside the caller's transaction).
+StoreResult<void> rebuildFullTextIndex(sqlite3* db, const Progress& progress);
+// Whether the index holds exactly the documents' titles and body texts; the reason when not.
+StoreResult<void> verifyFullTextIndex(sqlite3* db);
+
+}  // namespace folia::fulltext

@@ -1,0 +1,427 @@
+#include <sqlite3.h>
+
+#include <QProcess>
+#include <QTest>
+
+#include "common/test_main.h"
+#include "store/document_store.h"
+#include "store/document_store_testing.h"
+#include "store/full_text.h"
+#include "store/schema.h"
+#include "storefixture.h"
+
+using namespace folia;
+using namespace folia::test;
+
+namespace {
+
+struct Doc {
+    const char* title;
+    const char* body;  // RTF
+};
+
+// Titles and bodies that the matching rules are checked against. The last one goes to the
+// trash (its group is taken away), so no search may find it.
+const Doc kDocs[] = {
+    {"Información general", "{\\rtf1\\ansi Datos del presupuesto anual.\\par Sin m\\'e1s.}"},
+    {"Niños", "{\\rtf1\\ansi El ni\\'f1o juega en el parque.}"},
+    {"Reunión mensual", "{\\rtf1 Orden del d\\'eda.}"},
+    {"Acta", "{\\rtf1\\ansi Resumen de la reuni\\'f3n y otros temas largos del mes.}"},
+    {"Cabeceras", "{\\rtf1{\\header Encabezamiento secreto}Cuerpo visible.}"},
+    {"Comillas", "{\\rtf1 Dice \"hola\" y O'Neil responde; a-b c*d.}"},
+    {"Tirado", "{\\rtf1 Papelera olvidada.}"},
+};
+constexpr int kTrashed = 6;
+
+QStringList titlesOf(const QList<NoteRecord>& rows) {
+    QStringList out;
+    for (const NoteRecord& r : rows) out << r.title;
+    return out;
+}
+
+// A file with the documents above in two groups; the last one without a group.
+std::unique_ptr<DocumentStore> sampleFile(const QString& path, QList<qint32>* ids = nullptr) {
+    auto db = createOpen(path);
+    if (!db || !db->addGroup(QStringLiteral("a")) || !db->addGroup(QStringLiteral("b")))
+        return nullptr;
+    int i = 0;
+    for (const Doc& d : kDocs) {
+        const auto id = db->addDocument(1 + i++ % 2, document(QString::fromUtf8(d.title),
+                                                              QString::fromUtf8(d.body)));
+        if (!id) return nullptr;
+        if (ids) ids->append(*id);
+    }
+    const QByteArray trash =
+        "UPDATE Notes SET nGroupID = NULL WHERE nNoteTitle = '" + QByteArray(kDocs[kTrashed].title) +
+        "'";
+    if (!execSql(*db, trash.constData())) return nullptr;
+    return db;
+}
+
+qint64 userVersion(const QString& path) {
+    sqlite3* db = nullptr;
+    qint64 v = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            v = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return v;
+}
+
+bool hasTable(const QString& path, const char* name) {
+    sqlite3* db = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE name = ?1", -1, &s,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(s, 1, name, -1, SQLITE_STATIC);
+            found = sqlite3_step(s) == SQLITE_ROW;
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+// A file as the first schema version made it: the three tables, `documents` documents with a
+// few words each, no full-text index.
+bool makeVersion1File(const QString& path, int documents) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) return false;
+    QByteArray sql = "PRAGMA page_size = 16384; PRAGMA application_id = 1181707369; "
+                     "PRAGMA user_version = 1; BEGIN; ";
+    sql += schema::createStatements();
+    sql += "INSERT INTO Groups (vGroupName) VALUES ('Antiguos'); "
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           QByteArray::number(documents) +
+           ") INSERT INTO Notes (nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nGroupID, "
+           "nColor, nNote) SELECT 'Documento ' || i, '01/02/2020 10:00', '01/02/2020 10:00', "
+           "'Normal', 1, 1, '0', '{\\rtf1\\ansi Texto n\\''famero ' || i || ' de la "
+           "migraci\\''f3n.}' FROM n; "
+           "INSERT INTO Notes (nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nGroupID, "
+           "nColor, nNote) VALUES ('Sin grupo', '01/02/2020 10:00', '01/02/2020 10:00', "
+           "'Normal', 1, NULL, '0', '{\\rtf1 migraci\\''f3n perdida}'); COMMIT;";
+    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+}  // namespace
+
+class FullTextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void matching_data();
+    void matching();
+    void hostileQueries_data();
+    void hostileQueries();
+    void highlightedRanges_data();
+    void highlightedRanges();
+    void excerptAroundFirstHit();
+    void indexKeepsInStep();
+    void failedWritesLeaveIndexInStep_data();
+    void failedWritesLeaveIndexInStep();
+    void checkFindsIndexOutOfStepAndRepairMendsIt_data();
+    void checkFindsIndexOutOfStepAndRepairMendsIt();
+    void version1FileIsUpgraded();
+    void killDuringUpgradeLeavesFileAsItWas();
+};
+
+// ---- matching -------------------------------------------------------------------------------
+
+void FullTextTest::matching_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");  // best first
+    QTest::newRow("accents ignored") << "informacion" << QStringList{"Información general"};
+    QTest::newRow("upper case and an escaped ñ") << "NIÑO" << QStringList{"Niños"};
+    QTest::newRow("word start") << "presu" << QStringList{"Información general"};
+    QTest::newRow("phrase") << "\"presupuesto anual\"" << QStringList{"Información general"};
+    QTest::newRow("phrase words out of order") << "\"anual presupuesto\"" << QStringList{};
+    QTest::newRow("phrase is whole words") << "\"presu anual\"" << QStringList{};
+    QTest::newRow("every word needed") << "presupuesto niño" << QStringList{};
+    QTest::newRow("title and body words together")
+        << "informacion presupuesto" << QStringList{"Información general"};
+    QTest::newRow("title counts more than body")
+        << "reunion" << QStringList{"Reunión mensual", "Acta"};
+    QTest::newRow("second paragraph") << "mas" << QStringList{"Información general"};
+    QTest::newRow("page header text") << "secreto" << QStringList{"Cabeceras"};
+    QTest::newRow("control words are not text") << "ansi" << QStringList{};
+    QTest::newRow("header control word is not text") << "header" << QStringList{};
+    QTest::newRow("document in the trash left out") << "papelera" << QStringList{};
+    QTest::newRow("nothing to search") << " ¡¿?! " << QStringList{};
+}
+
+void FullTextTest::matching() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    Folder dir;
+    auto db = sampleFile(dir.file(QStringLiteral("f.qbx")));
+    QVERIFY(db);
+    const StoreResult<QList<NoteRecord>> rows = db->searchContent(typed);
+    QVERIFY2(rows, qPrintable(rows.error()));
+    QCOMPARE(titlesOf(*rows), found);
+    QStringList visited;
+    QVERIFY(db->visitContentResults(typed, [&](const NoteRowView& row, QUtf8StringView) {
+        visited << row.title.toString();
+        return true;
+    }));
+    QCOMPARE(visited, found);
+}
+
+void FullTextTest::hostileQueries_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("lone quote") << "\"" << QStringList{};
+    QTest::newRow("unpaired quote before words") << "\"presupuesto" << QStringList{"Información general"};
+    QTest::newRow("quoted word in text") << "\"hola\"" << QStringList{"Comillas"};
+    QTest::newRow("apostrophe") << "O'Neil" << QStringList{"Comillas"};
+    QTest::newRow("operator words are words") << "presupuesto AND OR NOT" << QStringList{};
+    QTest::newRow("NEAR group") << "NEAR(hola dice)" << QStringList{};
+    QTest::newRow("column filter") << "title:acta" << QStringList{};
+    QTest::newRow("colon after a word") << "resumen:" << QStringList{"Acta"};
+    QTest::newRow("asterisk and caret") << "^c*d" << QStringList{"Comillas"};
+    QTest::newRow("minus and parentheses") << "-(a-b)" << QStringList{"Comillas"};
+    QTest::newRow("plus and braces") << "{hola} + dice" << QStringList{"Comillas"};
+    QTest::newRow("backslash is no control word") << "\\par" << QStringList{"Niños"};
+    QTest::newRow("NUL character") << QString(QChar(0)) + "hola" << QStringList{"Comillas"};
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QStringList{};
+    QTest::newRow("one word many times")
+        << QStringLiteral("hola ").repeated(5000) << QStringList{"Comillas"};
+    QString many;
+    for (int i = 0; i < 3000; ++i) many += QStringLiteral("p%1 ").arg(i);
+    QTest::newRow("many different words") << many << QStringList{};
+}
+
+void FullTextTest::hostileQueries() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    Folder dir;
+    auto db = sampleFile(dir.file(QStringLiteral("f.qbx")));
+    QVERIFY(db);
+    const StoreResult<QList<NoteRecord>> rows = db->searchContent(typed);
+    QVERIFY2(rows, qPrintable(rows.error()));
+    QCOMPARE(titlesOf(*rows), found);
+    QVERIFY(db->check());  // nothing typed changed the file
+}
+
+void FullTextTest::highlightedRanges_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("marked");
+    QTest::newRow("every occurrence, any case and accent")
+        << "Niño y NIÑOS, nino." << "nino" << QStringList{"Niño", "NIÑOS", "nino"};
+    QTest::newRow("word start only") << "presupuesto, supuesto" << "supu" << QStringList{"supuesto"};
+    QTest::newRow("phrase as one mark")
+        << "el presupuesto anual, anual" << "\"presupuesto anual\""
+        << QStringList{"presupuesto anual"};
+    QTest::newRow("phrase across a line end")
+        << "presupuesto\nanual" << "\"presupuesto anual\"" << QStringList{"presupuesto\nanual"};
+    QTest::newRow("decomposed accent in the text")
+        << "Reunio\u0301n" << "reunion" << QStringList{"Reunio\u0301n"};
+    QTest::newRow("nothing typed") << "texto" << "" << QStringList{};
+}
+
+void FullTextTest::highlightedRanges() {
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, marked);
+    QStringList got;
+    for (const fulltext::TextMatch& m : fulltext::findMatches(text, fulltext::parseQuery(typed)))
+        got << text.mid(m.start, m.length);
+    QCOMPARE(got, marked);
+}
+
+void FullTextTest::excerptAroundFirstHit() {
+    const QString text = QStringLiteral("Al principio nada. ").repeated(10) +
+                         QStringLiteral("Aquí está el presupuesto del año\ncon más texto. ") +
+                         QStringLiteral("Relleno final. ").repeated(10);
+    const QString piece = fulltext::excerpt(text, fulltext::parseQuery(QStringLiteral("presu")), 60);
+    QVERIFY2(piece.contains(QStringLiteral("el presupuesto del año con")), qPrintable(piece));
+    QVERIFY(piece.startsWith(u'…') && piece.endsWith(u'…'));
+    QVERIFY(piece.size() <= 62);
+    QVERIFY(!piece.contains(u'\n'));
+    // Without a hit, the start of the text.
+    QCOMPARE(fulltext::excerpt(QStringLiteral("Corto."), {}), QStringLiteral("Corto."));
+}
+
+// ---- the index in step ----------------------------------------------------------------------
+
+void FullTextTest::indexKeepsInStep() {
+    Folder dir;
+    QList<qint32> ids;
+    auto db = sampleFile(dir.file(QStringLiteral("f.qbx")), &ids);
+    QVERIFY(db);
+    auto found = [&](const char* typed) { return titlesOf(db->searchContent(QString::fromUtf8(typed)).value()); };
+
+    const qint32 added = *db->addDocument(
+        2, document(QStringLiteral("Nuevo"), QStringLiteral("{\\rtf1 zanahoria}")));
+    QCOMPARE(found("zanaho"), QStringList{"Nuevo"});
+
+    QVERIFY(db->updateDocument(
+        added, document(QStringLiteral("Cambiado"), QStringLiteral("{\\rtf1 berenjena}"))));
+    QCOMPARE(found("zanahoria"), QStringList{});
+    QCOMPARE(found("nuevo"), QStringList{});
+    QCOMPARE(found("berenjena cambiado"), QStringList{"Cambiado"});
+
+    QVERIFY(db->moveDocument(added, 1));
+    const QList<NoteRecord> moved = db->searchContent(QStringLiteral("berenjena")).value();
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first().groupId, 1);
+
+    QVERIFY(db->deleteDocument(added));
+    QCOMPARE(found("berenjena"), QStringList{});
+    QVERIFY(db->check());
+
+    // Group 1 holds every other sample document.
+    QVERIFY(db->deleteGroup(1));
+    QCOMPARE(found("informacion"), QStringList{});
+    QCOMPARE(found("nino"), QStringList{"Niños"});
+    QVERIFY2(db->check(), qPrintable(db->check().error()));
+}
+
+void FullTextTest::failedWritesLeaveIndexInStep_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("operation");  // 0 add, 1 update, 2 delete, 3 delete the group
+    QTest::newRow("add fails after the row") << "addDocument:stored" << 0;
+    QTest::newRow("update fails after the row") << "updateDocument:stored" << 1;
+    QTest::newRow("delete fails after the index") << "deleteDocument:unindexed" << 2;
+    QTest::newRow("group delete fails after its documents") << "deleteGroup:documents" << 3;
+}
+
+void FullTextTest::failedWritesLeaveIndexInStep() {
+    QFETCH(QString, step);
+    QFETCH(int, operation);
+    Folder dir;
+    QList<qint32> ids;
+    auto db = sampleFile(dir.file(QStringLiteral("f.qbx")), &ids);
+    QVERIFY(db);
+    DocumentStoreTesting::setFaultHook(
+        *db, [&](const char* name) { return QString::fromLatin1(name) == step; });
+    const DocumentValues changed =
+        document(QStringLiteral("Otro"), QStringLiteral("{\\rtf1 zanahoria}"));
+    // "Niños" is the second document, in group 2.
+    switch (operation) {
+        case 0: QVERIFY(!db->addDocument(2, changed)); break;
+        case 1: QVERIFY(!db->updateDocument(ids[1], changed)); break;
+        case 2: QVERIFY(!db->deleteDocument(ids[1])); break;
+        default: QVERIFY(!db->deleteGroup(2));
+    }
+    DocumentStoreTesting::setFaultHook(*db, {});
+    QCOMPARE(titlesOf(db->searchContent(QStringLiteral("zanahoria")).value()), QStringList{});
+    QCOMPARE(titlesOf(db->searchContent(QStringLiteral("parque")).value()), QStringList{"Niños"});
+    QVERIFY2(db->check(), qPrintable(db->check().error()));
+}
+
+void FullTextTest::checkFindsIndexOutOfStepAndRepairMendsIt_data() {
+    QTest::addColumn<QByteArray>("tamper");
+    QTest::newRow("entry missing") << QByteArray(
+        "DELETE FROM NotesText WHERE rowid = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("entry for no document") << QByteArray(
+        "INSERT INTO NotesText (rowid, title, body) VALUES (99999, 'x', 'fantasma')");
+    QTest::newRow("stale text") << QByteArray(
+        "UPDATE NotesText SET body = 'viejo' WHERE rowid = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("document changed behind the index") << QByteArray(
+        "UPDATE Notes SET nNote = '{\\rtf1 otra cosa}' WHERE ID = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("index dropped") << QByteArray("DROP TABLE NotesText");
+}
+
+void FullTextTest::checkFindsIndexOutOfStepAndRepairMendsIt() {
+    QFETCH(QByteArray, tamper);
+    Folder dir;
+    auto db = sampleFile(dir.file(QStringLiteral("f.qbx")));
+    QVERIFY(db);
+    QVERIFY(execSql(*db, tamper.constData()));
+    const StoreResult<> checked = db->check();
+    QVERIFY(!checked);
+    QCOMPARE(*checked.errorKind(), StoreErrorKind::Damaged);
+    const StoreResult<> repaired = db->repair();
+    QVERIFY2(repaired, qPrintable(repaired.error()));
+    QVERIFY2(db->check(), qPrintable(db->check().error()));
+    QCOMPARE(titlesOf(db->searchContent(QStringLiteral("fantasma")).value()), QStringList{});
+    QCOMPARE(titlesOf(db->searchContent(QStringLiteral("parque")).value()), QStringList{"Niños"});
+}
+
+// ---- files of the first schema --------------------------------------------------------------
+
+void FullTextTest::version1FileIsUpgraded() {
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("antiguo.qbx"));
+    QVERIFY(makeVersion1File(path, 600));
+    QCOMPARE(userVersion(path), 1);
+
+    DocumentStore db;
+    qint64 lastDone = -1, lastTotal = -1;
+    bool ordered = true;
+    const StoreResult<> opened = db.open(path, DocumentStore::ReadPattern::Repeated,
+                                         [&](qint64 done, qint64 total) {
+                                             ordered = ordered && done >= lastDone && done <= total;
+                                             lastDone = done;
+                                             lastTotal = total;
+                                         });
+    QVERIFY2(opened, qPrintable(opened.error()));
+    QVERIFY(ordered);
+    QCOMPARE(lastTotal, 601);
+    QCOMPARE(lastDone, 601);
+    QCOMPARE(userVersion(path), 2);
+    QVERIFY2(db.check(), qPrintable(db.check().error()));
+    QCOMPARE(titlesOf(db.searchContent(QStringLiteral("\"numero 417\"")).value()),
+             QStringList{"Documento 417"});
+    // The document without a group is kept, yet no search of live documents shows it.
+    QCOMPARE(db.searchContent(QStringLiteral("migracion")).value().size(), 600);
+    QCOMPARE(db.document(601).value().title, QStringLiteral("Sin grupo"));
+    db.close();
+
+    // Opening again finds nothing to do.
+    bool called = false;
+    QVERIFY(db.open(path, DocumentStore::ReadPattern::Repeated,
+                    [&](qint64, qint64) { called = true; }));
+    QVERIFY(!called);
+}
+
+void FullTextTest::killDuringUpgradeLeavesFileAsItWas() {
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("interrumpido.qbx"));
+    QVERIFY(makeVersion1File(path, 3000));
+    const QByteArray before = bytesOf(path);
+
+    // The child opens the file and stops for good in the middle of the upgrade, once it has
+    // said how far it got; then it is killed.
+    QProcess child;
+    child.setProgram(QStringLiteral(FOLIA_UPGRADE_CHILD));
+    child.setArguments({path});
+    child.start();
+    QVERIFY(child.waitForStarted());
+    QByteArray said;
+    while (!said.contains("stopped") && child.waitForReadyRead(30000)) said += child.readAll();
+    QVERIFY2(said.contains("stopped"), said.constData());
+    child.kill();
+    QVERIFY(child.waitForFinished());
+
+    // The interrupted transaction left its journal; any reader rolls it back, and the file is
+    // then what it was, byte for byte.
+    QVERIFY(QFileInfo::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(userVersion(path), 1);
+    QVERIFY(!hasTable(path, "NotesText"));
+    QVERIFY(bytesOf(path) == before);
+
+    DocumentStore db;
+    const StoreResult<> opened = db.open(path);
+    QVERIFY2(opened, qPrintable(opened.error()));
+    QCOMPARE(userVersion(path), 2);
+    QVERIFY2(db.check(), qPrintable(db.check().error()));
+    QCOMPARE(db.searchContent(QStringLiteral("migracion")).value().size(), 3000);
+    QCOMPARE(titlesOf(db.searchContent(QStringLiteral("\"numero 2999\"")).value()),
+             QStringList{"Documento 2999"});
+}
+
+FOLIA_TEST(FullTextTest)
+FOLIA_TEST_MAIN()
+#include "tst_full_text.moc"
