@@ -497,6 +497,7 @@ struct DocumentStore::Private {
     QString path;
     ReadPattern pattern = ReadPattern::Repeated;
     bool usable = false;  // open and its password given
+    bool indexed = true;  // the file has the full-text index (an older read-only one has not)
     std::function<bool(const char*)> faultHook;
     // The length of the last list read per group (-1 all, -2 search), to size the next one.
     QHash<qint32, qsizetype> listSizes;
@@ -540,6 +541,7 @@ struct DocumentStore::Private {
         return *std::move(text);
     }
     void indexText(qint32 documentId, const QString& title, const QString& text) {
+        if (!indexed) return;
         Use q = use(sql::kInsertNoteText);
         q.integer(1, documentId);
         q.text(2, title);
@@ -547,6 +549,7 @@ struct DocumentStore::Private {
         q.run();
     }
     void unindexText(qint32 documentId) {
+        if (!indexed) return;
         Use q = use(sql::kDeleteNoteText);
         q.integer(1, documentId);
         q.run();
@@ -721,11 +724,18 @@ StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern,
             verifyTables(db.get());
             // Our files keep the rollback journal, so the closed file is the whole database.
             execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
-            if (pragmaInt(db.get(), "PRAGMA user_version") < 2)
-                raiseIfFailed(upgradeToVersion2(db.get(), progress));
+            bool indexed = true;
+            if (pragmaInt(db.get(), "PRAGMA user_version") < 2) {
+                // A file that cannot be written (read-only media, a backup kept read-only) is
+                // still shown as it is, without the search in the documents' text.
+                const StoreResult<> upgraded = upgradeToVersion2(db.get(), progress);
+                if (!upgraded && upgraded.errorKind() != Kind::ReadOnly) raiseIfFailed(upgraded);
+                indexed = upgraded.ok();
+            }
             d_->release();  // the previous handle, also one kept after a refused password
             d_->db = std::move(db);
             d_->pattern = pattern;
+            d_->indexed = indexed;
             d_->usable = true;
         } catch (const Failure& f) {
             return f.error;
@@ -792,7 +802,7 @@ StoreResult<> DocumentStore::deleteGroup(qint32 groupId) {
     return d_->attempt<StoreResult<>>("deleteGroup", [&]() -> StoreResult<> {
         // All or nothing: a group never stays without some of its documents.
         Transaction t(d_->handle());
-        {
+        if (d_->indexed) {
             Use texts = d_->use(sql::kDeleteNoteTextsOfGroup);
             texts.integer(1, groupId);
             texts.run();
@@ -826,9 +836,17 @@ StoreResult<QList<NoteRecord>> DocumentStore::searchDocuments(const QString& tit
                        [&](Use& q) { q.text(1, titlePart); });
 }
 
+namespace {
+const QString kNoIndex = QStringLiteral(
+    "El archivo es de solo lectura y todavía no tiene el índice para buscar en el contenido.");
+}  // namespace
+
 StoreResult<QList<NoteRecord>> DocumentStore::searchContent(const QString& typed) {
     const QString query = fulltext::matchExpression(fulltext::parseQuery(typed));
     if (query.isEmpty()) return QList<NoteRecord>();
+    if (isOpen() && !d_->indexed)
+        return logged("searchContent", d_->path,
+                      StoreResult<QList<NoteRecord>>(StoreError{Kind::ReadOnly, kNoIndex}));
     return d_->records("searchContent", sql::kSearchContent, -3,
                        [&](Use& q) { q.text(1, query); });
 }
@@ -837,6 +855,8 @@ StoreResult<> DocumentStore::visitContentResults(const QString& typed,
                                                  const ContentVisitor& visit) {
     const QString query = fulltext::matchExpression(fulltext::parseQuery(typed));
     if (query.isEmpty()) return {};
+    if (isOpen() && !d_->indexed)
+        return logged("visitContentResults", d_->path, StoreResult<>(StoreError{Kind::ReadOnly, kNoIndex}));
     return d_->attempt<StoreResult<>>("visitContentResults", [&]() -> StoreResult<> {
         Use q = d_->use(sql::kSearchContent);
         q.text(1, query);

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,7 @@
 #include "organizer/document_list.h"
 #include "organizer/group_tree.h"
 #include "organizer/organizer.h"
+#include "store/schema.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
 
@@ -77,6 +80,7 @@ private slots:
     void newTellsTheRealCause_data();
     void newTellsTheRealCause();
     void openShowsGroupsAndSelectsFirst();
+    void openOlderFileShowsProgressThenTheFile();
     void openForeignFileBringsPreviousBack_data();
     void openForeignFileBringsPreviousBack();
     void cancelledDialogOnlyRefreshesStates();
@@ -221,6 +225,44 @@ void FileCommandsTest::openShowsGroupsAndSelectsFirst() {
     commands_->openDatabase();
     QCOMPARE(host_->selection.selectedNodeIndex, 1);
     QVERIFY(!host_->states.deleteGroup);
+}
+
+void FileCommandsTest::openOlderFileShowsProgressThenTheFile() {
+    // A file of the first schema, large enough for a progress dialog while the full-text
+    // index is added.
+    const QString older = dir_.filePath(QStringLiteral("antigua.qbx"));
+    sqlite3* raw = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(older).constData(), &raw), SQLITE_OK);
+    const QByteArray sql =
+        QByteArray("PRAGMA application_id = 1181707369; PRAGMA user_version = 1; BEGIN; ") +
+        schema::createStatements() +
+        "INSERT INTO Groups (vGroupName) VALUES ('Archivo'); "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
+        "INSERT INTO Notes (nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nGroupID, "
+        "nColor, nNote) SELECT 'Nota ' || i, '01/02/2020 10:00', '01/02/2020 10:00', 'Normal', "
+        "1, 1, '0', '{\\rtf1 texto antiguo ' || i || '}' FROM n; COMMIT;";
+    QCOMPARE(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+
+    int largest = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible())
+                largest = std::max(largest, p->value() * 1000 / std::max(1, p->maximum()));
+    });
+    watch.start(0);
+    prompts_->fileAnswers << older;
+    commands_->openDatabase();
+    watch.stop();
+    QVERIFY2(largest >= 0, "no progress was shown");
+    QCOMPARE(largest, 1000);
+    // Gone afterwards; the file is shown and searchable.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<QProgressDialog*>(w));
+    QVERIFY(prompts_->messages().isEmpty());
+    QCOMPARE(host_->groups(), (QStringList{"antigua.qbx", "Archivo"}));
+    QCOMPARE(state_->store.searchContent(QStringLiteral("\"antiguo 1234\"")).value().size(), 1);
 }
 
 void FileCommandsTest::openForeignFileBringsPreviousBack_data() {

@@ -209,6 +209,17 @@ void FoliactlTest::commands_data() {
     row("search ignores case and accents", {"search", "{db}", "informá"}, 0, lines[1] + '\n', "");
     row("search with an apostrophe", {"search", "{db}", "o'neil"}, 0, lines[2] + '\n', "");
     row("search with a percent sign", {"search", "{db}", "%"}, 0, "", "");
+    row("content search: body words, each row with its excerpt",
+        {"search", "{db}", "MUNDO", "--content"}, 0,
+        lines[0] + "\tHola mundo\n" + lines[1] + "\tHola mundo\n" + lines[2] + "\tHola mundo\n",
+        "");
+    row("content search: a title match shows the title",
+        {"search", "{db}", "inform", "--content"}, 0,
+        lines[0] + "\tInforme 2026\n" + lines[1] + "\tDatos de INFORMÁTICA\n", "");
+    row("content search: query syntax is searched as text",
+        {"search", "{db}", "\"hola\" OR NEAR(", "--content"}, 0, "", "");
+    row("content search: --content takes no value", {"search", "{db}", "x", "--content=1"}, 2, "",
+        "no lleva valor");
     row("show as stored", {"show", "{db}", "1"}, 0, QString::fromLatin1(kBody1), "");
     row("show a missing document", {"show", "{db}", "99"}, 1, "", "no existe");
     row("show in an unknown format", {"show", "{db}", "1", "--format", "pdf"}, 2, "", "formato");

@@ -1020,7 +1020,7 @@ void OrganizerTest::contentSearchMarksEveryMatch() {
 
     // A result shows with every match marked, the first one scrolled into view.
     search(QStringLiteral("presupuesto"), std::nullopt, &boxWas);
-    win.clickRow(2);
+    win.clickRow(1);
     const QList<QTextEdit::ExtraSelection> marks = win.preview()->extraSelections();
     QCOMPARE(marks.size(), 2);
     QCOMPARE(marks[0].cursor.selectedText(), QStringLiteral("Presupuesto"));
@@ -1030,7 +1030,8 @@ void OrganizerTest::contentSearchMarksEveryMatch() {
 
     // The next list of a group shows no marks.
     win.clickNode(2);
-    win.clickRow(1);
+    win.clickRow(0);
+    QCOMPARE(win.views.documentCaption->text(), QStringLiteral(" Información de Compras"));
     QVERIFY(win.preview()->extraSelections().isEmpty());
 }
 

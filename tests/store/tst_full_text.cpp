@@ -1,6 +1,8 @@
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "common/test_main.h"
@@ -133,6 +135,7 @@ private slots:
     void checkFindsIndexOutOfStepAndRepairMendsIt();
     void version1FileIsUpgraded();
     void killDuringUpgradeLeavesFileAsItWas();
+    void readOnlyOlderFileOpensUnchanged();
 };
 
 // ---- matching -------------------------------------------------------------------------------
@@ -420,6 +423,32 @@ void FullTextTest::killDuringUpgradeLeavesFileAsItWas() {
     QCOMPARE(db.searchContent(QStringLiteral("migracion")).value().size(), 3000);
     QCOMPARE(titlesOf(db.searchContent(QStringLiteral("\"numero 2999\"")).value()),
              QStringList{"Documento 2999"});
+}
+
+void FullTextTest::readOnlyOlderFileOpensUnchanged() {
+    if (::geteuid() == 0) QSKIP("the superuser writes any file");
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("solo lectura.qbx"));
+    QVERIFY(makeVersion1File(path, 20));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser));
+    QVERIFY(QFile::setPermissions(dir.path, QFile::ReadOwner | QFile::ExeOwner));
+    auto restore = qScopeGuard([&] {
+        QFile::setPermissions(dir.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    const QByteArray before = bytesOf(path);
+
+    // Shown as it is: its lists and the title search work, the content search says why not.
+    DocumentStore db;
+    const StoreResult<> opened = db.open(path);
+    QVERIFY2(opened, qPrintable(opened.error()));
+    QCOMPARE(db.documents(1).value().size(), 20);
+    QCOMPARE(db.searchDocuments(QStringLiteral("documento 7")).value().size(), 1);
+    const StoreResult<QList<NoteRecord>> content = db.searchContent(QStringLiteral("texto"));
+    QVERIFY(!content);
+    QCOMPARE(*content.errorKind(), StoreErrorKind::ReadOnly);
+    QVERIFY(db.check());
+    db.close();
+    QVERIFY(bytesOf(path) == before);
 }
 
 FOLIA_TEST(FullTextTest)
