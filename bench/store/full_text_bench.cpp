@@ -83,8 +83,8 @@ qint64 compactedSize(const QString& path) {
 }
 
 // Indexing the whole file, as the first open of an older file does it; the growth it brings.
-void measureIndexing(const QString& base) {
-    const QString older = base + QStringLiteral(".older");
+// The indexed copy is left for the other benchmarks.
+void measureIndexing(const QString& base, const QString& older) {
     copyFresh(base, older);
     const qint64 before = makeOlderFile(older);
     qint64 reports = 0, total = 0;
@@ -106,12 +106,9 @@ void measureIndexing(const QString& base) {
                  "file size without the index %.1f MB, with it %.1f MB: growth %.1f %%\n",
                  qlonglong(total), seconds, qlonglong(reports), double(before) / 1e6,
                  double(after) / 1e6, 100.0 * double(after - before) / double(before));
-    QFile::remove(older);
 }
 
-void setUp(const QString& base) {
-    const QString work = base + QStringLiteral(".fts-work");
-    copyFresh(base, work);
+void setUp(const QString& work) {
     fx = new Fixture;
     if (const folia::StoreResult<> opened = fx->store.open(work); !opened)
         die("cannot open", opened.error());
@@ -220,8 +217,12 @@ int main(int argc, char** argv) {
         const QString error = folia::bench::generateDatabase(base, {});
         if (!error.isEmpty()) die("generation failed:", error);
     }
-    if (!qEnvironmentVariableIsSet("FOLIA_BENCH_SKIP_INDEXING")) measureIndexing(base);
-    setUp(base);
+    const QString work = base + QStringLiteral(".fts-work");
+    if (qEnvironmentVariableIsSet("FOLIA_BENCH_SKIP_INDEXING"))
+        copyFresh(base, work);
+    else
+        measureIndexing(base, work);
+    setUp(work);
 
     benchmark::RegisterBenchmark("Store_SearchContent", Store_SearchContent)
         ->DenseRange(0, int(std::size(kQueries)) - 1)

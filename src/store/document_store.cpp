@@ -858,7 +858,7 @@ StoreResult<> DocumentStore::visitContentResults(const QString& typed,
     if (isOpen() && !d_->indexed)
         return logged("visitContentResults", d_->path, StoreResult<>(StoreError{Kind::ReadOnly, kNoIndex}));
     return d_->attempt<StoreResult<>>("visitContentResults", [&]() -> StoreResult<> {
-        Use q = d_->use(sql::kSearchContent);
+        Use q = d_->use(sql::kSearchContentWithText);
         q.text(1, query);
         while (q.row())
             if (!visit(rowView(q.get()), columnView(q.get(), 8))) break;

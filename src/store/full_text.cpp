@@ -171,8 +171,19 @@ QString foldedWord(QStringView word) {
 
 QList<QueryTerm> parseQuery(const QString& typed) {
     QList<QueryTerm> terms;
+    auto add = [&](QueryTerm term) {
+        if (!term.words.isEmpty() && !terms.contains(term)) terms.append(std::move(term));
+    };
+    // Outside quotes each run without blanks is one term: "O'Neil" or "a-b" keep their words
+    // together, as the index keeps them.
     auto addWords = [&](QStringView part) {
-        for (const QString& w : foldedWordsOf(part)) terms.append({{w}, true});
+        qsizetype i = 0;
+        while (i < part.size()) {
+            while (i < part.size() && part[i].isSpace()) ++i;
+            const qsizetype start = i;
+            while (i < part.size() && !part[i].isSpace()) ++i;
+            add({foldedWordsOf(part.mid(start, i - start)), true});
+        }
     };
     qsizetype i = 0;
     while (i < typed.size()) {
@@ -183,8 +194,7 @@ QList<QueryTerm> parseQuery(const QString& typed) {
             break;
         }
         addWords(QStringView(typed).mid(i, open - i));
-        const QStringList phrase = foldedWordsOf(QStringView(typed).mid(open + 1, close - open - 1));
-        if (!phrase.isEmpty()) terms.append({phrase, false});
+        add({foldedWordsOf(QStringView(typed).mid(open + 1, close - open - 1)), false});
         i = close + 1;
     }
     return terms;

@@ -27,7 +27,9 @@ struct QueryTerm {
 };
 
 // What the user typed, as terms. Text between a pair of double quotes is one phrase; a quote
-// without its pair is a blank. Characters that are neither letters nor digits separate words.
+// without its pair is a blank. Elsewhere each run of characters without blanks is one term,
+// its words (separated by whatever is neither letter nor digit) kept in order. A term typed
+// twice counts once.
 QList<QueryTerm> parseQuery(const QString& typed);
 
 // The index's own query for the terms: each term quoted, so that no word is ever an operator.

@@ -186,6 +186,8 @@ void FullTextTest::hostileQueries_data() {
     QTest::newRow("unpaired quote before words") << "\"presupuesto" << QStringList{"Información general"};
     QTest::newRow("quoted word in text") << "\"hola\"" << QStringList{"Comillas"};
     QTest::newRow("apostrophe") << "O'Neil" << QStringList{"Comillas"};
+    // The words of "a-b" stand together in the text, those of "b-a" do not.
+    QTest::newRow("words joined by a hyphen stay together") << "b-a" << QStringList{};
     QTest::newRow("operator words are words") << "presupuesto AND OR NOT" << QStringList{};
     QTest::newRow("NEAR group") << "NEAR(hola dice)" << QStringList{};
     QTest::newRow("column filter") << "title:acta" << QStringList{};
