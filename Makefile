@@ -45,6 +45,7 @@ test-sanitize: deps
 bench: build
 	@[ -e $(BUILD)/bench/folia-bench.qbx ] || $(BUILD)/bench/store/folia_gen_db $(BUILD)/bench/folia-bench.qbx
 	cd $(BUILD)/bench && FOLIA_BENCH_DB=$(CURDIR)/$(BUILD)/bench/folia-bench.qbx ./store/store_bench
+	cd $(BUILD)/bench && FOLIA_BENCH_DB=$(CURDIR)/$(BUILD)/bench/folia-bench.qbx ./store/full_text_bench
 	cd $(BUILD)/bench && FOLIA_BENCH_DB=$(CURDIR)/$(BUILD)/bench/folia-bench.qbx QT_QPA_PLATFORM=offscreen ./organizer/organizer_bench
 	cd $(BUILD)/bench && QT_QPA_PLATFORM=offscreen ./richtext/rtf_bench
 	cd $(BUILD)/bench && ./cli/cli_bench --db $(CURDIR)/$(BUILD)/bench/folia-bench.qbx

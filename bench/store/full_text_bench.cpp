@@ -122,7 +122,7 @@ void setUp(const QString& work) {
         fx->group = sqlite3_column_int(s, 1);
     }
     sqlite3_finalize(s);
-    if (all.empty()) die("no documents in", base);
+    if (all.empty()) die("no documents in", work);
     std::mt19937 g(7);
     for (int i = 0; i < 4096; ++i)
         fx->ids.push_back(all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(g)]);
@@ -139,9 +139,13 @@ void setUp(const QString& work) {
 }
 
 // ---- content queries ----------------------------------------------------------------------------
-// A word of every document, a word start, a phrase, two words, a word found nowhere.
-const char* const kQueries[] = {"presupuesto", "presu", "\"revisar el informe\"",
-                                "factura llamar", "zanahoria"};
+// The generated bodies draw on a few dozen words, so that each of them is in nearly every
+// document: the worst case, every row ranked and listed. The titles vary more: a word or a
+// phrase of them is found in a few percent of the documents, as a word usually is in real
+// text. Then a word start, two words, and a word found nowhere.
+const char* const kQueries[] = {"presupuesto", "presu",         "factura llamar",
+                                "paella",      "\"cita medica\"", "angel",
+                                "zanahoria"};
 
 void Store_SearchContent(benchmark::State& state) {
     const QString text = QString::fromUtf8(kQueries[state.range(0)]);

@@ -183,6 +183,36 @@ void sameNameFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
                        rules::sameGroupName(textArgument(argv[0]), textArgument(argv[1])) ? 1 : 0);
 }
 
+// folia_rank(NotesText): how well a document matches, lower first: each hit in the title
+// counts ten, one in the body one. Unlike bm25 it needs no document lengths, which cost a
+// lookup per row: a word found in most of 100,000 documents is ranked several times faster.
+void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int,
+                  sqlite3_value**) {
+    int hits = 0;
+    if (api->xInstCount(fts, &hits) != SQLITE_OK) {
+        sqlite3_result_error(ctx, "folia_rank: no hits", -1);
+        return;
+    }
+    double score = 0;
+    for (int i = 0; i < hits; ++i) {
+        int phrase = 0, column = 0, offset = 0;
+        if (api->xInst(fts, i, &phrase, &column, &offset) != SQLITE_OK) break;
+        score += column == 0 ? 10.0 : 1.0;
+    }
+    sqlite3_result_double(ctx, -score);
+}
+
+// The full-text engine's own interface on this connection (null without the engine).
+fts5_api* fullTextApi(sqlite3* db) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &s, nullptr) != SQLITE_OK) return nullptr;
+    sqlite3_bind_pointer(s, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+    sqlite3_step(s);
+    sqlite3_finalize(s);
+    return api;
+}
+
 }  // namespace
 
 int registerStoreFunctions(sqlite3* db) {
@@ -192,6 +222,11 @@ int registerStoreFunctions(sqlite3* db) {
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "folia_same_name", 2, flags, nullptr, sameNameFunction,
                                         nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        fts5_api* fts = fullTextApi(db);
+        rc = fts ? fts->xCreateFunction(fts, "folia_rank", nullptr, rankFunction, nullptr)
+                 : SQLITE_ERROR;
+    }
     return rc;
 }
 

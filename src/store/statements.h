@@ -21,13 +21,13 @@ inline constexpr const char* kSelectAllNotes =
 inline constexpr const char* kSearchNotes =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
     "FROM Notes WHERE folia_contains(nNoteTitle, ?1) AND nGroupID IS NOT NULL ORDER BY ID";
-// The content search: documents holding every word of the index's query, best first (bm25,
-// a word in the title counting ten times one in the body), then in store order.
+// The content search: documents holding every word of the index's query, best first (see
+// folia_rank in sql_functions.h), then in store order.
 #define FOLIA_SEARCH_CONTENT(extra)                                                           \
     "SELECT n.ID, n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, n.nIcon, n.nColor, "     \
     "n.nGroupID" extra " FROM NotesText AS t JOIN Notes AS n ON n.ID = t.rowid "                 \
     "WHERE NotesText MATCH ?1 AND n.nGroupID IS NOT NULL "                                       \
-    "ORDER BY bm25(NotesText, 10.0, 1.0), n.ID"
+    "ORDER BY folia_rank(NotesText), n.ID"
 inline constexpr const char* kSearchContent = FOLIA_SEARCH_CONTENT("");
 // The same with the indexed text of each body (read only when asked for: it is most of the cost).
 inline constexpr const char* kSearchContentWithText = FOLIA_SEARCH_CONTENT(", t.body");
