@@ -29,6 +29,8 @@
 #include "store/document_store_testing.h"
 #include "store/password_hash.h"
 #include "store/schema.h"
+#include "store/schema_upgrade.h"
+#include "store/trash.h"
 #include "store/sql_functions.h"
 #include "store/statements.h"
 
@@ -419,6 +421,24 @@ void verifyTables(sqlite3* db) {
                 "SELECT 1 FROM Notes LIMIT 1;");
 }
 
+// A file of an older version is brought to this one in one transaction: a kill leaves it
+// wholly old or wholly new. A file that cannot be written (a read-only medium) is read as it
+// is: its lists work, and writes fail as they would anyway.
+void upgradeIfOlder(sqlite3* db) {
+    if (pragmaInt(db, "PRAGMA user_version") >= kSchemaVersion) return;
+    if (sqlite3_db_readonly(db, "main") == 1) return;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if ((sqlite3_errcode(db) & 0xFF) == SQLITE_READONLY) return;
+        raiseEngine(db);
+    }
+    auto rollback = qScopeGuard([&] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); });
+    if (upgradeToVersion2(db, {}) != SQLITE_OK) raiseEngine(db);
+    const QByteArray version = "PRAGMA user_version = " + QByteArray::number(kSchemaVersion);
+    execOrThrow(db, version.constData());
+    execOrThrow(db, "COMMIT");
+    rollback.dismiss();
+}
+
 // Settings every handle on one of our files gets.
 void prepareConnection(sqlite3* db) {
     sqlite3_busy_timeout(db, 3000);
@@ -641,8 +661,10 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
             const QByteArray script =
                 "BEGIN; PRAGMA application_id = " + QByteArray::number(kApplicationId) +
                 "; PRAGMA user_version = " + QByteArray::number(kSchemaVersion) + ";\n" +
-                schema::createStatements() + "COMMIT;";
+                schema::createStatements();
             execOrThrow(db.get(), script.constData());
+            if (upgradeToVersion2(db.get(), {}) != SQLITE_OK) raiseEngine(db.get());
+            execOrThrow(db.get(), "COMMIT");
         } catch (const Failure& f) {
             return f.error;
         }
@@ -689,6 +711,7 @@ StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern) {
             verifyTables(db.get());
             // Our files keep the rollback journal, so the closed file is the whole database.
             execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
+            upgradeIfOlder(db.get());
             d_->release();  // the previous handle, also one kept after a refused password
             d_->db = std::move(db);
             d_->pattern = pattern;
@@ -759,7 +782,13 @@ StoreResult<> DocumentStore::deleteGroup(qint32 groupId) {
         // All or nothing: a group never stays without some of its documents.
         Transaction t(d_->handle());
         {
-            Use notes = d_->use(sql::kDeleteNotesOfGroup);
+            Use record = d_->use(sql::kRecordTrashedGroup);
+            record.integer(1, groupId);
+            record.text(2, rules::documentStamp(QDateTime::currentDateTime()));
+            record.run();
+        }
+        {
+            Use notes = d_->use(sql::kDetachNotesOfGroup);
             notes.integer(1, groupId);
             notes.run();
         }
@@ -872,10 +901,125 @@ StoreResult<> DocumentStore::moveDocument(qint32 documentId, qint32 targetGroupI
 
 StoreResult<> DocumentStore::deleteDocument(qint32 documentId) {
     return d_->attempt<StoreResult<>>("deleteDocument", [&]() -> StoreResult<> {
-        Use q = d_->use(sql::kDeleteNote);
-        q.integer(1, documentId);
-        q.run();
+        Transaction t(d_->handle());
+        {
+            Use record = d_->use(sql::kRecordTrashedNote);
+            record.integer(1, documentId);
+            record.text(2, rules::documentStamp(QDateTime::currentDateTime()));
+            record.run();
+        }
+        d_->step("deleteDocument:recorded");
+        {
+            Use detach = d_->use(sql::kDetachNote);
+            detach.integer(1, documentId);
+            detach.run();
+        }
+        t.commit();
         return {};
+    });
+}
+
+// ---- The trash ----------------------------------------------------------------------------------
+const QString DocumentStore::kRecoveredGroupName = QStringLiteral("Recuperados");
+
+StoreResult<QList<TrashRecord>> DocumentStore::trash() {
+    return d_->attempt<StoreResult<QList<TrashRecord>>>(
+        "trash", [&]() -> StoreResult<QList<TrashRecord>> {
+            QList<TrashRecord> out;
+            Use q = d_->use(sql::kSelectTrash);
+            while (q.row()) {
+                sqlite3_stmt* s = q.get();
+                const NoteRowView v = rowView(s);
+                TrashRecord& r = out.emplace_back();
+                r.note = {v.id,       v.title.toString(),    v.created.toString(),
+                          v.updated.toString(), v.priority.toString(), v.icon,
+                          0,          v.color.toString()};
+                r.groupId = sqlite3_column_int(s, 8);
+                r.groupName = columnText(s, 9);
+                r.deleted = columnText(s, 10);
+            }
+            return out;
+        });
+}
+
+StoreResult<qint32> DocumentStore::restoreFromTrash(qint32 documentId) {
+    return d_->attempt<StoreResult<qint32>>("restoreFromTrash", [&]() -> StoreResult<qint32> {
+        Transaction t(d_->handle());
+        std::optional<qint32> formerId;
+        QString formerName;
+        {
+            Use q = d_->use(sql::kSelectTrashOrigin);
+            q.integer(1, documentId);
+            if (!q.row())
+                return StoreError{Kind::NotFound,
+                                  QStringLiteral("El documento no está en la Papelera.")};
+            if (sqlite3_column_type(q.get(), 0) != SQLITE_NULL)
+                formerId = sqlite3_column_int(q.get(), 0);
+            formerName = columnText(q.get(), 1);
+        }
+        // Where it goes: its own group if it is still there, else a group of the same name,
+        // else its group made again.
+        std::optional<qint32> target;
+        if (formerId) {
+            Use q = d_->use(sql::kGroupExists);
+            q.integer(1, *formerId);
+            if (q.row()) target = formerId;
+        }
+        if (!target && !rules::groupNameProblem(formerName).isEmpty()) {
+            formerName = kRecoveredGroupName;
+            formerId.reset();
+        }
+        if (!target) {
+            Use q = d_->use(sql::kGroupNamed);
+            q.text(1, formerName);
+            if (q.row()) target = sqlite3_column_int(q.get(), 0);
+        }
+        if (!target && formerId) {
+            Use q = d_->use(sql::kInsertGroupWithId);
+            q.integer(1, *formerId);
+            q.text(2, formerName);
+            q.run();
+            if (sqlite3_changes(d_->handle()) > 0) target = formerId;
+        }
+        if (!target) {
+            Use q = d_->use(sql::kInsertGroup);
+            q.text(1, formerName);
+            q.run();
+            target = qint32(sqlite3_last_insert_rowid(d_->handle()));
+        }
+        d_->step("restoreFromTrash:group");
+        {
+            Use q = d_->use(sql::kAttachNote);
+            q.integer(1, documentId);
+            q.integer(2, *target);
+            q.run();
+        }
+        {
+            Use q = d_->use(sql::kForgetTrashedNote);
+            q.integer(1, documentId);
+            q.run();
+        }
+        t.commit();
+        return *target;
+    });
+}
+
+StoreResult<qint64> DocumentStore::emptyTrash() {
+    return d_->attempt<StoreResult<qint64>>("emptyTrash", [&]() -> StoreResult<qint64> {
+        Transaction t(d_->handle());
+        qint64 erased = 0;
+        {
+            Use q = d_->use(sql::kDeleteTrashedNotes);
+            q.run();
+            erased = sqlite3_changes64(d_->handle());
+        }
+        d_->step("emptyTrash:documents");
+        {
+            Use q = d_->use(sql::kForgetAllTrashed);
+            q.run();
+        }
+        t.commit();
+        return erased;
     });
 }
 

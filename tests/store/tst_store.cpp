@@ -142,6 +142,7 @@ void StoreTest::createMakesOurFile() {
                          QStringLiteral("Groups:ID,vGroupName"),
                          QStringLiteral("Notes:ID,nNoteTitle,nAddDate,nLastUpdate,nPriority,"
                                         "nIcon,nGroupID,nColor,nNote"),
+                         QStringLiteral("Papelera:nNoteID,nGroupID,vGroupName,nDeleteDate"),
                      }));
     QVERIFY(db.check());
     db.close();
@@ -1013,6 +1014,7 @@ void StoreTest::repairKeepsEverything() {
             1 + i % 5, document(QStringLiteral("d%1").arg(i), QString(3000, QLatin1Char('x')))));
     QVERIFY(db->setPassword(QStringLiteral("clave")));
     QVERIFY(db->deleteGroup(5));  // leaves free pages and a highest ID that must not return
+    QVERIFY(db->emptyTrash());
     const auto groups = db->groups().value();
     const auto notes = db->documents(-1).value();
     const QString password = db->password().value();
