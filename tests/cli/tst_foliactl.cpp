@@ -48,6 +48,7 @@ private slots:
     void commands();
     void helpNamesEveryCommand();
     void addFromStandardInputAndFiles();
+    void trashRoundTrip();
     void passwordLifecycle();
     void clearPasswordIsHashedOnFirstUse();
     void backupRepairCheck();
@@ -246,6 +247,13 @@ void FoliactlTest::commands_data() {
     row("delete", {"delete", "{db}", "1"}, 0, "", "", true);
     row("delete a missing document", {"delete", "{db}", "99"}, 1, "", "no existe");
     row("ID that is not a number", {"delete", "{db}", "uno"}, 2, "", "no válido");
+    row("trash list, nothing deleted", {"trash", "list", "{db}"}, 0, "", "");
+    row("trash, unknown action", {"trash", "vaciar", "{db}"}, 2, "", "uso: foliactl trash");
+    row("trash restore without ID", {"trash", "restore", "{db}"}, 2, "", "uso: foliactl trash");
+    row("trash restore, not in the trash", {"trash", "restore", "{db}", "1"}, 1, "",
+        "no está en la Papelera");
+    row("trash empty, wrong password", {"trash", "empty", "{prot}"}, 4, "", "incorrecta", false,
+        "x");
     row("create on an existing file", {"create", "{db}"}, 1, "", "ya existe");
     row("check", {"check", "{db}"}, 0, "ok\n", "");
     row("backup onto itself", {"backup", "{db}", "{db}"}, 1, "", "propia base de datos");
@@ -358,6 +366,33 @@ void FoliactlTest::addFromStandardInputAndFiles() {
     r = run({"add", db, "--group", "1", "--title", "Malo", "--body", bad});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains(QStringLiteral("no es RTF")));
+}
+
+// Deleting is reversible until the trash is emptied, from the command line as in the window.
+void FoliactlTest::trashRoundTrip() {
+    const auto ok = [&](const QStringList& args, const QString& out = {}) {
+        const Result r = run(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        if (!out.isNull()) QCOMPARE(r.out, out);
+    };
+    ok({"delete-group", "{db}", "2"});
+    ok({"delete", "{db}", "1"});
+    const Result listed = run({"trash", "list", "{db}"});
+    QCOMPARE(listed.code, 0);
+    const QStringList rows = listed.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows[0].startsWith("1\tInforme 2026\t1\tTrabajo\t"), qPrintable(rows[0]));
+    QVERIFY2(rows[1].startsWith("2\tDatos de INFORMÁTICA\t2\tCasa\t"), qPrintable(rows[1]));
+    ok({"list", "{db}"}, "");
+    ok({"search", "{db}", "inf"}, "");
+
+    ok({"trash", "restore", "{db}", "2"}, "2\n");  // Casa comes back with its ID
+    ok({"groups", "{db}"}, "1\tTrabajo\n2\tCasa\n");
+    QVERIFY(run({"search", "{db}", "inf"}).out.startsWith("2\tDatos de INFORMÁTICA"));
+    ok({"trash", "empty", "{db}"}, "2\n");
+    ok({"trash", "list", "{db}"}, "");
+    QCOMPARE(run({"show", "{db}", "1"}).code, 1);
+    ok({"check", "{db}"}, "ok\n");
 }
 
 void FoliactlTest::passwordLifecycle() {
