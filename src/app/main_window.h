@@ -52,6 +52,9 @@ struct MainWindowActions {
     QAction* newGroup = nullptr;
     QAction* renameGroup = nullptr;
     QAction* deleteGroup = nullptr;
+    // The trash's pop-up menu.
+    QAction* restoreFromTrash = nullptr;
+    QAction* emptyTrash = nullptr;
     // "Ver": checked while the part is shown.
     QAction* showGroupPane = nullptr;
     QAction* showToolbar = nullptr;
@@ -86,6 +89,7 @@ struct MainWindowMenus {
     QMenu* help = nullptr;          // "Ayuda"
     QMenu* groupMenu = nullptr;     // pop-up of a group node
     QMenu* documentMenu = nullptr;  // pop-up of the document list
+    QMenu* trashMenu = nullptr;     // pop-up of the trash node and its list
     QMenu* trayMenu = nullptr;      // pop-up of the tray icon
 };
 
@@ -175,6 +179,7 @@ private:
 
     void showGroupMenu(QPoint globalPos);
     void showDocumentMenu(QPoint globalPos);
+    void showTrashMenu(QPoint globalPos);
     void setPopupShortcuts(QMenu* menu, bool shown);
     std::optional<DocumentValues> runEditor(QWidget* owner,
                                             const std::optional<DocumentValues>& editing);

@@ -82,6 +82,10 @@ inline constexpr const char* kAttachNote =
 inline constexpr const char* kForgetTrashedNote = "DELETE FROM Papelera WHERE nNoteID = ?1";
 inline constexpr const char* kDeleteTrashedNotes = "DELETE FROM Notes WHERE nGroupID IS NULL";
 inline constexpr const char* kForgetAllTrashed = "DELETE FROM Papelera";
+// What a copy holds: its groups and its live documents.
+inline constexpr const char* kCountGroups = "SELECT count(*) FROM Groups";
+inline constexpr const char* kCountLiveNotes =
+    "SELECT count(*) FROM Notes WHERE nGroupID IS NOT NULL";
 // Another group (any but ?2; all for NULL) with the same name by the document rules.
 inline constexpr const char* kGroupNameTaken =
     "SELECT 1 FROM Groups WHERE ID IS NOT ?2 AND folia_same_name(vGroupName, ?1) LIMIT 1";

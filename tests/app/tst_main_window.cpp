@@ -551,7 +551,7 @@ void MainWindowTest::startupWithPassword() {
     QVERIFY(shownForPrompt);  // the prompt shows over the window
     QVERIFY(!h.state.storedPassword.isEmpty());
     QCOMPARE(h.state.store.isOpen(), opens);
-    QCOMPARE(h.window->groupTree()->nodeCount(), opens ? 2 : 0);
+    QCOMPARE(h.window->groupTree()->nodeCount(), opens ? 3 : 0);  // root, group, trash
     QCOMPARE(h.window->actions().newGroup->isEnabled(), opens);
     QCOMPARE(h.window->actions().backUpDatabase->isEnabled(), opens);
     // The initial selection runs once the window is up, prompt or not.
