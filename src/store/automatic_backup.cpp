@@ -45,6 +45,7 @@ StoreError writeError(int code, const QString& folder) {
                     QStringLiteral("No se puede escribir en la carpeta de copias %1.").arg(folder)};
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:
             return {Kind::DiskFull, QStringLiteral("No queda espacio en el disco para la copia.")};
         default:
             return {Kind::Failed, QStringLiteral("No se puede escribir la copia en %1: %2")
@@ -60,6 +61,10 @@ StoreError engineError(sqlite3* db, const QString& folder) {
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
             return writeError(EACCES, folder);
+        case SQLITE_IOERR:
+            if (const int code = sqlite3_system_errno(db); code != 0)
+                return writeError(code, folder);
+            return {Kind::Failed, QString::fromUtf8(sqlite3_errmsg(db))};
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             return {Kind::Damaged, QStringLiteral("La base de datos está dañada.")};
@@ -129,6 +134,10 @@ StoreResult<QString> take(const QString& databasePath, const QString& folder,
     auto attempt = [&]() -> StoreResult<QString> {
         if (!QDir().mkpath(folder)) return writeError(errno ? errno : EACCES, folder);
         const QString target = folder + QLatin1Char('/') + copyName(databasePath, now);
+        // What a copy killed half-way left behind (one program at a time writes copies).
+        for (const QString& stale : QDir(folder).entryList({QStringLiteral(".copia-*.tmp*")},
+                                                           QDir::Files | QDir::Hidden))
+            QFile::remove(folder + QLatin1Char('/') + stale);
         // A hidden temporary name that list() never takes for a copy.
         QByteArray temp;
         int fd = -1;
