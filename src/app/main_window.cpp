@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/automatic_backups.h"
 #include "app/export_commands.h"
 #include "app/logging.h"
 #include "app/password_dialogs.h"
@@ -384,6 +385,13 @@ void MainWindow::connectActions() {
     // Export and printing: the document selected in the list (if any), its group, or the whole
     // file when the root is selected.
     exportCommands_ = new ExportCommands(state_.store, prompts_, this);
+    automaticBackups_ = new AutomaticBackups(AutomaticBackups::defaultBaseFolder(), {}, this);
+    connect(automaticBackups_, &AutomaticBackups::failed, this, [this](const QString& why) {
+        prompts_.message(QStringLiteral("No se ha podido hacer la copia de seguridad automática.") +
+                             QStringLiteral("\r\n") + why,
+                         QStringLiteral("Copia de Seguridad"), MsgIcon::Exclamation,
+                         MsgButtons::Ok);
+    });
     const auto selectedGroup = [this] {
         return selection_.node == SelectedNode::Group ? selection_.currentGroupId : 0;
     };
@@ -446,6 +454,11 @@ void MainWindow::setupDesktop() {
     desktopActions.trayMenu = menus_.trayMenu;
     desktop_->attachActions(desktopActions);
     desktop_->useRestoreState([this] { return restoreState_; });
+}
+
+void MainWindow::fileLoaded() {
+    automaticBackups_->startIfDue(state_.store.path(),
+                                  AutomaticBackups::policyFrom(state_.settings));
 }
 
 void MainWindow::updateActions() {

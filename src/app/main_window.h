@@ -28,6 +28,7 @@ class GroupTree;
 class InstanceLock;
 class Prompts;
 class Theme;
+class AutomaticBackups;
 struct SharedState;
 
 // The main window's commands. Menus, toolbar buttons and pop-up menus share these objects;
@@ -148,6 +149,9 @@ public:
 
     // Enables the commands for the file, the tree, the list and the selection as they are now.
     void updateActions() override;
+    void fileLoaded() override;
+    // The automatic copies taken when a file is opened.
+    AutomaticBackups* automaticBackups() const { return automaticBackups_; }
 
 signals:
     // Raised once, when the initial selection ran.
@@ -234,6 +238,7 @@ private:
     DesktopIntegration* desktop_ = nullptr;
     std::unique_ptr<FileCommands> fileCommands_;
     ExportCommands* exportCommands_ = nullptr;
+    AutomaticBackups* automaticBackups_ = nullptr;
     bool initialSelectionPending_ = false;
     bool unloaded_ = false;
 };

@@ -1,10 +1,12 @@
 #include "cli/foliactl.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QTextDocument>
 #include <charconv>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "richtext/body.h"
 #include "richtext/convert.h"
 #include "richtext/rtf.h"
+#include "store/automatic_backup.h"
 #include "store/document_rules.h"
 #include "store/document_store.h"
 #include "store/password_hash.h"
@@ -598,6 +601,59 @@ int cmdTrash(Io& io, const Args& a) {
     return kOk;
 }
 
+// The per-user folder that holds the automatic copies (the window's as well).
+QString backupBaseFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    return folder + QStringLiteral("/Folia");
+}
+
+int cmdBackups(Io& io, const Args& a) {
+    const QString folder = backups::folderFor(backupBaseFolder(), a.positional[0]);
+    RowWriter out(io.out);
+    for (const BackupCopy& c : backups::list(folder)) {
+        const QByteArray taken = c.taken.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toUtf8();
+        const QByteArray path = c.path.toUtf8();
+        out.field(QUtf8StringView(taken));
+        out.number(c.size);
+        const StoreResult<backups::CopySummary> summary = backups::summarize(c.path);
+        out.number(summary ? summary->groups : -1);
+        out.number(summary ? summary->documents : -1);
+        out.field(QUtf8StringView(path));
+        out.endRow();
+    }
+    if (!out.flush()) return fail(io, kFailed, QStringLiteral("no se puede escribir la salida."));
+    return kOk;
+}
+
+int cmdRestore(Io& io, const Args& a) {
+    const QString& database = a.positional[0];
+    const QString folder = backups::folderFor(backupBaseFolder(), database);
+    QString copy = a.positional[1];
+    // A copy may be named by its file name in the file's folder of copies.
+    if (!QFileInfo(copy).isFile() && !copy.contains(QLatin1Char('/')))
+        copy = folder + QLatin1Char('/') + copy;
+    {
+        // The file must be ours (and its password known) before it is replaced.
+        DocumentStore db;
+        if (QFileInfo::exists(database)) {
+            const StoreResult<> opened = db.open(database, DocumentStore::ReadPattern::SinglePass);
+            if (opened) {
+                if (int rc = openDatabase(io, db, database)) return rc;
+            } else if (opened.errorKind() != StoreErrorKind::Damaged) {
+                return fail(io, kCannotOpen, database + QStringLiteral(": ") + opened.error());
+            }
+        }
+    }
+    const StoreResult<QString> kept =
+        backups::restore(database, copy, folder, QDateTime::currentDateTime());
+    if (!kept)
+        return fail(io, kFailed, QStringLiteral("no se ha podido restaurar la copia: ") +
+                                     kept.error());
+    write(io.out, kept->isEmpty() ? QString() : *kept + QLatin1Char('\n'));
+    return kOk;
+}
+
 int cmdPassword(Io& io, const Args& a) {
     DocumentStore db;
     if (int rc = openDatabase(io, db, a.positional[0])) return rc;
@@ -735,6 +791,8 @@ const QList<CommandSpec>& commands() {
         {"move", 3, {}, cmdMove, "move ARCHIVO ID GRUPO"},
         {"delete", 2, {}, cmdDelete, "delete ARCHIVO ID"},
         {"trash", -2, {}, cmdTrash, "trash list|restore|empty ARCHIVO [ID]"},
+        {"backups", 1, {}, cmdBackups, "backups ARCHIVO"},
+        {"restore", 2, {}, cmdRestore, "restore ARCHIVO COPIA"},
         {"password", 1, {}, cmdPassword, "password ARCHIVO"},
         {"check", 1, {}, cmdCheck, "check ARCHIVO"},
         {"backup", 2, {}, cmdBackup, "backup ARCHIVO DESTINO"},
@@ -793,6 +851,12 @@ QString usage() {
         "                              crear si ya no existe) y escribe el ID del grupo\n"
         "  trash empty ARCHIVO         borra para siempre lo que hay en la Papelera y\n"
         "                              escribe cuántos documentos\n"
+        "  backups ARCHIVO             lista las copias automáticas del archivo, la más\n"
+        "                              reciente primero: fecha, tamaño, grupos, documentos,\n"
+        "                              ruta\n"
+        "  restore ARCHIVO COPIA       sustituye el archivo por una copia (ruta o nombre);\n"
+        "                              antes guarda el archivo sustituido como copia y\n"
+        "                              escribe dónde\n"
         "  password ARCHIVO            pone, cambia o quita (vacía) la contraseña de acceso\n"
         "  check ARCHIVO               comprueba la integridad; escribe \"ok\"\n"
         "  backup ARCHIVO DESTINO      escribe una copia de seguridad\n"

@@ -88,6 +88,10 @@ Settings loadSettings(QSettings& store) {
     s.groupFont = text("GroupFont", s.groupFont);
     s.listFont = text("RecordFont", s.listFont);
     s.theme = number("Skin", s.theme);
+    s.autoBackup = number("AutoBackup", s.autoBackup);
+    s.backupDays = number("BackupDays", s.backupDays);
+    s.backupWeeks = number("BackupWeeks", s.backupWeeks);
+    s.backupMonths = number("BackupMonths", s.backupMonths);
     s.enginePassword = text("EnginePassword", s.enginePassword);
     store.endGroup();
     return s;

@@ -266,4 +266,68 @@ StoreResult<CopySummary> summarize(const QString& copyPath) {
     return s;
 }
 
+StoreResult<QString> restore(const QString& databasePath, const QString& copyPath,
+                             const QString& folder, const QDateTime& now) {
+    auto attempt = [&]() -> StoreResult<QString> {
+        const QString original = QFileInfo(databasePath).absoluteFilePath();
+        if (!QFileInfo(copyPath).isFile())
+            return StoreError{Kind::NotFound, QStringLiteral("La copia no existe.")};
+        {
+            Connection c;
+            if (c.open(copyPath, SQLITE_OPEN_READONLY) != SQLITE_OK)
+                return StoreError{Kind::Damaged, QStringLiteral("La copia no se puede leer.")};
+            sqlite3_stmt* s = nullptr;
+            bool good = sqlite3_prepare_v2(c.db, "PRAGMA integrity_check", -1, &s, nullptr) ==
+                            SQLITE_OK &&
+                        sqlite3_step(s) == SQLITE_ROW &&
+                        qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") ==
+                            0;
+            sqlite3_finalize(s);
+            bool ok = false;
+            good = good && countOf(c.db, "PRAGMA application_id", &ok) == kApplicationId && ok;
+            if (!good)
+                return StoreError{Kind::Damaged,
+                                  QStringLiteral("La copia está dañada o no es de Folia.")};
+        }
+        // The file being replaced is kept first.
+        QString kept;
+        if (QFileInfo(original).isFile()) {
+            StoreResult<QString> copy = take(original, folder, now);
+            if (copy.ok()) {
+                kept = copy.value();
+            } else {
+                kept = folder + QLatin1Char('/') + QFileInfo(original).completeBaseName() +
+                       QLatin1Char(' ') + now.toString(kStampFormat) +
+                       QStringLiteral(" reemplazado.") + QFileInfo(original).suffix();
+                QDir().mkpath(folder);
+                QFile::remove(kept);
+                if (!QFile::copy(original, kept))
+                    return StoreError{Kind::Failed,
+                                      QStringLiteral("No se ha podido guardar una copia del "
+                                                     "archivo que se va a sustituir.")};
+            }
+        }
+        const QString dir = QFileInfo(original).absolutePath();
+        const QString temp = dir + QStringLiteral("/.folia-restaurar.tmp");
+        QFile::remove(temp);
+        if (!QFile::copy(copyPath, temp)) return writeError(EACCES, dir);
+        auto removeTemp = qScopeGuard([&] { QFile::remove(temp); });
+        QFile(temp).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                   QFile::ReadOther);
+        const QByteArray tempNative = QFile::encodeName(temp);
+        if (!syncPath(tempNative, O_RDONLY)) return writeError(errno, dir);
+        // A journal of the old file must never be played onto the new one.
+        ::unlink(QFile::encodeName(original + QStringLiteral("-journal")).constData());
+        if (::rename(tempNative.constData(), QFile::encodeName(original).constData()) != 0)
+            return writeError(errno, dir);
+        removeTemp.dismiss();
+        syncPath(QFile::encodeName(dir), O_RDONLY | O_DIRECTORY);
+        return kept;
+    };
+    StoreResult<QString> r = attempt();
+    if (!r.ok())
+        qCWarning(lcStore).noquote() << "restore failed:" << r.error() << "-" << databasePath;
+    return r;
+}
+
 }  // namespace folia::backups

@@ -59,5 +59,13 @@ struct CopySummary {
 };
 StoreResult<CopySummary> summarize(const QString& copyPath);
 
+// Puts the copy at `copyPath` in place of the database file at `databasePath`, which must not
+// be open. The copy is checked first; the file being replaced is kept in `folder` as a copy
+// (a damaged one byte for byte, under a name that is not offered as a copy). The copy is
+// written beside the file and renamed over it, so a failure leaves the file as it was. The
+// path the replaced file was kept under.
+StoreResult<QString> restore(const QString& databasePath, const QString& copyPath,
+                             const QString& folder, const QDateTime& now);
+
 }  // namespace backups
 }  // namespace folia

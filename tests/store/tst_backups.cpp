@@ -44,6 +44,9 @@ private slots:
     void failedCopyLeavesNothing_data();
     void failedCopyLeavesNothing();
     void leftoverOfAKilledCopyIsNoCopy();
+    void restoreKeepsTheReplacedFile_data();
+    void restoreKeepsTheReplacedFile();
+    void damagedCopyIsNotRestored();
 };
 
 void BackupTest::rotationKeepsGenerations_data() {
@@ -213,6 +216,73 @@ void BackupTest::leftoverOfAKilledCopyIsNoCopy() {
     QVERIFY(backups::take(path, folder, at("2026-12-01 08:00")));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              QStringList{"f 2026-12-01 080000.qbx"});
+}
+
+// Restoring puts the copy's contents back and keeps what it replaced, as a copy when the
+// file is sound and byte for byte when it is damaged.
+void BackupTest::restoreKeepsTheReplacedFile_data() {
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("sound file replaced") << false;
+    QTest::newRow("damaged file replaced") << true;
+}
+
+void BackupTest::restoreKeepsTheReplacedFile() {
+    QFETCH(bool, damaged);
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("f.qbx"));
+    const QString folder = backups::folderFor(dir.path, path);
+    {
+        auto db = createOpen(path);
+        QVERIFY(db);
+        QVERIFY(db->addGroup(QStringLiteral("antes")));
+    }
+    const QString copy = *backups::take(path, folder, at("2026-12-01 08:00"));
+    {
+        auto db = std::make_unique<DocumentStore>();
+        QVERIFY(db->open(path));
+        QVERIFY(db->addGroup(QStringLiteral("después")));
+    }
+    if (damaged) {
+        QByteArray bytes = bytesOf(path);
+        for (qsizetype i = 16384; i < bytes.size(); ++i) bytes[i] = char(0xA5);
+        QVERIFY(writeBytes(path, bytes));
+    }
+    const QByteArray replaced = bytesOf(path);
+    // A journal left beside a damaged file must not be played onto the restored one.
+    if (damaged) QVERIFY(writeBytes(path + QStringLiteral("-journal"), "viejo"));
+
+    const StoreResult<QString> kept = backups::restore(path, copy, folder, at("2026-12-02 09:00"));
+    QVERIFY2(kept.ok(), qPrintable(kept.error()));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    DocumentStore db;
+    QVERIFY(db.open(path));
+    QCOMPARE(db.groups()->size(), 1);
+    QCOMPARE(db.groups()->first().name, QStringLiteral("antes"));
+    QVERIFY(db.check());
+    if (damaged) {
+        QCOMPARE(bytesOf(*kept), replaced);
+        QCOMPARE(backups::list(folder).size(), 1);  // not offered as a copy
+    } else {
+        DocumentStore old;
+        QVERIFY(old.open(*kept));
+        QCOMPARE(old.groups()->size(), 2);
+        QCOMPARE(backups::list(folder).size(), 2);
+    }
+}
+
+void BackupTest::damagedCopyIsNotRestored() {
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("f.qbx"));
+    QVERIFY(createOpen(path));
+    const QByteArray before = bytesOf(path);
+    const QString bad = dir.file(QStringLiteral("mala.qbx"));
+    QVERIFY(writeBytes(bad, "SQLite format 3"));
+    const QString folder = backups::folderFor(dir.path, path);
+    QVERIFY(!backups::restore(path, bad, folder, at("2026-12-02 09:00")));
+    QVERIFY(!backups::restore(path, dir.file(QStringLiteral("no.qbx")), folder,
+                              at("2026-12-02 09:00")));
+    QCOMPARE(bytesOf(path), before);
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 FOLIA_TEST(BackupTest)
