@@ -132,7 +132,9 @@ bool isDue(const QString& folder, const QDateTime& now) {
 StoreResult<QString> take(const QString& databasePath, const QString& folder,
                           const QDateTime& now) {
     auto attempt = [&]() -> StoreResult<QString> {
-        if (!QDir().mkpath(folder)) return writeError(errno ? errno : EACCES, folder);
+        if (!QDir().mkpath(folder))
+            return StoreError{Kind::ReadOnly,
+                              QStringLiteral("No se puede crear la carpeta de copias %1.").arg(folder)};
         const QString target = folder + QLatin1Char('/') + copyName(databasePath, now);
         // What a copy killed half-way left behind (one program at a time writes copies).
         for (const QString& stale : QDir(folder).entryList({QStringLiteral(".copia-*.tmp*")},

@@ -9,6 +9,7 @@
 
 #include "cli/foliactl.h"
 #include "common/test_main.h"
+#include "store/automatic_backup.h"
 #include "store/document_store.h"
 #include "store/document_store_testing.h"
 #include "store/password_hash.h"
@@ -49,6 +50,7 @@ private slots:
     void helpNamesEveryCommand();
     void addFromStandardInputAndFiles();
     void trashRoundTrip();
+    void backupsListedAndRestored();
     void passwordLifecycle();
     void clearPasswordIsHashedOnFirstUse();
     void backupRepairCheck();
@@ -393,6 +395,37 @@ void FoliactlTest::trashRoundTrip() {
     ok({"trash", "list", "{db}"}, "");
     QCOMPARE(run({"show", "{db}", "1"}).code, 1);
     ok({"check", "{db}"}, "ok\n");
+}
+
+// The copies the window takes at open are listed, and one replaces the file after the file
+// itself was kept.
+void FoliactlTest::backupsListedAndRestored() {
+    const QString data = dir_ + QStringLiteral("/datos");
+    const QMap<QString, QString> env{{QStringLiteral("XDG_DATA_HOME"), data}};
+    const QString db = files_[QStringLiteral("{db}")];
+    const QString folder = backups::folderFor(data + QStringLiteral("/Folia"), db);
+    QCOMPARE(run({"backups", "{db}"}, env).out, QString());
+    const QDateTime taken(QDate(2026, 12, 1), QTime(8, 0));
+    QVERIFY(backups::take(db, folder, taken));
+    QVERIFY(run({"add-group", "{db}", "Nuevo"}, env).code == 0);
+
+    const Result listed = run({"backups", "{db}"}, env);
+    QCOMPARE(listed.code, 0);
+    const QStringList fields = listed.out.trimmed().split('\t');
+    QCOMPARE(fields.size(), 5);
+    QCOMPARE(fields[0], QStringLiteral("01/12/2026 08:00:00"));
+    QCOMPARE(fields[2], QStringLiteral("2"));  // groups
+    QCOMPARE(fields[3], QStringLiteral("3"));  // documents
+    QCOMPARE(QFileInfo(fields[4]).fileName(), QStringLiteral("notas ñ 2026-12-01 080000.qbx"));
+
+    QCOMPARE(run({"restore", "{db}", "no existe.qbx"}, env).code, 1);
+    const Result restored = run({"restore", "{db}", "notas ñ 2026-12-01 080000.qbx"}, env);
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(run({"groups", "{db}"}, env).out, QStringLiteral("1\tTrabajo\n2\tCasa\n"));
+    DocumentStore kept;
+    QVERIFY(kept.open(restored.out.trimmed()));
+    QCOMPARE(kept.groups()->size(), 3);  // the replaced file, with the group added later
+    QCOMPARE(run({"restore", "{prot}", fields[4]}, env).code, 4);  // its password first
 }
 
 void FoliactlTest::passwordLifecycle() {
