@@ -48,7 +48,10 @@ bool FileCommands::unlockAndLoad(bool* passwordReadable) {
     }
     if (!state_.storedPassword.isEmpty() && !askAccessPassword(state_, prompts_, owner_))
         store.lock();
-    if (store.isOpen()) organizer_.loadGroups();
+    if (store.isOpen()) {
+        organizer_.loadGroups();
+        host_.fileLoaded();
+    }
     return true;
 }
 

@@ -17,6 +17,8 @@ public:
     virtual ~FileCommandsHost() = default;
     // The file in use changed (opened, locked, closed): the window enables its commands again.
     virtual void updateActions() = 0;
+    // A file was opened and unlocked: its groups are shown.
+    virtual void fileLoaded() {}
 };
 
 // The file commands of "Archivo" and "Herramientas": new, open, backup, repair.

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/automatic_backups.h"
 #include "app/export_commands.h"
 #include "app/logging.h"
 #include "app/password_dialogs.h"
@@ -116,6 +117,7 @@ MainWindow::MainWindow(SharedState& state, Prompts& prompts, InstanceLock& insta
     connect(organizer_, &Organizer::selectionChanged, this, &MainWindow::updateActions);
     connect(organizer_, &Organizer::groupMenuRequested, this, &MainWindow::showGroupMenu);
     connect(organizer_, &Organizer::documentMenuRequested, this, &MainWindow::showDocumentMenu);
+    connect(organizer_, &Organizer::trashMenuRequested, this, &MainWindow::showTrashMenu);
 
     // The file commands of "Archivo" and "Herramientas", and the access password.
     fileCommands_ = std::make_unique<FileCommands>(state_, prompts_, *organizer_, *this, this);
@@ -184,6 +186,8 @@ void MainWindow::setupGroupActions() {
     a.newGroup = newAction(QStringLiteral("mnuNew1"), QStringLiteral("Nuevo Grupo"));
     a.renameGroup = newAction(QStringLiteral("mnuRename1"), QStringLiteral("Renombrar"));
     a.deleteGroup = newAction(QStringLiteral("mnuDelete1"), QStringLiteral("&Eliminar"));
+    a.restoreFromTrash = newAction(QStringLiteral("mnuRestoreTrash"), QStringLiteral("Restaurar"));
+    a.emptyTrash = newAction(QStringLiteral("mnuEmptyTrash"), QStringLiteral("Vaciar Papelera"));
 }
 
 void MainWindow::setupViewActions() {
@@ -256,6 +260,9 @@ void MainWindow::setupMenus() {
     m.documentMenu->addActions({a.editDocument, a.newDocument, a.deleteDocument});
     m.documentMenu->addSeparator();
     m.documentMenu->addActions({a.moveDocument, a.exportSelection});
+    m.trashMenu = menu(nullptr, "mnuTrash", QStringLiteral("Papelera"));
+    m.trashMenu->addActions({a.restoreFromTrash, a.emptyTrash});
+    connect(m.trashMenu, &QMenu::aboutToShow, this, &MainWindow::updateActions);
     for (QMenu* popup : {m.groupMenu, m.documentMenu}) {
         connect(popup, &QMenu::aboutToShow, this, [this, popup] {
             if (popup == menus_.documentMenu) commandContext_ = CommandContext::DocumentMenu;
@@ -380,6 +387,13 @@ void MainWindow::connectActions() {
     // Export and printing: the document selected in the list (if any), its group, or the whole
     // file when the root is selected.
     exportCommands_ = new ExportCommands(state_.store, prompts_, this);
+    automaticBackups_ = new AutomaticBackups(AutomaticBackups::defaultBaseFolder(), {}, this);
+    connect(automaticBackups_, &AutomaticBackups::failed, this, [this](const QString& why) {
+        prompts_.message(QStringLiteral("No se ha podido hacer la copia de seguridad automática.") +
+                             QStringLiteral("\r\n") + why,
+                         QStringLiteral("Copia de Seguridad"), MsgIcon::Exclamation,
+                         MsgButtons::Ok);
+    });
     const auto selectedGroup = [this] {
         return selection_.node == SelectedNode::Group ? selection_.currentGroupId : 0;
     };
@@ -409,6 +423,8 @@ void MainWindow::connectActions() {
     connect(a.newGroup, &QAction::triggered, org, &Organizer::newGroup);
     connect(a.renameGroup, &QAction::triggered, org, &Organizer::renameGroup);
     connect(a.deleteGroup, &QAction::triggered, org, &Organizer::deleteGroup);
+    connect(a.restoreFromTrash, &QAction::triggered, org, &Organizer::restoreFromTrash);
+    connect(a.emptyTrash, &QAction::triggered, org, &Organizer::emptyTrash);
     connect(a.reportLayout, &QAction::triggered, org, &Organizer::showReportLayout);
     connect(a.iconLayout, &QAction::triggered, org, &Organizer::showIconLayout);
 
@@ -442,6 +458,11 @@ void MainWindow::setupDesktop() {
     desktop_->useRestoreState([this] { return restoreState_; });
 }
 
+void MainWindow::fileLoaded() {
+    automaticBackups_->startIfDue(state_.store.path(),
+                                  AutomaticBackups::policyFrom(state_.settings));
+}
+
 void MainWindow::updateActions() {
     const CommandStates can = organizer_->commandStates(state_.store.isOpen(), commandContext_);
     const MainWindowActions& a = actions_;
@@ -457,6 +478,8 @@ void MainWindow::updateActions() {
     a.editDocument->setEnabled(can.editDocument);
     a.deleteDocument->setEnabled(can.deleteDocument);
     a.moveDocument->setEnabled(can.moveDocument);
+    a.restoreFromTrash->setEnabled(can.restoreFromTrash);
+    a.emptyTrash->setEnabled(can.emptyTrash);
 }
 
 // ---- Pop-up menus, editor and options ---------------------------------------------------------
@@ -467,6 +490,10 @@ void MainWindow::showGroupMenu(QPoint globalPos) {
 
 void MainWindow::showDocumentMenu(QPoint globalPos) {
     menus_.documentMenu->exec(globalPos);
+}
+
+void MainWindow::showTrashMenu(QPoint globalPos) {
+    menus_.trashMenu->exec(globalPos);
 }
 
 std::optional<DocumentValues> MainWindow::runEditor(QWidget* owner,
@@ -686,7 +713,7 @@ bool MainWindow::load(const QStringList& commandLine) {
 void MainWindow::runInitialSelection() {
     if (!initialSelectionPending_) return;
     applyFontSpec(state_.settings.groupFont, groupTree_, [this](qint32 c) { setNodeColor(c); });
-    organizer_->selectGroupNode(groupTree_->nodeCount() == 1 ? 1 : 2);
+    organizer_->selectGroupNode(organizer_->treeNodeCount() == 1 ? 1 : 2);
     if (documentList_->count() >= 1) organizer_->selectDocumentItem(1);
     initialSelectionPending_ = false;
     emit initialSelectionDone();

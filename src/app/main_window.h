@@ -28,6 +28,7 @@ class GroupTree;
 class InstanceLock;
 class Prompts;
 class Theme;
+class AutomaticBackups;
 struct SharedState;
 
 // The main window's commands. Menus, toolbar buttons and pop-up menus share these objects;
@@ -52,6 +53,9 @@ struct MainWindowActions {
     QAction* newGroup = nullptr;
     QAction* renameGroup = nullptr;
     QAction* deleteGroup = nullptr;
+    // The trash's pop-up menu.
+    QAction* restoreFromTrash = nullptr;
+    QAction* emptyTrash = nullptr;
     // "Ver": checked while the part is shown.
     QAction* showGroupPane = nullptr;
     QAction* showToolbar = nullptr;
@@ -86,6 +90,7 @@ struct MainWindowMenus {
     QMenu* help = nullptr;          // "Ayuda"
     QMenu* groupMenu = nullptr;     // pop-up of a group node
     QMenu* documentMenu = nullptr;  // pop-up of the document list
+    QMenu* trashMenu = nullptr;     // pop-up of the trash node and its list
     QMenu* trayMenu = nullptr;      // pop-up of the tray icon
 };
 
@@ -144,6 +149,9 @@ public:
 
     // Enables the commands for the file, the tree, the list and the selection as they are now.
     void updateActions() override;
+    void fileLoaded() override;
+    // The automatic copies taken when a file is opened.
+    AutomaticBackups* automaticBackups() const { return automaticBackups_; }
 
 signals:
     // Raised once, when the initial selection ran.
@@ -175,6 +183,7 @@ private:
 
     void showGroupMenu(QPoint globalPos);
     void showDocumentMenu(QPoint globalPos);
+    void showTrashMenu(QPoint globalPos);
     void setPopupShortcuts(QMenu* menu, bool shown);
     std::optional<DocumentValues> runEditor(QWidget* owner,
                                             const std::optional<DocumentValues>& editing);
@@ -229,6 +238,7 @@ private:
     DesktopIntegration* desktop_ = nullptr;
     std::unique_ptr<FileCommands> fileCommands_;
     ExportCommands* exportCommands_ = nullptr;
+    AutomaticBackups* automaticBackups_ = nullptr;
     bool initialSelectionPending_ = false;
     bool unloaded_ = false;
 };

@@ -1,10 +1,12 @@
 #include "cli/foliactl.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QTextDocument>
 #include <charconv>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "richtext/body.h"
 #include "richtext/convert.h"
 #include "richtext/rtf.h"
+#include "store/automatic_backup.h"
 #include "store/document_rules.h"
 #include "store/document_store.h"
 #include "store/full_text.h"
@@ -572,6 +575,112 @@ int cmdDelete(Io& io, const Args& a) {
     return kOk;
 }
 
+// trash list|restore|empty ARCHIVO [ID]
+int cmdTrash(Io& io, const Args& a) {
+    const QString& action = a.positional[0];
+    const QString synopsis = QStringLiteral("uso: foliactl trash list|empty ARCHIVO, foliactl "
+                                            "trash restore ARCHIVO ID");
+    const bool restore = action == QLatin1String("restore");
+    if (a.positional.size() != (restore ? 3 : 2) ||
+        (!restore && action != QLatin1String("list") && action != QLatin1String("empty")))
+        return fail(io, kUsage, synopsis);
+    std::optional<qint32> id;
+    if (restore) {
+        id = parseId(a.positional[2]);
+        if (!id)
+            return fail(io, kUsage,
+                        QStringLiteral("ID de documento no válido: %1").arg(a.positional[2]));
+    }
+    DocumentStore db;
+    if (int rc = openDatabase(io, db, a.positional[1])) return rc;
+    if (restore) {
+        const StoreResult<qint32> group = db.restoreFromTrash(*id);
+        if (!group)
+            return fail(io, kFailed,
+                        QStringLiteral("no se ha podido restaurar el documento: ") +
+                            group.error());
+        write(io.out, QString::number(*group) + QLatin1Char('\n'));
+        return kOk;
+    }
+    if (action == QLatin1String("empty")) {
+        const StoreResult<qint64> erased = db.emptyTrash();
+        if (!erased)
+            return fail(io, kFailed,
+                        QStringLiteral("no se ha podido vaciar la Papelera: ") + erased.error());
+        write(io.out, QString::number(*erased) + QLatin1Char('\n'));
+        return kOk;
+    }
+    const StoreResult<QList<TrashRecord>> held = db.trash();
+    if (!held) return fail(io, kFailed, held.error());
+    RowWriter out(io.out);
+    for (const TrashRecord& r : *held) {
+        out.number(r.note.id);
+        const QByteArray title = r.note.title.toUtf8();
+        const QByteArray group = r.groupName.toUtf8();
+        const QByteArray deleted = r.deleted.toUtf8();
+        out.field(QUtf8StringView(title));
+        out.number(r.groupId);
+        out.field(QUtf8StringView(group));
+        out.field(QUtf8StringView(deleted));
+        out.endRow();
+    }
+    if (!out.flush()) return fail(io, kFailed, QStringLiteral("no se puede escribir la salida."));
+    return kOk;
+}
+
+// The per-user folder that holds the automatic copies (the window's as well).
+QString backupBaseFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    return folder + QStringLiteral("/Folia");
+}
+
+int cmdBackups(Io& io, const Args& a) {
+    const QString folder = backups::folderFor(backupBaseFolder(), a.positional[0]);
+    RowWriter out(io.out);
+    for (const BackupCopy& c : backups::list(folder)) {
+        const QByteArray taken = c.taken.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toUtf8();
+        const QByteArray path = c.path.toUtf8();
+        out.field(QUtf8StringView(taken));
+        out.number(c.size);
+        const StoreResult<backups::CopySummary> summary = backups::summarize(c.path);
+        out.number(summary ? summary->groups : -1);
+        out.number(summary ? summary->documents : -1);
+        out.field(QUtf8StringView(path));
+        out.endRow();
+    }
+    if (!out.flush()) return fail(io, kFailed, QStringLiteral("no se puede escribir la salida."));
+    return kOk;
+}
+
+int cmdRestore(Io& io, const Args& a) {
+    const QString& database = a.positional[0];
+    const QString folder = backups::folderFor(backupBaseFolder(), database);
+    QString copy = a.positional[1];
+    // A copy may be named by its file name in the file's folder of copies.
+    if (!QFileInfo(copy).isFile() && !copy.contains(QLatin1Char('/')))
+        copy = folder + QLatin1Char('/') + copy;
+    {
+        // The file must be ours (and its password known) before it is replaced.
+        DocumentStore db;
+        if (QFileInfo::exists(database)) {
+            const StoreResult<> opened = db.open(database, DocumentStore::ReadPattern::SinglePass);
+            if (opened) {
+                if (int rc = openDatabase(io, db, database)) return rc;
+            } else if (opened.errorKind() != StoreErrorKind::Damaged) {
+                return fail(io, kCannotOpen, database + QStringLiteral(": ") + opened.error());
+            }
+        }
+    }
+    const StoreResult<QString> kept =
+        backups::restore(database, copy, folder, QDateTime::currentDateTime());
+    if (!kept)
+        return fail(io, kFailed, QStringLiteral("no se ha podido restaurar la copia: ") +
+                                     kept.error());
+    write(io.out, kept->isEmpty() ? QString() : *kept + QLatin1Char('\n'));
+    return kOk;
+}
+
 int cmdPassword(Io& io, const Args& a) {
     DocumentStore db;
     if (int rc = openDatabase(io, db, a.positional[0])) return rc;
@@ -679,7 +788,7 @@ int cmdExport(Io& io, const Args& a) {
 
 struct CommandSpec {
     const char* name;
-    int positional;
+    int positional;  // how many; negative: at least that many, the command checks the rest
     QStringList options;
     Command run;
     const char* synopsis;
@@ -708,6 +817,9 @@ const QList<CommandSpec>& commands() {
         {"delete-group", 2, {}, cmdDeleteGroup, "delete-group ARCHIVO ID"},
         {"move", 3, {}, cmdMove, "move ARCHIVO ID GRUPO"},
         {"delete", 2, {}, cmdDelete, "delete ARCHIVO ID"},
+        {"trash", -2, {}, cmdTrash, "trash list|restore|empty ARCHIVO [ID]"},
+        {"backups", 1, {}, cmdBackups, "backups ARCHIVO"},
+        {"restore", 2, {}, cmdRestore, "restore ARCHIVO COPIA"},
         {"password", 1, {}, cmdPassword, "password ARCHIVO"},
         {"check", 1, {}, cmdCheck, "check ARCHIVO"},
         {"backup", 2, {}, cmdBackup, "backup ARCHIVO DESTINO"},
@@ -763,9 +875,21 @@ QString usage() {
         "                              extensión; \"-\" lo lee de la entrada estándar\n"
         "  rename-group ARCHIVO ID NOMBRE\n"
         "                              cambia el nombre de un grupo\n"
-        "  delete-group ARCHIVO ID     elimina un grupo con todos sus documentos\n"
+        "  delete-group ARCHIVO ID     elimina un grupo; sus documentos van a la Papelera\n"
         "  move ARCHIVO ID GRUPO       mueve un documento a otro grupo\n"
-        "  delete ARCHIVO ID           elimina un documento\n"
+        "  delete ARCHIVO ID           lleva un documento a la Papelera\n"
+        "  trash list ARCHIVO          lista la Papelera: ID, título, ID y nombre del grupo\n"
+        "                              de origen (0 y vacío si no se sabe), fecha de borrado\n"
+        "  trash restore ARCHIVO ID    devuelve un documento a su grupo (que se vuelve a\n"
+        "                              crear si ya no existe) y escribe el ID del grupo\n"
+        "  trash empty ARCHIVO         borra para siempre lo que hay en la Papelera y\n"
+        "                              escribe cuántos documentos\n"
+        "  backups ARCHIVO             lista las copias automáticas del archivo, la más\n"
+        "                              reciente primero: fecha, tamaño, grupos, documentos,\n"
+        "                              ruta\n"
+        "  restore ARCHIVO COPIA       sustituye el archivo por una copia (ruta o nombre);\n"
+        "                              antes guarda el archivo sustituido como copia y\n"
+        "                              escribe dónde\n"
         "  password ARCHIVO            pone, cambia o quita (vacía) la contraseña de acceso\n"
         "  check ARCHIVO               comprueba la integridad; escribe \"ok\"\n"
         "  backup ARCHIVO DESTINO      escribe una copia de seguridad\n"
@@ -819,7 +943,8 @@ int run(const QStringList& args, Io& io) {
                               QLatin1Char('\n'));
             return kOk;
         }
-        if (parsed->positional.size() != spec.positional)
+        if (spec.positional >= 0 ? parsed->positional.size() != spec.positional
+                                 : parsed->positional.size() < -spec.positional)
             return fail(io, kUsage,
                         QStringLiteral("uso: foliactl ") + QString::fromUtf8(spec.synopsis));
         return spec.run(io, *parsed);

@@ -81,6 +81,7 @@ DocumentModel::DocumentModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void DocumentModel::setRecords(QList<NoteRecord> records) {
     beginResetModel();
+    showsOrigins_ = false;
     rows_.clear();
     rows_.shrink_to_fit();
     rows_.reserve(size_t(records.size()));
@@ -99,8 +100,17 @@ void DocumentModel::setRecords(QList<NoteRecord> records) {
     endResetModel();
 }
 
+void DocumentModel::setOrigins(const QStringList& groupNames) {
+    beginResetModel();
+    showsOrigins_ = true;
+    for (size_t i = 0; i < rows_.size() && qsizetype(i) < groupNames.size(); ++i)
+        rows_[i].origin = groupNames[qsizetype(i)];
+    endResetModel();
+}
+
 void DocumentModel::clear() {
     beginResetModel();
+    showsOrigins_ = false;
     rows_.clear();
     rows_.shrink_to_fit();
     endResetModel();
@@ -119,6 +129,8 @@ const QString& DocumentModel::text(int index, int column) const {
             return r.updated;
         case 3:
             return r.priority;
+        case 4:
+            return r.origin;
         default:
             return r.title;
     }
@@ -135,7 +147,7 @@ int DocumentModel::rowCount(const QModelIndex& parent) const {
 }
 
 int DocumentModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumns;
+    return parent.isValid() ? 0 : kColumns + (showsOrigins_ ? 1 : 0);
 }
 
 QVariant DocumentModel::data(const QModelIndex& index, int role) const {
@@ -162,8 +174,9 @@ QVariant DocumentModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DocumentModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
-    if (role == Qt::DisplayRole) return kHeaders[section];
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+    if (role == Qt::DisplayRole)
+        return section < kColumns ? kHeaders[section] : QStringLiteral("Grupo de origen");
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
@@ -174,7 +187,7 @@ Qt::ItemFlags DocumentModel::flags(const QModelIndex& index) const {
 }
 
 void DocumentModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= kColumns || rows_.size() < 2) return;
+    if (column < 0 || column >= columnCount() || rows_.size() < 2) return;
     const int n = int(rows_.size());
     std::vector<QString> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) keys[size_t(i)] = sortText(text(i, column));

@@ -37,17 +37,22 @@ public:
         qint32 color = 0;  // 0x00BBGGRR of the title and the two stamps
         QRgb priorityColor = 0;
         QString title, added, updated, priority;
+        QString origin;  // in the trash: the group the document came from
     };
 
     explicit DocumentModel(QObject* parent = nullptr);
 
     // Replaces every row with `records`, in their order.
     void setRecords(QList<NoteRecord> records);
+    // The trash's list: a fifth column names the group each row came from, until the next
+    // setRecords() or clear().
+    void setOrigins(const QStringList& groupNames);
+    bool showsOrigins() const { return showsOrigins_; }
     void clear();
     const Row& row(int index) const { return rows_[size_t(index)]; }
     // "k" followed by the document's ID.
     QString key(int index) const;
-    // Column text of a row: 0 title, 1 created, 2 modified, 3 priority.
+    // Column text of a row: 0 title, 1 created, 2 modified, 3 priority, 4 origin.
     const QString& text(int index, int column) const;
 
     // The document icons, numbered from 1 as the documents store them.
@@ -65,6 +70,7 @@ public:
 private:
     std::vector<Row> rows_;
     QList<QIcon> icons_;
+    bool showsOrigins_ = false;
 };
 
 }  // namespace folia

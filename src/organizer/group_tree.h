@@ -5,7 +5,7 @@
 namespace folia {
 
 // The group tree: the database file as the root ("M_TOP") and its groups as the root's
-// children ("k" + ID). Nodes are counted from 1 in load order: the root is 1, the n-th group
+// children ("k" + ID), then the trash. Nodes are counted from 1 in load order: the root is 1, the n-th group
 // n + 1. The tree reports the pointer and the keys to the organizer; nothing is edited in
 // place.
 class GroupTree : public QTreeWidget {
@@ -13,6 +13,8 @@ class GroupTree : public QTreeWidget {
 
 public:
     static inline const QString kRootKey = QStringLiteral("M_TOP");
+    // The trash, the root's last child.
+    static inline const QString kTrashKey = QStringLiteral("M_PAPELERA");
     static constexpr int KeyRole = Qt::UserRole + 1;
 
     explicit GroupTree(QWidget* parent = nullptr);

@@ -54,7 +54,7 @@ MoveDialog::MoveDialog(const GroupTree* tree, const QString& currentGroupName, Q
         for (int i = 1; i <= tree->nodeCount(); ++i) {
             const QTreeWidgetItem* node = tree->node(i);
             const QString key = GroupTree::key(node);
-            if (key == GroupTree::kRootKey) continue;
+            if (key == GroupTree::kRootKey || key == GroupTree::kTrashKey) continue;
             if (rules::sameGroupName(node->text(0), currentGroupName)) continue;
             groupCombo_->addItem(node->text(0), GroupTree::groupId(key));
         }

@@ -34,6 +34,9 @@ const QString kNewNoteTitle = QStringLiteral("Nuevo Documento");
 const QString kEditNoteTitle = QStringLiteral("Editar Documento");
 const QString kDeleteNoteTitle = QStringLiteral("Eliminar Documento");
 const QString kRenameTitle = QStringLiteral("Renombrar Grupo");
+const QString kTrashName = QStringLiteral("Papelera");
+const QString kRestoreTitle = QStringLiteral("Restaurar");
+const QString kEmptyTrashTitle = QStringLiteral("Vaciar Papelera");
 
 const QString kCannotReadDocument = QStringLiteral("No se pudo leer el documento.");
 const QString kSearchFailed = QStringLiteral("No se ha podido realizar la búsqueda.");
@@ -50,6 +53,13 @@ CommandStates commandStates(const SelectionState& selection, bool fileUsable, in
     CommandStates s;
     s.fileUsable = fileUsable;
     s.newGroup = fileUsable && treeNodes > 0;
+    if (selection.node == SelectedNode::Trash) {
+        // Documents in the trash are only looked at, given back or erased.
+        s.restoreFromTrash =
+            context == CommandContext::DocumentMenu ? listRows > 0 : selection.documentSelected;
+        s.emptyTrash = listRows > 0;
+        return s;
+    }
     const bool group = selection.node == SelectedNode::Group;
     s.renameGroup = group;
     s.deleteGroup = group;
@@ -136,6 +146,13 @@ void Organizer::loadGroups() {
         item->setIcon(0, folder);
         children << item;
     }
+    if (groups || state_.store.isOpen()) {
+        auto* trash = new QTreeWidgetItem;
+        trash->setText(0, kTrashName);
+        trash->setData(0, GroupTree::KeyRole, GroupTree::kTrashKey);
+        trash->setIcon(0, tree->style()->standardIcon(QStyle::SP_TrashIcon));
+        children << trash;
+    }
     root->addChildren(children);
     if (nodeColor_) {
         const QBrush brush(colorFromBgr(*nodeColor_));
@@ -169,8 +186,19 @@ bool Organizer::groupNameExists(const QString& name) const {
     const QTreeWidgetItem* root = views_.groupTree ? views_.groupTree->root() : nullptr;
     if (!root) return false;
     for (int i = 0; i < root->childCount(); ++i)
-        if (rules::sameGroupName(root->child(i)->text(0), name)) return true;
+        if (GroupTree::key(root->child(i)) != GroupTree::kTrashKey &&
+            rules::sameGroupName(root->child(i)->text(0), name))
+            return true;
     return false;
+}
+
+void Organizer::selectTrashNode() {
+    GroupTree* tree = views_.groupTree;
+    QTreeWidgetItem* root = tree ? tree->root() : nullptr;
+    if (!root) return;
+    for (int i = root->childCount() - 1; i >= 0; --i)
+        if (GroupTree::key(root->child(i)) == GroupTree::kTrashKey)
+            return selectGroupNode(tree->indexOf(root->child(i)));
 }
 
 void Organizer::setNodeColor(qint32 color) {
@@ -201,7 +229,15 @@ void Organizer::nodeClicked(QTreeWidgetItem* node) {
     selection_.documentSelected = false;
     selection_.selectedNodeIndex = tree->indexOf(node);
     const QString key = GroupTree::key(node);
-    if (key != GroupTree::kRootKey) {
+    if (key == GroupTree::kTrashKey) {
+        selection_.node = SelectedNode::Trash;
+        loadTrash();
+        emit selectionChanged();
+        if (selection_.treeMouseButton == 2) {
+            selection_.treeMouseButton = 1;
+            emit trashMenuRequested(QCursor::pos());
+        }
+    } else if (key != GroupTree::kRootKey) {
         selection_.node = SelectedNode::Group;
         selection_.currentGroupName = node->text(0);
         selection_.currentGroupId = GroupTree::groupId(key);
@@ -224,7 +260,7 @@ void Organizer::nodeClicked(QTreeWidgetItem* node) {
 
 void Organizer::treeKeyPressed(int key) {
     QTreeWidgetItem* node = views_.groupTree ? views_.groupTree->currentItem() : nullptr;
-    if (!node || GroupTree::key(node) == GroupTree::kRootKey) return;
+    if (!node || selection_.node != SelectedNode::Group) return;
     if (key == Qt::Key_Delete)
         deleteGroup();
     else if (key == Qt::Key_F2 && commandStates(state_.store.isOpen()).renameGroup)
@@ -233,7 +269,7 @@ void Organizer::treeKeyPressed(int key) {
 
 void Organizer::treeDoubleClicked() {
     QTreeWidgetItem* node = views_.groupTree ? views_.groupTree->currentItem() : nullptr;
-    if (node && GroupTree::key(node) != GroupTree::kRootKey && selection_.treeMouseButton == 1 &&
+    if (node && selection_.node == SelectedNode::Group && selection_.treeMouseButton == 1 &&
         commandStates(state_.store.isOpen()).renameGroup)
         renameGroup();
 }
@@ -326,10 +362,15 @@ void Organizer::listKeyPressed(int key) {
 }
 
 void Organizer::listDoubleClicked() {
+    if (selection_.node == SelectedNode::Trash) return;
     if (selection_.listMouseButton == 1 && listRowCount() > 0) editDocument();
 }
 
 void Organizer::listContextMenu(QPoint globalPos) {
+    if (selection_.node == SelectedNode::Trash && views_.documentList) {
+        emit trashMenuRequested(globalPos);
+        return;
+    }
     if (treeNodeCount() <= 1 || !views_.documentList) return;
     emit documentMenuRequested(globalPos);
 }
@@ -411,13 +452,71 @@ void Organizer::deleteGroup() {
     if (const StoreResult<> deleted = state_.store.deleteGroup(selection_.currentGroupId);
         deleted) {
         loadGroups();
-        selectGroupNode(treeNodeCount() < 2 ? 1 : 2);
+        selectGroupNode(treeNodeCount() < 2 ? 1 : 2);  // the first group, else the root
     } else {
         qCWarning(lcOrganizer) << "group not deleted:" << deleted.error();
         warn(withReason(QStringLiteral("Se ha producido un error al borrar el grupo '") +
                             selection_.currentGroupName + QStringLiteral("'"),
                         deleted.error()),
              kDeleteGroupTitle);
+    }
+}
+
+void Organizer::loadTrash() {
+    DocumentList* list = views_.documentList;
+    if (!list) return;
+    list->model()->clear();
+    const StoreResult<QList<TrashRecord>> held = state_.store.trash();
+    QList<NoteRecord> rows;
+    QStringList origins;
+    rows.reserve(held->size());
+    for (const TrashRecord& r : *held) {
+        rows << r.note;
+        origins << r.groupName;
+    }
+    list->model()->setRecords(std::move(rows));
+    list->model()->setOrigins(origins);
+    showDocumentCount();
+    if (!held && state_.store.isOpen()) {
+        qCWarning(lcOrganizer) << "trash not read:" << held.error();
+        warn(withReason(QStringLiteral("No se ha podido leer la Papelera."), held.error()),
+             QStringLiteral("Error"));
+    }
+}
+
+void Organizer::restoreFromTrash() {
+    DocumentList* list = views_.documentList;
+    const int row = list ? list->selectedRow() : -1;
+    if (selection_.node != SelectedNode::Trash || row < 0) return;
+    const DocumentModel::Row& r = list->model()->row(row);
+    const QString title = r.title;
+    if (const StoreResult<qint32> back = state_.store.restoreFromTrash(r.id); back) {
+        loadGroups();  // its group may have been made again
+        selectTrashNode();
+    } else {
+        qCWarning(lcOrganizer) << "document not restored:" << back.error();
+        warn(withReason(QStringLiteral("Se ha producido un error al restaurar '") + title +
+                            QStringLiteral("'"),
+                        back.error()),
+             kRestoreTitle);
+    }
+}
+
+void Organizer::emptyTrash() {
+    if (selection_.node != SelectedNode::Trash || listRowCount() == 0) return;
+    const QString text =
+        QStringLiteral("Los documentos de la Papelera se eliminarán para siempre.") + kCrLf +
+        kCrLf + QStringLiteral("¿Está seguro?");
+    if (prompts_.message(text, kEmptyTrashTitle, MsgIcon::Question, MsgButtons::YesNo) !=
+        MsgResult::Yes)
+        return;
+    if (const StoreResult<qint64> erased = state_.store.emptyTrash(); erased) {
+        selectTrashNode();
+    } else {
+        qCWarning(lcOrganizer) << "trash not emptied:" << erased.error();
+        warn(withReason(QStringLiteral("Se ha producido un error al vaciar la Papelera."),
+                        erased.error()),
+             kEmptyTrashTitle);
     }
 }
 
@@ -563,7 +662,12 @@ void Organizer::clear() {
 }
 
 int Organizer::treeNodeCount() const {
-    return views_.groupTree ? views_.groupTree->nodeCount() : 0;
+    const GroupTree* tree = views_.groupTree;
+    if (!tree) return 0;
+    const QTreeWidgetItem* root = tree->root();
+    const int last = root ? root->childCount() - 1 : -1;
+    const bool trashShown = last >= 0 && GroupTree::key(root->child(last)) == GroupTree::kTrashKey;
+    return tree->nodeCount() - (trashShown ? 1 : 0);
 }
 
 int Organizer::listRowCount() const {

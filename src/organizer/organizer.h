@@ -36,7 +36,7 @@ struct OrganizerViews {
 };
 
 // Which kind of node the tree has selected.
-enum class SelectedNode { None, Root, Group };
+enum class SelectedNode { None, Root, Group, Trash };
 
 // What the window remembers of the selection; the commands act on it.
 struct SelectionState {
@@ -67,6 +67,8 @@ struct CommandStates {
     bool editDocument = false;
     bool deleteDocument = false;
     bool moveDocument = false;
+    bool restoreFromTrash = false;
+    bool emptyTrash = false;
 };
 
 // The one rule for enabling the commands: a function of the file, the tree, the list and the
@@ -90,8 +92,10 @@ public:
               SelectionState& selection, QObject* parent = nullptr);
 
     // ---- Group tree ----
-    // Fills the tree: the file as the root, its groups below.
+    // Fills the tree: the file as the root, its groups below, the trash last.
     void loadGroups();
+    // Selects the trash node as a click would.
+    void selectTrashNode();
     // Selects node `index` (1-based) as a click would; out of range, clears the preview.
     void selectGroupNode(int index);
     bool groupNameExists(const QString& name) const;
@@ -123,7 +127,7 @@ public:
     // ---- For the window and its file commands ----
     // Empties the tree, the list and the preview and clears the group and count captions.
     void clear();
-    int treeNodeCount() const;
+    int treeNodeCount() const;  // the root and the groups; the trash node is not counted
     int listRowCount() const;
     CommandStates commandStates(bool fileUsable,
                                 CommandContext context = CommandContext::Window) const;
@@ -137,6 +141,10 @@ public slots:
     void deleteDocument();
     void moveDocument();
     void searchDocuments();
+    // Gives the selected document of the trash back to its group.
+    void restoreFromTrash();
+    // Erases what the trash holds, after a question.
+    void emptyTrash();
     void showReportLayout();
     void showIconLayout();
 
@@ -146,6 +154,8 @@ signals:
     // A right click chose a group node, or asked for the list's menu.
     void groupMenuRequested(QPoint globalPos);
     void documentMenuRequested(QPoint globalPos);
+    // A right click on the trash node or on the trash's list.
+    void trashMenuRequested(QPoint globalPos);
 
 private:
     void nodeClicked(QTreeWidgetItem* node);
@@ -157,6 +167,7 @@ private:
     void listContextMenu(QPoint globalPos);
 
     void clearPreview();
+    void loadTrash();
     void showDocumentCount();
     void warn(const QString& text, const QString& title);
     QIcon nodeIcon(int image) const;

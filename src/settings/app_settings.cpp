@@ -89,6 +89,10 @@ Settings loadSettings(QSettings& store) {
     s.listFont = text("RecordFont", s.listFont);
     s.theme = number("Skin", s.theme);
     s.searchContent = number("SearchContent", s.searchContent);
+    s.autoBackup = number("AutoBackup", s.autoBackup);
+    s.backupDays = number("BackupDays", s.backupDays);
+    s.backupWeeks = number("BackupWeeks", s.backupWeeks);
+    s.backupMonths = number("BackupMonths", s.backupMonths);
     s.enginePassword = text("EnginePassword", s.enginePassword);
     store.endGroup();
     return s;

@@ -27,6 +27,12 @@ struct Settings {
     QString listFont = QStringLiteral("Arial,8,0,0,0,0");     // RecordFont
     qint16 theme = 0;                                         // Skin
     qint16 searchContent = 0;  // SearchContent: 1 searches the documents' text as well as titles
+    // Automatic copies of the file at open: on (1) or off (0), and how many daily, weekly and
+    // monthly copies are kept.
+    qint16 autoBackup = 1;     // AutoBackup
+    qint16 backupDays = 7;     // BackupDays
+    qint16 backupWeeks = 4;    // BackupWeeks
+    qint16 backupMonths = 12;  // BackupMonths
     // EnginePassword: read and kept for compatibility; the database engine has no file password.
     QString enginePassword = QStringLiteral("9AE1F7");
 };

@@ -32,6 +32,7 @@
 #include "store/password_hash.h"
 #include "store/schema.h"
 #include "store/schema_upgrade.h"
+#include "store/trash.h"
 #include "store/sql_functions.h"
 #include "store/statements.h"
 
@@ -802,13 +803,14 @@ StoreResult<> DocumentStore::deleteGroup(qint32 groupId) {
     return d_->attempt<StoreResult<>>("deleteGroup", [&]() -> StoreResult<> {
         // All or nothing: a group never stays without some of its documents.
         Transaction t(d_->handle());
-        if (d_->indexed) {
-            Use texts = d_->use(sql::kDeleteNoteTextsOfGroup);
-            texts.integer(1, groupId);
-            texts.run();
+        {
+            Use record = d_->use(sql::kRecordTrashedGroup);
+            record.integer(1, groupId);
+            record.text(2, rules::documentStamp(QDateTime::currentDateTime()));
+            record.run();
         }
         {
-            Use notes = d_->use(sql::kDeleteNotesOfGroup);
+            Use notes = d_->use(sql::kDetachNotesOfGroup);
             notes.integer(1, groupId);
             notes.run();
         }
@@ -969,15 +971,134 @@ StoreResult<> DocumentStore::moveDocument(qint32 documentId, qint32 targetGroupI
 StoreResult<> DocumentStore::deleteDocument(qint32 documentId) {
     return d_->attempt<StoreResult<>>("deleteDocument", [&]() -> StoreResult<> {
         Transaction t(d_->handle());
-        d_->unindexText(documentId);
-        d_->step("deleteDocument:unindexed");
         {
-            Use q = d_->use(sql::kDeleteNote);
+            Use record = d_->use(sql::kRecordTrashedNote);
+            record.integer(1, documentId);
+            record.text(2, rules::documentStamp(QDateTime::currentDateTime()));
+            record.run();
+        }
+        d_->step("deleteDocument:recorded");
+        {
+            Use detach = d_->use(sql::kDetachNote);
+            detach.integer(1, documentId);
+            detach.run();
+        }
+        t.commit();
+        return {};
+    });
+}
+
+// ---- The trash ----------------------------------------------------------------------------------
+const QString DocumentStore::kRecoveredGroupName = QStringLiteral("Recuperados");
+
+StoreResult<QList<TrashRecord>> DocumentStore::trash() {
+    return d_->attempt<StoreResult<QList<TrashRecord>>>(
+        "trash", [&]() -> StoreResult<QList<TrashRecord>> {
+            QList<TrashRecord> out;
+            Use q = d_->use(sql::kSelectTrash);
+            while (q.row()) {
+                sqlite3_stmt* s = q.get();
+                const NoteRowView v = rowView(s);
+                TrashRecord& r = out.emplace_back();
+                r.note = {v.id,       v.title.toString(),    v.created.toString(),
+                          v.updated.toString(), v.priority.toString(), v.icon,
+                          0,          v.color.toString()};
+                r.groupId = sqlite3_column_int(s, 8);
+                r.groupName = columnText(s, 9);
+                r.deleted = columnText(s, 10);
+            }
+            return out;
+        });
+}
+
+StoreResult<qint32> DocumentStore::restoreFromTrash(qint32 documentId) {
+    return d_->attempt<StoreResult<qint32>>("restoreFromTrash", [&]() -> StoreResult<qint32> {
+        Transaction t(d_->handle());
+        std::optional<qint32> formerId;
+        QString formerName;
+        {
+            Use q = d_->use(sql::kSelectTrashOrigin);
+            q.integer(1, documentId);
+            if (!q.row())
+                return StoreError{Kind::NotFound,
+                                  QStringLiteral("El documento no está en la Papelera.")};
+            if (sqlite3_column_type(q.get(), 0) != SQLITE_NULL)
+                formerId = sqlite3_column_int(q.get(), 0);
+            formerName = columnText(q.get(), 1);
+        }
+        // Where it goes: its own group if it is still there, else a group of the same name,
+        // else its group made again.
+        std::optional<qint32> target;
+        if (formerId) {
+            Use q = d_->use(sql::kGroupExists);
+            q.integer(1, *formerId);
+            if (q.row()) target = formerId;
+        }
+        if (!target && !rules::groupNameProblem(formerName).isEmpty()) {
+            formerName = kRecoveredGroupName;
+            formerId.reset();
+        }
+        if (!target) {
+            Use q = d_->use(sql::kGroupNamed);
+            q.text(1, formerName);
+            if (q.row()) target = sqlite3_column_int(q.get(), 0);
+        }
+        if (!target && formerId) {
+            Use q = d_->use(sql::kInsertGroupWithId);
+            q.integer(1, *formerId);
+            q.text(2, formerName);
+            q.run();
+            if (sqlite3_changes(d_->handle()) > 0) target = formerId;
+        }
+        if (!target) {
+            Use q = d_->use(sql::kInsertGroup);
+            q.text(1, formerName);
+            q.run();
+            target = qint32(sqlite3_last_insert_rowid(d_->handle()));
+        }
+        d_->step("restoreFromTrash:group");
+        {
+            Use q = d_->use(sql::kAttachNote);
+            q.integer(1, documentId);
+            q.integer(2, *target);
+            q.run();
+        }
+        {
+            Use q = d_->use(sql::kForgetTrashedNote);
             q.integer(1, documentId);
             q.run();
         }
         t.commit();
-        return {};
+        return *target;
+    });
+}
+
+StoreResult<qint64> DocumentStore::emptyTrash() {
+    return d_->attempt<StoreResult<qint64>>("emptyTrash", [&]() -> StoreResult<qint64> {
+        Transaction t(d_->handle());
+        qint64 erased = 0;
+        if (d_->indexed) {
+            // The index keeps a trashed document's words, so that restoring it needs no
+            // reading; they go with the document itself.
+            QList<qint32> ids;
+            {
+                Use q = d_->use(sql::kSelectTrashedIds);
+                while (q.row()) ids.append(sqlite3_column_int(q.get(), 0));
+            }
+            for (qint32 id : ids) d_->unindexText(id);
+        }
+        {
+            Use q = d_->use(sql::kDeleteTrashedNotes);
+            q.run();
+            erased = sqlite3_changes64(d_->handle());
+        }
+        d_->step("emptyTrash:documents");
+        {
+            Use q = d_->use(sql::kForgetAllTrashed);
+            q.run();
+        }
+        t.commit();
+        return erased;
     });
 }
 

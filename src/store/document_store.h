@@ -64,7 +64,7 @@ public:
     StoreResult<qint32> addGroup(const QString& name);
     // Succeeds also when the group no longer exists (nothing changes then).
     StoreResult<> renameGroup(qint32 groupId, const QString& newName);
-    // The group and its documents, all or nothing.
+    // The group goes and its documents go to the trash, all or nothing.
     StoreResult<> deleteGroup(qint32 groupId);
 
     // ---- Documents --------------------------------------------------------------------------
@@ -99,8 +99,21 @@ public:
     // and the group stay.
     StoreResult<> updateDocument(qint32 documentId, const DocumentValues& values);
     StoreResult<> moveDocument(qint32 documentId, qint32 targetGroupId);
-    // Succeeds also when the document no longer exists.
+    // Puts the document in the trash. Succeeds also when the document no longer exists or is
+    // in the trash already.
     StoreResult<> deleteDocument(qint32 documentId);
+
+    // ---- The trash ("Papelera") -------------------------------------------------------------
+    // Deleted documents stay in the file until the trash is emptied; lists, searches and
+    // counts of live documents leave them out.
+    StoreResult<QList<TrashRecord>> trash();
+    // Gives a document in the trash back to the group it came from, which is made again (with
+    // its ID when free) if it was deleted too; a document whose group is unknown goes to the
+    // group kRecoveredGroupName. The group the document is in now.
+    StoreResult<qint32> restoreFromTrash(qint32 documentId);
+    // Erases the documents in the trash for good; how many.
+    StoreResult<qint64> emptyTrash();
+    static const QString kRecoveredGroupName;
 
     // ---- Access password --------------------------------------------------------------------
     // vPassword of the admin row, "" for none. Works on a locked file too. A failure means the

@@ -33,6 +33,15 @@ struct NoteRowView {
     qint32 groupId = 0;
 };
 
+// A document in the trash: its list columns, the group it came from (ID and name then; 0 and
+// the empty text when unknown) and when it was deleted.
+struct TrashRecord {
+    NoteRecord note;
+    qint32 groupId = 0;
+    QString groupName;
+    QString deleted;
+};
+
 // What addDocument and updateDocument store: a document's values without its IDs. Text
 // fields are stored as text (a null QString is the empty text, which the rules refuse for a
 // title just as for "").

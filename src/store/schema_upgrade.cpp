@@ -4,6 +4,7 @@
 
 #include "store/engine_error.h"
 #include "store/full_text.h"
+#include "store/trash.h"
 
 namespace folia {
 
@@ -17,6 +18,7 @@ StoreResult<> upgradeToVersion2(sqlite3* db, const UpgradeProgress& progress) {
     auto failed = [&] { return rollback(engineError(db)); };
     if (StoreResult<> r = fulltext::addFullTextIndex(db, progress); !r)
         return rollback({*r.errorKind(), r.error()});
+    if (addTrash(db) != SQLITE_OK) return failed();
     if (sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr) != SQLITE_OK)
         return failed();
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();

@@ -14,7 +14,7 @@ inline constexpr const char* kSelectNotesOfGroup =
     "FROM Notes WHERE nGroupID = ?1 ORDER BY ID";
 inline constexpr const char* kSelectAllNotes =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
-    "FROM Notes ORDER BY ID";
+    "FROM Notes WHERE nGroupID IS NOT NULL ORDER BY ID";
 // The title search and the content search list live documents only: a document in the trash
 // keeps its row with no group.
 // folia_contains is the store's own case-insensitive substring test (see sql_functions.h).
@@ -43,11 +43,9 @@ inline constexpr const char* kInsertNote =
     "?2)";
 inline constexpr const char* kUpdateNote =
     "UPDATE Notes SET nNoteTitle = ?1, nPriority = ?2, nIcon = ?3, nLastUpdate = ?4, nColor = ?5, "
-    "nNote = ?6 WHERE ID = ?7";
+    "nNote = ?6 WHERE ID = ?7 AND nGroupID IS NOT NULL";
 inline constexpr const char* kMoveNote =
     "UPDATE Notes SET nGroupID = ?2 WHERE ID = ?1 AND EXISTS (SELECT 1 FROM Groups WHERE ID = ?2)";
-inline constexpr const char* kDeleteNote = "DELETE FROM Notes WHERE ID = ?1";
-inline constexpr const char* kDeleteNotesOfGroup = "DELETE FROM Notes WHERE nGroupID = ?1";
 // The full-text index: each document's title and the plain text of its body, under the
 // document's ID. Words are compared without letter case or accents.
 inline constexpr const char* kCreateNotesText =
@@ -56,8 +54,60 @@ inline constexpr const char* kCreateNotesText =
 inline constexpr const char* kInsertNoteText =
     "INSERT INTO NotesText (rowid, title, body) VALUES (?1, ?2, ?3)";
 inline constexpr const char* kDeleteNoteText = "DELETE FROM NotesText WHERE rowid = ?1";
-inline constexpr const char* kDeleteNoteTextsOfGroup =
-    "DELETE FROM NotesText WHERE rowid IN (SELECT ID FROM Notes WHERE nGroupID = ?1)";
+
+// ---- The trash ----
+// A document in the trash keeps its Notes row with nGroupID NULL; its row in Papelera says
+// where it came from. Every list and search of live documents above carries the condition
+// "nGroupID IS NOT NULL" (a group's list has it through "nGroupID = ?1").
+inline constexpr const char* kCreateTrash =
+    "CREATE TABLE IF NOT EXISTS Papelera (\n"
+    "  nNoteID INTEGER PRIMARY KEY,\n"
+    "  nGroupID INTEGER CHECK (nGroupID IS NULL OR typeof(nGroupID) = 'integer'),\n"
+    "  vGroupName TEXT CHECK (vGroupName IS NULL OR typeof(vGroupName) = 'text'),\n"
+    "  nDeleteDate TEXT CHECK (nDeleteDate IS NULL OR typeof(nDeleteDate) = 'text')\n"
+    ");\n";
+// Documents without a group before the trash existed: in the trash, origin unknown.
+inline constexpr const char* kAdoptGrouplessNotes =
+    "INSERT OR IGNORE INTO Papelera (nNoteID, nGroupID, vGroupName, nDeleteDate) "
+    "SELECT ID, NULL, NULL, NULL FROM Notes WHERE nGroupID IS NULL";
+// Records where a document (?1), or every document of a group (?3), came from; ?2 the stamp.
+inline constexpr const char* kRecordTrashedNote =
+    "INSERT OR REPLACE INTO Papelera (nNoteID, nGroupID, vGroupName, nDeleteDate) "
+    "SELECT n.ID, n.nGroupID, g.vGroupName, ?2 FROM Notes AS n LEFT JOIN Groups AS g "
+    "ON g.ID = n.nGroupID WHERE n.ID = ?1 AND n.nGroupID IS NOT NULL";
+inline constexpr const char* kRecordTrashedGroup =
+    "INSERT OR REPLACE INTO Papelera (nNoteID, nGroupID, vGroupName, nDeleteDate) "
+    "SELECT n.ID, n.nGroupID, g.vGroupName, ?2 FROM Notes AS n LEFT JOIN Groups AS g "
+    "ON g.ID = n.nGroupID WHERE n.nGroupID = ?1";
+inline constexpr const char* kDetachNote = "UPDATE Notes SET nGroupID = NULL WHERE ID = ?1";
+inline constexpr const char* kDetachNotesOfGroup =
+    "UPDATE Notes SET nGroupID = NULL WHERE nGroupID = ?1";
+// What the trash holds: the list columns, then the group each came from (ID, name) and the
+// deletion stamp; unknown parts are NULL.
+inline constexpr const char* kSelectTrash =
+    "SELECT n.ID, n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, n.nIcon, n.nColor, "
+    "n.nGroupID, p.nGroupID, p.vGroupName, p.nDeleteDate FROM Notes AS n LEFT JOIN Papelera AS p "
+    "ON p.nNoteID = n.ID WHERE n.nGroupID IS NULL ORDER BY n.ID";
+inline constexpr const char* kSelectTrashOrigin =
+    "SELECT p.nGroupID, p.vGroupName FROM Notes AS n LEFT JOIN Papelera AS p ON p.nNoteID = n.ID "
+    "WHERE n.ID = ?1 AND n.nGroupID IS NULL";
+inline constexpr const char* kGroupExists = "SELECT 1 FROM Groups WHERE ID = ?1";
+inline constexpr const char* kGroupNamed =
+    "SELECT ID FROM Groups WHERE folia_same_name(vGroupName, ?1) ORDER BY ID LIMIT 1";
+// A deleted group comes back with its own ID when that is free.
+inline constexpr const char* kInsertGroupWithId =
+    "INSERT INTO Groups (ID, vGroupName) SELECT ?1, ?2 "
+    "WHERE NOT EXISTS (SELECT 1 FROM Groups WHERE ID = ?1)";
+inline constexpr const char* kAttachNote =
+    "UPDATE Notes SET nGroupID = ?2 WHERE ID = ?1 AND nGroupID IS NULL";
+inline constexpr const char* kForgetTrashedNote = "DELETE FROM Papelera WHERE nNoteID = ?1";
+inline constexpr const char* kSelectTrashedIds = "SELECT ID FROM Notes WHERE nGroupID IS NULL";
+inline constexpr const char* kDeleteTrashedNotes = "DELETE FROM Notes WHERE nGroupID IS NULL";
+inline constexpr const char* kForgetAllTrashed = "DELETE FROM Papelera";
+// What a copy holds: its groups and its live documents.
+inline constexpr const char* kCountGroups = "SELECT count(*) FROM Groups";
+inline constexpr const char* kCountLiveNotes =
+    "SELECT count(*) FROM Notes WHERE nGroupID IS NOT NULL";
 // Another group (any but ?2; all for NULL) with the same name by the document rules.
 inline constexpr const char* kGroupNameTaken =
     "SELECT 1 FROM Groups WHERE ID IS NOT ?2 AND folia_same_name(vGroupName, ?1) LIMIT 1";

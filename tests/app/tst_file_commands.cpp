@@ -48,7 +48,9 @@ public:
     }
     QStringList groups() const {
         QStringList out;
-        for (int i = 1; i <= tree->nodeCount(); ++i) out << tree->node(i)->text(0);
+        for (int i = 1; i <= tree->nodeCount(); ++i)
+            if (GroupTree::key(tree->node(i)) != GroupTree::kTrashKey)
+                out << tree->node(i)->text(0);
         return out;
     }
 

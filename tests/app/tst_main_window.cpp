@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "app/automatic_backups.h"
 #include "app/main_window.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
@@ -45,6 +48,11 @@ struct Harness {
     InstanceLock lock;
     std::unique_ptr<MainWindow> window;
 };
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 void storeSetting(const QString& key, const QString& value) {
     auto store = openSettingsStore();
@@ -158,6 +166,8 @@ private slots:
     void secondInstanceOnlyShowsMessage();
     void viewTogglesFollowSettings();
     void readOnlyFileRestoredAtExit();
+    void automaticBackupAtOpen_data();
+    void automaticBackupAtOpen();
     void fileDeletedMeanwhileIsNotTouched();
     void quickExit_data();
     void quickExit();
@@ -457,6 +467,48 @@ void MainWindowTest::commandLinePath() {
     QCOMPARE(databasePathFromCommandLine(arguments), path);
 }
 
+// Opening a file takes a copy of it once a day, on a thread of its own; switched off, none; a
+// folder that cannot take it gives a message and changes nothing else.
+void MainWindowTest::automaticBackupAtOpen_data() {
+    QTest::addColumn<QString>("setting");  // AutoBackup
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<int>("copies");
+    QTest::newRow("on: one copy a day") << "1" << false << 1;
+    QTest::newRow("switched off") << "0" << false << 0;
+    QTest::newRow("folder cannot be made") << "1" << true << 0;
+}
+
+void MainWindowTest::automaticBackupAtOpen() {
+    QFETCH(QString, setting);
+    QFETCH(bool, blocked);
+    QFETCH(int, copies);
+    const QByteArray name = "copia " + QByteArray(QTest::currentDataTag()) + ".qbx";
+    const QString path = newDatabase(name.constData());
+    storeSetting(QStringLiteral("AutoBackup"), setting);
+    const QString folder = backups::folderFor(AutomaticBackups::defaultBaseFolder(), path);
+    QDir(folder).removeRecursively();
+    if (blocked) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray before = bytesOf(path);
+    for (int open = 0; open < 2; ++open) {  // the second open of the day takes none
+        Harness h(lockFolder());
+        QVERIFY(h.window->load({path}));
+        QVERIFY(h.state.store.isOpen());
+        h.window->automaticBackups()->waitForFinished();
+        QCoreApplication::processEvents();
+        QCOMPARE(h.prompts.asked.size(), blocked ? 1 : 0);
+        if (blocked)
+            QVERIFY(h.prompts.asked.first().text.startsWith(
+                QStringLiteral("No se ha podido hacer la copia de seguridad automática.")));
+    }
+    QCOMPARE(backups::list(folder).size(), copies);
+    QCOMPARE(bytesOf(path), before);
+    if (copies) QVERIFY(backups::summarize(backups::list(folder).first().path));
+}
+
 void MainWindowTest::startupWithoutFile() {
     Harness h(lockFolder());
     const QString missing = dir_.filePath(QStringLiteral("no existe.qbx"));
@@ -551,7 +603,7 @@ void MainWindowTest::startupWithPassword() {
     QVERIFY(shownForPrompt);  // the prompt shows over the window
     QVERIFY(!h.state.storedPassword.isEmpty());
     QCOMPARE(h.state.store.isOpen(), opens);
-    QCOMPARE(h.window->groupTree()->nodeCount(), opens ? 2 : 0);
+    QCOMPARE(h.window->groupTree()->nodeCount(), opens ? 3 : 0);  // root, group, trash
     QCOMPARE(h.window->actions().newGroup->isEnabled(), opens);
     QCOMPARE(h.window->actions().backUpDatabase->isEnabled(), opens);
     // The initial selection runs once the window is up, prompt or not.

@@ -9,6 +9,7 @@
 
 #include "cli/foliactl.h"
 #include "common/test_main.h"
+#include "store/automatic_backup.h"
 #include "store/document_store.h"
 #include "store/document_store_testing.h"
 #include "store/password_hash.h"
@@ -48,6 +49,8 @@ private slots:
     void commands();
     void helpNamesEveryCommand();
     void addFromStandardInputAndFiles();
+    void trashRoundTrip();
+    void backupsListedAndRestored();
     void passwordLifecycle();
     void clearPasswordIsHashedOnFirstUse();
     void backupRepairCheck();
@@ -257,6 +260,13 @@ void FoliactlTest::commands_data() {
     row("delete", {"delete", "{db}", "1"}, 0, "", "", true);
     row("delete a missing document", {"delete", "{db}", "99"}, 1, "", "no existe");
     row("ID that is not a number", {"delete", "{db}", "uno"}, 2, "", "no válido");
+    row("trash list, nothing deleted", {"trash", "list", "{db}"}, 0, "", "");
+    row("trash, unknown action", {"trash", "vaciar", "{db}"}, 2, "", "uso: foliactl trash");
+    row("trash restore without ID", {"trash", "restore", "{db}"}, 2, "", "uso: foliactl trash");
+    row("trash restore, not in the trash", {"trash", "restore", "{db}", "1"}, 1, "",
+        "no está en la Papelera");
+    row("trash empty, wrong password", {"trash", "empty", "{prot}"}, 4, "", "incorrecta", false,
+        "x");
     row("create on an existing file", {"create", "{db}"}, 1, "", "ya existe");
     row("check", {"check", "{db}"}, 0, "ok\n", "");
     row("backup onto itself", {"backup", "{db}", "{db}"}, 1, "", "propia base de datos");
@@ -369,6 +379,64 @@ void FoliactlTest::addFromStandardInputAndFiles() {
     r = run({"add", db, "--group", "1", "--title", "Malo", "--body", bad});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains(QStringLiteral("no es RTF")));
+}
+
+// Deleting is reversible until the trash is emptied, from the command line as in the window.
+void FoliactlTest::trashRoundTrip() {
+    const auto ok = [&](const QStringList& args, const QString& out = {}) {
+        const Result r = run(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        if (!out.isNull()) QCOMPARE(r.out, out);
+    };
+    ok({"delete-group", "{db}", "2"});
+    ok({"delete", "{db}", "1"});
+    const Result listed = run({"trash", "list", "{db}"});
+    QCOMPARE(listed.code, 0);
+    const QStringList rows = listed.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows[0].startsWith("1\tInforme 2026\t1\tTrabajo\t"), qPrintable(rows[0]));
+    QVERIFY2(rows[1].startsWith("2\tDatos de INFORMÁTICA\t2\tCasa\t"), qPrintable(rows[1]));
+    ok({"list", "{db}"}, "");
+    ok({"search", "{db}", "inf"}, "");
+
+    ok({"trash", "restore", "{db}", "2"}, "2\n");  // Casa comes back with its ID
+    ok({"groups", "{db}"}, "1\tTrabajo\n2\tCasa\n");
+    QVERIFY(run({"search", "{db}", "inf"}).out.startsWith("2\tDatos de INFORMÁTICA"));
+    ok({"trash", "empty", "{db}"}, "2\n");
+    ok({"trash", "list", "{db}"}, "");
+    QCOMPARE(run({"show", "{db}", "1"}).code, 1);
+    ok({"check", "{db}"}, "ok\n");
+}
+
+// The copies the window takes at open are listed, and one replaces the file after the file
+// itself was kept.
+void FoliactlTest::backupsListedAndRestored() {
+    const QString data = dir_ + QStringLiteral("/datos");
+    const QMap<QString, QString> env{{QStringLiteral("XDG_DATA_HOME"), data}};
+    const QString db = files_[QStringLiteral("{db}")];
+    const QString folder = backups::folderFor(data + QStringLiteral("/Folia"), db);
+    QCOMPARE(run({"backups", "{db}"}, env).out, QString());
+    const QDateTime taken(QDate(2026, 12, 1), QTime(8, 0));
+    QVERIFY(backups::take(db, folder, taken));
+    QVERIFY(run({"add-group", "{db}", "Nuevo"}, env).code == 0);
+
+    const Result listed = run({"backups", "{db}"}, env);
+    QCOMPARE(listed.code, 0);
+    const QStringList fields = listed.out.trimmed().split('\t');
+    QCOMPARE(fields.size(), 5);
+    QCOMPARE(fields[0], QStringLiteral("01/12/2026 08:00:00"));
+    QCOMPARE(fields[2], QStringLiteral("2"));  // groups
+    QCOMPARE(fields[3], QStringLiteral("3"));  // documents
+    QCOMPARE(QFileInfo(fields[4]).fileName(), QStringLiteral("notas ñ 2026-12-01 080000.qbx"));
+
+    QCOMPARE(run({"restore", "{db}", "no existe.qbx"}, env).code, 1);
+    const Result restored = run({"restore", "{db}", "notas ñ 2026-12-01 080000.qbx"}, env);
+    QVERIFY2(restored.code == 0, qPrintable(restored.err));
+    QCOMPARE(run({"groups", "{db}"}, env).out, QStringLiteral("1\tTrabajo\n2\tCasa\n"));
+    DocumentStore kept;
+    QVERIFY(kept.open(restored.out.trimmed()));
+    QCOMPARE(kept.groups()->size(), 3);  // the replaced file, with the group added later
+    QCOMPARE(run({"restore", "{prot}", fields[4]}, env).code, 4);  // its password first
 }
 
 void FoliactlTest::passwordLifecycle() {

@@ -14,9 +14,12 @@
 namespace folia::test {
 
 // The texts of the tree's nodes, the root first.
+// The root and the group nodes in order; the trash node, always the last, is left out (its
+// own tests look for it).
 inline QStringList nodeTexts(const GroupTree* tree) {
     QStringList out;
-    for (int i = 1; i <= tree->nodeCount(); ++i) out << tree->node(i)->text(0);
+    for (int i = 1; i <= tree->nodeCount(); ++i)
+        if (GroupTree::key(tree->node(i)) != GroupTree::kTrashKey) out << tree->node(i)->text(0);
     return out;
 }
 

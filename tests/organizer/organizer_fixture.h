@@ -62,7 +62,7 @@ struct Panes {
         window.show();
         QApplication::setActiveWindow(&window);
         if (!QTest::qWaitForWindowExposed(&window)) return false;
-        org().selectGroupNode(tree()->nodeCount() == 1 ? 1 : 2);
+        org().selectGroupNode(org().treeNodeCount() == 1 ? 1 : 2);
         if (list()->count() >= 1) org().selectDocumentItem(1);
         return true;
     }

@@ -88,6 +88,7 @@ private slots:
     void sortTextIgnoresCaseAndAccents();
     void sortArrowImages();
     void deleteDocument();
+    void trashNodeRestoresAndEmpties();
     void moveDocument();
     void moveFailureIsReported();
     void addAndEditThroughEditor();
@@ -148,7 +149,8 @@ static QStringList enabledCommands(const CommandStates& c) {
         {"fileUsable", c.fileUsable},         {"newGroup", c.newGroup},
         {"renameGroup", c.renameGroup},       {"deleteGroup", c.deleteGroup},
         {"newDocument", c.newDocument},       {"editDocument", c.editDocument},
-        {"deleteDocument", c.deleteDocument}, {"moveDocument", c.moveDocument}};
+        {"deleteDocument", c.deleteDocument}, {"moveDocument", c.moveDocument},
+        {"restoreFromTrash", c.restoreFromTrash}, {"emptyTrash", c.emptyTrash}};
     for (const auto& [name, enabled] : all)
         if (enabled) on << QString::fromLatin1(name);
     return on;
@@ -280,8 +282,8 @@ void OrganizerTest::nodeColourSurvivesReload() {
     auto seen = answerRename(QStringLiteral("Nuevo"));
     win.org().newGroup();
     QVERIFY(seen.seen());
-    QCOMPARE(win.tree()->nodeCount(), 5);
-    for (int i = 1; i <= 5; ++i)
+    QCOMPARE(win.tree()->nodeCount(), 6);  // with the trash
+    for (int i = 1; i <= 6; ++i)
         QCOMPARE(win.tree()->node(i)->foreground(0).color(), QColor(255, 0, 0));
 }
 
@@ -385,7 +387,7 @@ void OrganizerTest::renameKeepsTreeAndCaseOnlyIsIgnored() {
                  "¿Está seguro?");
     QCOMPARE(win.prompts.asked[0].title, QStringLiteral("Eliminar Grupo"));
     QCOMPARE(win.prompts.asked[0].buttons, MsgButtons::YesNo);
-    QCOMPARE(win.tree()->nodeCount(), 4);
+    QCOMPARE(win.org().treeNodeCount(), 4);
 }
 
 void OrganizerTest::deleteGroupReselects_data() {
@@ -573,6 +575,59 @@ void OrganizerTest::deleteDocument() {
     QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 2);
 }
 
+// Deleted documents and groups wait in the trash, the last node, with the group each came
+// from; they come back into their group (made again when it went too) or go for good.
+void OrganizerTest::trashNodeRestoresAndEmpties() {
+    Panes win;
+    QVERIFY(win.start(usual()));
+    QTreeWidgetItem* trash = win.tree()->node(win.tree()->nodeCount());
+    QCOMPARE(trash->text(0), QStringLiteral("Papelera"));
+    QCOMPARE(GroupTree::key(trash), GroupTree::kTrashKey);
+    QVERIFY(!win.org().groupNameExists(QStringLiteral("papelera")));  // not a group's name
+
+    win.clickRow(win.rowOf("Agenda"));
+    win.prompts.messageAnswers.enqueue(MsgResult::Yes);
+    win.org().deleteDocument();
+    win.clickNode(3);  // Viajes
+    win.prompts.messageAnswers.enqueue(MsgResult::Yes);
+    win.org().deleteGroup();
+    QCOMPARE(win.nodes().mid(1), (QStringList{"Notas", "Vacío"}));
+
+    win.clickNode(win.tree()->nodeCount());
+    QCOMPARE(win.selectedNode(), QStringLiteral("Papelera"));
+    QCOMPARE(win.titles(), (QStringList{"Roma", "Agenda"}));
+    QCOMPARE(win.column(4), (QStringList{"Viajes", "Notas"}));
+    QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("2 Documento(s)"));
+    // Only looking, giving back and emptying: no edit, move or new document here.
+    QCOMPARE(enabledCommands(win.can()), (QStringList{"fileUsable", "newGroup", "emptyTrash"}));
+    win.clickRow(0);
+    QCOMPARE(enabledCommands(win.can()),
+             (QStringList{"fileUsable", "newGroup", "restoreFromTrash", "emptyTrash"}));
+    QVERIFY(!win.preview()->toPlainText().isEmpty());
+    win.selection.listMouseButton = 1;
+    QTest::mouseDClick(win.list()->reportView()->viewport(), Qt::LeftButton, {}, win.rowPoint(0));
+    QVERIFY(win.prompts.asked.size() == 2);  // a double click opens no editor
+
+    win.org().restoreFromTrash();  // Roma: Viajes is made again, with its ID and place
+    QCOMPARE(win.nodes().mid(1), (QStringList{"Notas", "Viajes", "Vacío"}));
+    QCOMPARE(win.selectedNode(), QStringLiteral("Papelera"));
+    QCOMPARE(win.titles(), QStringList{"Agenda"});
+    win.clickNode(3);
+    QCOMPARE(win.titles(), QStringList{"Roma"});
+
+    win.clickNode(win.tree()->nodeCount());
+    win.prompts.messageAnswers.enqueue(MsgResult::No);
+    win.org().emptyTrash();
+    QCOMPARE(win.prompts.asked.last().title, QStringLiteral("Vaciar Papelera"));
+    QCOMPARE(win.titles(), QStringList{"Agenda"});
+    win.prompts.messageAnswers.enqueue(MsgResult::Yes);
+    win.org().emptyTrash();
+    QVERIFY(win.titles().isEmpty());
+    QVERIFY(win.state.store.trash().value().isEmpty());
+    win.clickNode(1);
+    QCOMPARE(win.titles(), (QStringList{"Compra", "Roma"}));
+}
+
 void OrganizerTest::moveDocument() {
     Panes win;
     QVERIFY(win.start(usual()));
@@ -756,7 +811,7 @@ void OrganizerTest::storeRefusalsTellTheReason() {
     } else if (command == QLatin1String("delete")) {
         QVERIFY(DocumentStoreTesting::exec(
             win.state.store,
-            "CREATE TEMP TRIGGER full BEFORE DELETE ON Notes BEGIN SELECT RAISE(ABORT, "
+            "CREATE TEMP TRIGGER full BEFORE UPDATE ON Notes BEGIN SELECT RAISE(ABORT, "
             "'sin espacio'); END"));
         win.prompts.messageAnswers.enqueue(MsgResult::Yes);
         win.org().deleteDocument();

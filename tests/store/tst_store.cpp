@@ -77,6 +77,15 @@ private slots:
     void search_data();
     void search();
 
+    // ---- trash ----
+    void trashRoundTrip_data();
+    void trashRoundTrip();
+    void trashedDocumentsLeaveListsAndSearch();
+    void trashWritesAreAllOrNothing_data();
+    void trashWritesAreAllOrNothing();
+    void emptyTrashErasesForGood();
+    void versionOneFileIsUpgraded();
+
     // ---- document rules ----
     void trimSpaces_data();
     void trimSpaces();
@@ -106,6 +115,14 @@ private slots:
 };
 
 // ---- file, schema ---------------------------------------------------------------------------
+
+namespace {
+QStringList titlesOf(const QList<NoteRecord>& rows) {
+    QStringList out;
+    for (const NoteRecord& r : rows) out << r.title;
+    return out;
+}
+}  // namespace
 
 void StoreTest::createMakesOurFile() {
     Folder dir;
@@ -143,6 +160,7 @@ void StoreTest::createMakesOurFile() {
                          QStringLiteral("Groups:ID,vGroupName"),
                          QStringLiteral("Notes:ID,nNoteTitle,nAddDate,nLastUpdate,nPriority,"
                                         "nIcon,nGroupID,nColor,nNote"),
+                         QStringLiteral("Papelera:nNoteID,nGroupID,vGroupName,nDeleteDate"),
                      }));
     QVERIFY(db.check());
     db.close();
@@ -716,6 +734,211 @@ void StoreTest::listsInStoreOrder() {
     QCOMPARE(titles, (QStringList{"B", "A"}));
 }
 
+// ---- trash ----------------------------------------------------------------------------------
+
+// How a document left its group, and what happened to the group before it came back.
+enum class TrashCase { Document, GroupKept, GroupDeleted, GroupDeletedNameReused, GroupRenamed };
+Q_DECLARE_METATYPE(TrashCase)
+
+void StoreTest::trashRoundTrip_data() {
+    QTest::addColumn<TrashCase>("how");
+    QTest::addColumn<QString>("groupAfter");  // the name of the group it comes back to
+    QTest::addColumn<bool>("sameGroupId");
+    QTest::newRow("document back into its group") << TrashCase::Document << "Viajes" << true;
+    // The group went with it: made again, with its own ID, so nothing else points elsewhere.
+    QTest::newRow("deleted group made again") << TrashCase::GroupDeleted << "Viajes" << true;
+    // A new group took the name meanwhile: no second group of that name is made.
+    QTest::newRow("name taken by a new group")
+        << TrashCase::GroupDeletedNameReused << "VIAJES" << false;
+    QTest::newRow("group renamed meanwhile") << TrashCase::GroupRenamed << "Otros" << true;
+    QTest::newRow("document of a kept group") << TrashCase::GroupKept << "Viajes" << true;
+}
+
+void StoreTest::trashRoundTrip() {
+    QFETCH(TrashCase, how);
+    QFETCH(QString, groupAfter);
+    QFETCH(bool, sameGroupId);
+    Folder dir;
+    auto db = createOpen(dir.file(QStringLiteral("f.qbx")));
+    QVERIFY(db);
+    const qint32 group = *db->addGroup(QStringLiteral("Viajes"));
+    QVERIFY(db->addGroup(QStringLiteral("Casa")));
+    const qint32 doc = *db->addDocument(group, document(QStringLiteral("Roma"), "{\\rtf1 ida}"));
+    QVERIFY(db->addDocument(group, document(QStringLiteral("París"))));
+
+    switch (how) {
+        case TrashCase::Document:
+        case TrashCase::GroupKept:
+        case TrashCase::GroupRenamed:
+            QVERIFY(db->deleteDocument(doc));
+            break;
+        case TrashCase::GroupDeleted:
+        case TrashCase::GroupDeletedNameReused:
+            QVERIFY(db->deleteGroup(group));
+            break;
+    }
+    const QList<TrashRecord> held = db->trash().value();
+    QVERIFY(!held.isEmpty());
+    QCOMPARE(held.first().note.id, doc);
+    QCOMPARE(held.first().note.title, QStringLiteral("Roma"));
+    QCOMPARE(held.first().groupId, group);
+    QCOMPARE(held.first().groupName, QStringLiteral("Viajes"));
+    QVERIFY(!held.first().deleted.isEmpty());
+    if (how == TrashCase::GroupDeletedNameReused) QVERIFY(db->addGroup(QStringLiteral("VIAJES")));
+    if (how == TrashCase::GroupRenamed) QVERIFY(db->renameGroup(group, QStringLiteral("Otros")));
+
+    const StoreResult<qint32> back = db->restoreFromTrash(doc);
+    QVERIFY2(back.ok(), qPrintable(back.error()));
+    QCOMPARE(*back == group, sameGroupId);
+    const auto groups = db->groups().value();
+    int named = 0;
+    for (const GroupRecord& g : groups) {
+        if (rules::sameGroupName(g.name, groupAfter)) ++named;
+        if (g.id == *back) QCOMPARE(g.name, groupAfter);
+    }
+    QCOMPARE(named, 1);
+    QVERIFY(titlesOf(db->documents(*back).value()).contains(QStringLiteral("Roma")));
+    QCOMPARE(*db->documentBody(doc), QStringLiteral("{\\rtf1 ida}"));
+    QCOMPARE(db->restoreFromTrash(doc).errorKind(), StoreErrorKind::NotFound);
+    for (const TrashRecord& r : db->trash().value()) QVERIFY(r.note.id != doc);
+    QVERIFY(db->check());
+}
+
+void StoreTest::trashedDocumentsLeaveListsAndSearch() {
+    Folder dir;
+    auto db = createOpen(dir.file(QStringLiteral("f.qbx")));
+    QVERIFY(db);
+    QVERIFY(db->addGroup(QStringLiteral("a")));
+    QVERIFY(db->addGroup(QStringLiteral("b")));
+    const qint32 gone = *db->addDocument(1, document(QStringLiteral("informe viejo")));
+    QVERIFY(db->addDocument(1, document(QStringLiteral("informe nuevo"))));
+    QVERIFY(db->addDocument(2, document(QStringLiteral("informe de b"))));
+    QVERIFY(db->deleteDocument(gone));
+    QVERIFY(db->deleteGroup(2));
+
+    const QStringList live{"informe nuevo"};
+    QCOMPARE(titlesOf(db->documents(1).value()), live);
+    QCOMPARE(titlesOf(db->documents(DocumentStore::kAllGroups).value()), live);
+    QCOMPARE(titlesOf(db->searchDocuments(QStringLiteral("informe")).value()), live);
+    QStringList visited;
+    QVERIFY(db->visitDocuments(DocumentStore::kAllGroups, [&](const NoteRowView& v) {
+        visited << v.title.toString();
+        return true;
+    }));
+    QVERIFY(db->visitSearchResults(QStringLiteral("informe"), [&](const NoteRowView& v) {
+        visited << v.title.toString();
+        return true;
+    }));
+    QCOMPARE(visited, live + live);
+    // A document in the trash cannot be changed as if it were live.
+    QCOMPARE(db->updateDocument(gone, document(QStringLiteral("x"))).errorKind(),
+             StoreErrorKind::NotFound);
+    QVERIFY(db->deleteDocument(gone));  // deleting it again changes nothing
+    QCOMPARE(db->trash().value().size(), 2);
+}
+
+void StoreTest::trashWritesAreAllOrNothing_data() {
+    QTest::addColumn<QString>("step");
+    QTest::newRow("document half in the trash") << "deleteDocument:recorded";
+    QTest::newRow("group gone, documents not yet") << "deleteGroup:documents";
+    QTest::newRow("group made again, document not back") << "restoreFromTrash:group";
+    QTest::newRow("trash half emptied") << "emptyTrash:documents";
+}
+
+void StoreTest::trashWritesAreAllOrNothing() {
+    QFETCH(QString, step);
+    Folder dir;
+    auto db = createOpen(dir.file(QStringLiteral("f.qbx")));
+    QVERIFY(db);
+    QVERIFY(db->addGroup(QStringLiteral("a")));
+    QVERIFY(db->addGroup(QStringLiteral("b")));
+    QVERIFY(db->addDocument(1, document(QStringLiteral("uno"))));
+    QVERIFY(db->addDocument(2, document(QStringLiteral("dos"))));
+    QVERIFY(db->addDocument(2, document(QStringLiteral("tres"))));
+    QVERIFY(db->deleteGroup(2));
+    const auto snapshot = [&] {
+        QStringList s;
+        for (const GroupRecord& g : db->groups().value()) s << g.name;
+        s << titlesOf(db->documents(DocumentStore::kAllGroups).value());
+        for (const TrashRecord& r : db->trash().value())
+            s << r.note.title + QLatin1Char('@') + r.groupName;
+        return s;
+    };
+    const QStringList before = snapshot();
+
+    const QByteArray failing = step.toUtf8();
+    DocumentStoreTesting::setFaultHook(
+        *db, [&](const char* name) { return qstrcmp(name, failing.constData()) == 0; });
+    if (step.startsWith(QLatin1String("deleteDocument"))) QVERIFY(!db->deleteDocument(1));
+    if (step.startsWith(QLatin1String("deleteGroup"))) QVERIFY(!db->deleteGroup(1));
+    if (step.startsWith(QLatin1String("restore"))) QVERIFY(!db->restoreFromTrash(2));
+    if (step.startsWith(QLatin1String("empty"))) QVERIFY(!db->emptyTrash());
+    DocumentStoreTesting::setFaultHook(*db, {});
+    QCOMPARE(snapshot(), before);
+    QVERIFY(db->check());
+}
+
+void StoreTest::emptyTrashErasesForGood() {
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("f.qbx"));
+    auto db = createOpen(path);
+    QVERIFY(db);
+    QVERIFY(db->addGroup(QStringLiteral("a")));
+    const qint32 kept = *db->addDocument(1, document(QStringLiteral("queda")));
+    const qint32 gone = *db->addDocument(1, document(QStringLiteral("secreto único")));
+    QVERIFY(db->deleteDocument(gone));
+    QCOMPARE(*db->emptyTrash(), 1);
+    QVERIFY(db->trash().value().isEmpty());
+    QCOMPARE(db->document(gone).errorKind(), StoreErrorKind::NotFound);
+    QCOMPARE(db->document(kept)->title, QStringLiteral("queda"));
+    QCOMPARE(*db->emptyTrash(), 0);
+}
+
+// A file written before the trash existed: opened, it gains the trash in one step, and a
+// document it held without a group is found there instead of being hidden.
+void StoreTest::versionOneFileIsUpgraded() {
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("antiguo.qbx"));
+    {
+        auto db = createOpen(path);
+        QVERIFY(db);
+        QVERIFY(db->addGroup(QStringLiteral("a")));
+        QVERIFY(db->addDocument(1, document(QStringLiteral("normal"))));
+        QVERIFY(execSql(*db,
+                        "DROP TABLE Papelera; PRAGMA user_version = 1; INSERT INTO Notes "
+                        "(nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nGroupID, nColor, "
+                        "nNote) VALUES ('suelto', 'd', 'd', 'Alta', 1, NULL, '0', 'cuerpo')"));
+    }
+    // Read-only, it is read as it is and stays version 1.
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    {
+        DocumentStore db;
+        QVERIFY(db.open(path));
+        QCOMPARE(titlesOf(db.documents(DocumentStore::kAllGroups).value()),
+                 QStringList{"normal"});
+    }
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+
+    DocumentStore db;
+    const StoreResult<> opened = db.open(path);
+    QVERIFY2(opened.ok(), qPrintable(opened.error()));
+    sqlite3_stmt* s = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(DocumentStoreTesting::connection(db), "PRAGMA user_version", -1,
+                                &s, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(s), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(s, 0), kSchemaVersion);
+    sqlite3_finalize(s);
+    const QList<TrashRecord> held = db.trash().value();
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(held.first().note.title, QStringLiteral("suelto"));
+    QCOMPARE(held.first().groupName, QString());
+    const qint32 group = *db.restoreFromTrash(held.first().note.id);
+    QCOMPARE(titlesOf(db.documents(group).value()), QStringList{"suelto"});
+    QCOMPARE(db.groups().value().last().name, DocumentStore::kRecoveredGroupName);
+    QVERIFY(db.check());
+}
+
 void StoreTest::search_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found");
@@ -1014,6 +1237,7 @@ void StoreTest::repairKeepsEverything() {
             1 + i % 5, document(QStringLiteral("d%1").arg(i), QString(3000, QLatin1Char('x')))));
     QVERIFY(db->setPassword(QStringLiteral("clave")));
     QVERIFY(db->deleteGroup(5));  // leaves free pages and a highest ID that must not return
+    QVERIFY(db->emptyTrash());
     const auto groups = db->groups().value();
     const auto notes = db->documents(-1).value();
     const QString password = db->password().value();
