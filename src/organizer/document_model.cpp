@@ -14,35 +14,7 @@ namespace {
 const QStringList kHeaders{QStringLiteral("Titulo"), QStringLiteral("Creado en:"),
                            QStringLiteral("Modificado en:"), QStringLiteral("Prioridad")};
 
-// Sorts after every letter, so that "ñ" follows "nz".
-constexpr char16_t kAfterN = 0xFFFF;
-
-void foldInto(QString& out, QChar c) {
-    const char16_t u = c.unicode();
-    if (u < 0x80) {
-        out += (u >= 'A' && u <= 'Z') ? QChar(u + 32) : c;
-        return;
-    }
-    if (u == u'ñ' || u == u'Ñ') {
-        out += u'n';
-        out += QChar(kAfterN);
-        return;
-    }
-    // Accented letters sort with their base letter.
-    const QString decomposed = QString(c).normalized(QString::NormalizationForm_D);
-    for (const QChar d : decomposed) {
-        if (d.isMark()) continue;
-        out += d.toCaseFolded();
-    }
-}
 }  // namespace
-
-QString sortText(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 2);
-    for (const QChar c : text) foldInto(out, c);
-    return out;
-}
 
 qint32 colorFromText(const QString& text) {
     // Stored colours are plain decimal numbers; anything else reads as the settings do.

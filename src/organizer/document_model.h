@@ -7,13 +7,10 @@
 #include <QString>
 #include <vector>
 
+#include "store/list_order.h"
 #include "store/records.h"
 
 namespace folia {
-
-// The text the list sorts a column by: letter case and accents do not count, and "ñ" comes
-// after every other "n". Equal texts keep their order.
-QString sortText(const QString& text);
 
 // The colour a document's nColor text spells (0x00BBGGRR); an empty or foreign text gives 0.
 qint32 colorFromText(const QString& text);

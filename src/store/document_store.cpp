@@ -20,15 +20,19 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "store/document_rules.h"
 #include "store/document_store_testing.h"
+#include "store/list_statements.h"
 #include "store/password_hash.h"
 #include "store/schema.h"
+#include "store/schema_upgrade.h"
 #include "store/sql_functions.h"
 #include "store/statements.h"
 
@@ -419,6 +423,20 @@ void verifyTables(sqlite3* db) {
                 "SELECT 1 FROM Notes LIMIT 1;");
 }
 
+// Brings an older file to the current schema in one transaction: a failure or a kill leaves
+// it as it was.
+void upgradeSchema(sqlite3* db) {
+    if (pragmaInt(db, "PRAGMA user_version") >= kSchemaVersion) return;
+    execOrThrow(db, "BEGIN IMMEDIATE");
+    auto rollback = qScopeGuard([&] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); });
+    // Another handle may have upgraded it meanwhile.
+    if (pragmaInt(db, "PRAGMA user_version") >= kSchemaVersion) return;
+    if (upgradeToVersion2(db, {}) != SQLITE_OK) raiseEngine(db);
+    execOrThrow(db, "PRAGMA user_version = 2");
+    execOrThrow(db, "COMMIT");
+    rollback.dismiss();
+}
+
 // Settings every handle on one of our files gets.
 void prepareConnection(sqlite3* db) {
     sqlite3_busy_timeout(db, 3000);
@@ -483,6 +501,8 @@ void checkGroupName(const QString& name) {
 struct DocumentStore::Private {
     ConnectionPtr db;
     std::unordered_map<const char*, StmtPtr> statements;
+    // The paged lists' statements, built per scope, column and direction.
+    std::unordered_map<std::string, StmtPtr> listStatements;
     QString path;
     ReadPattern pattern = ReadPattern::Repeated;
     bool usable = false;  // open and its password given
@@ -505,8 +525,22 @@ struct DocumentStore::Private {
         return Use(h, it->second.get());
     }
 
+    Use use(const std::string& sqlText) {
+        sqlite3* h = handle();
+        auto it = listStatements.find(sqlText);
+        if (it == listStatements.end()) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v3(h, sqlText.c_str(), int(sqlText.size()),
+                                   SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK)
+                raiseEngine(h);
+            it = listStatements.emplace(sqlText, StmtPtr(raw)).first;
+        }
+        return Use(h, it->second.get());
+    }
+
     void release() {
         listSizes.clear();
+        listStatements.clear();
         statements.clear();  // statements go before their connection
         db.reset();
     }
@@ -638,11 +672,15 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
             execOrThrow(db.get(),
                         "PRAGMA page_size = 16384; PRAGMA journal_mode = DELETE; "
                         "PRAGMA synchronous = FULL;");
+            if (registerStoreFunctions(db.get()) != SQLITE_OK) raiseEngine(db.get());
             const QByteArray script =
                 "BEGIN; PRAGMA application_id = " + QByteArray::number(kApplicationId) +
                 "; PRAGMA user_version = " + QByteArray::number(kSchemaVersion) + ";\n" +
-                schema::createStatements() + "COMMIT;";
+                schema::createStatements();
             execOrThrow(db.get(), script.constData());
+            // A new file has what an upgraded one has.
+            if (upgradeToVersion2(db.get(), {}) != SQLITE_OK) raiseEngine(db.get());
+            execOrThrow(db.get(), "COMMIT");
         } catch (const Failure& f) {
             return f.error;
         }
@@ -689,6 +727,7 @@ StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern) {
             verifyTables(db.get());
             // Our files keep the rollback journal, so the closed file is the whole database.
             execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
+            upgradeSchema(db.get());
             d_->release();  // the previous handle, also one kept after a refused password
             d_->db = std::move(db);
             d_->pattern = pattern;
@@ -799,6 +838,94 @@ StoreResult<> DocumentStore::visitSearchResults(const QString& titlePart,
                                                 const NoteVisitor& visit) {
     return d_->visit(
         "visitSearchResults", sql::kSearchNotes, [&](Use& q) { q.text(1, titlePart); }, visit);
+}
+
+// ---- Paged lists --------------------------------------------------------------------------------
+namespace {
+
+void bindScope(Use& q, const DocumentListQuery& query) {
+    if (query.scope == DocumentListQuery::Scope::Group)
+        q.integer(1, query.groupId);
+    else if (query.scope == DocumentListQuery::Scope::TitleSearch)
+        q.text(1, query.titlePart);
+}
+
+bool isSorted(const DocumentListQuery& query) {
+    return query.sortColumn >= 0 && query.sortColumn < DocumentListQuery::kSortColumns;
+}
+
+}  // namespace
+
+QString DocumentStore::sortKey(const DocumentListQuery& query, const NoteRecord& row) {
+    switch (query.sortColumn) {
+        case 0:
+            return row.title;
+        case 1:
+            return row.created;
+        case 2:
+            return row.updated;
+        case 3:
+            return row.priority;
+        default:
+            return {};
+    }
+}
+
+StoreResult<qint64> DocumentStore::countDocuments(const DocumentListQuery& query) {
+    return d_->attempt<StoreResult<qint64>>("countDocuments", [&]() -> StoreResult<qint64> {
+        Use q = d_->use(sql::listStatement(sql::ListStatement::Count, query, false));
+        bindScope(q, query);
+        if (!q.row()) return qint64(0);
+        return qint64(sqlite3_column_int64(q.get(), 0));
+    });
+}
+
+StoreResult<QList<NoteRecord>> DocumentStore::documentPage(const DocumentListQuery& query,
+                                                           const DocumentPageRequest& page) {
+    return d_->attempt<StoreResult<QList<NoteRecord>>>(
+        "documentPage", [&]() -> StoreResult<QList<NoteRecord>> {
+            if (page.limit <= 0) return QList<NoteRecord>();
+            if (!page.hasAnchor) {
+                Use q = d_->use(sql::listStatement(sql::ListStatement::Page, query, page.backward));
+                bindScope(q, query);
+                q.integer(4, page.limit);
+                q.integer(5, std::max<qint64>(0, page.skip));
+                return readNoteRows(q, page.limit);
+            }
+            // After the anchor come first the rest of its ties (same text, IDs onwards), then
+            // the rows with texts beyond it: each part is one range of an index.
+            QList<NoteRecord> rows;
+            {
+                Use q = d_->use(
+                    sql::listStatement(sql::ListStatement::PageTies, query, page.backward));
+                bindScope(q, query);
+                if (isSorted(query)) q.text(2, page.anchorKey);
+                q.integer(3, page.anchorId);
+                q.integer(4, page.limit);
+                rows = readNoteRows(q, page.limit);
+            }
+            if (rows.size() < page.limit && isSorted(query)) {
+                Use q = d_->use(
+                    sql::listStatement(sql::ListStatement::PageBeyond, query, page.backward));
+                bindScope(q, query);
+                q.text(2, page.anchorKey);
+                q.integer(4, page.limit - rows.size());
+                rows += readNoteRows(q, page.limit - rows.size());
+            }
+            return rows;
+        });
+}
+
+StoreResult<qint64> DocumentStore::documentPosition(const DocumentListQuery& query,
+                                                    const NoteRecord& row) {
+    return d_->attempt<StoreResult<qint64>>("documentPosition", [&]() -> StoreResult<qint64> {
+        Use q = d_->use(sql::listStatement(sql::ListStatement::CountBefore, query, false));
+        bindScope(q, query);
+        if (isSorted(query)) q.text(2, sortKey(query, row));
+        q.integer(3, row.id);
+        if (!q.row()) return qint64(0);
+        return qint64(sqlite3_column_int64(q.get(), 0));
+    });
 }
 
 StoreResult<NoteRecord> DocumentStore::document(qint32 documentId) {
@@ -1008,6 +1135,8 @@ StoreResult<> DocumentStore::repair() {
         {
             ConnectionPtr copy = openConnection(tempNative, SQLITE_OPEN_READONLY);
             sqlite3* c = copy.get();
+            // The list's indexes are checked with the list's collation.
+            if (registerStoreFunctions(c) != SQLITE_OK) raiseEngine(c);
             {
                 StmtPtr check = prepare(c, "PRAGMA integrity_check");
                 if (sqlite3_step(check.get()) != SQLITE_ROW ||

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "store/list_query.h"
 #include "store/records.h"
 #include "store/store_result.h"
 
@@ -12,7 +13,7 @@ namespace folia {
 
 // Marks a file as ours (SQLite application_id) and numbers its schema (user_version).
 inline constexpr qint32 kApplicationId = 0x466F6C69;  // "Foli"
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // The document store: one database file, its groups, documents and access password.
 //
@@ -80,6 +81,17 @@ public:
     using NoteVisitor = std::function<bool(const NoteRowView&)>;
     StoreResult<> visitDocuments(qint32 groupId, const NoteVisitor& visit);
     StoreResult<> visitSearchResults(const QString& titlePart, const NoteVisitor& visit);
+
+    // ---- Paged lists ------------------------------------------------------------------------
+    // What a window shows of a list of any length: its length, a page at a time, and where a
+    // row stands. None of them reads the whole list.
+    StoreResult<qint64> countDocuments(const DocumentListQuery& query);
+    StoreResult<QList<NoteRecord>> documentPage(const DocumentListQuery& query,
+                                                const DocumentPageRequest& page);
+    // How many rows of the list come before `row` (its 0-based position when it is in it).
+    StoreResult<qint64> documentPosition(const DocumentListQuery& query, const NoteRecord& row);
+    // The text a row is sorted by in `query`'s order (the anchor of a page request).
+    static QString sortKey(const DocumentListQuery& query, const NoteRecord& row);
 
     // A new document in an existing group; its ID.
     StoreResult<qint32> addDocument(qint32 groupId, const DocumentValues& values);

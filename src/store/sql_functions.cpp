@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "store/document_rules.h"
+#include "store/list_order.h"
 
 namespace folia {
 namespace {
@@ -183,6 +184,11 @@ void sameNameFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
                        rules::sameGroupName(textArgument(argv[0]), textArgument(argv[1])) ? 1 : 0);
 }
 
+int listCollation(void*, int aLength, const void* a, int bLength, const void* b) {
+    return compareListText(static_cast<const char*>(a), aLength, static_cast<const char*>(b),
+                           bLength);
+}
+
 }  // namespace
 
 int registerStoreFunctions(sqlite3* db) {
@@ -192,6 +198,9 @@ int registerStoreFunctions(sqlite3* db) {
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "folia_same_name", 2, flags, nullptr, sameNameFunction,
                                         nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation_v2(db, "folia_list", SQLITE_UTF8, nullptr, listCollation,
+                                         nullptr);
     return rc;
 }
 

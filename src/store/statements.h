@@ -1,6 +1,6 @@
 #pragma once
 
-// The statements the store runs, shared with the benchmarks so that they time the very same
+// The statements the store runs (the paged lists are built in list_statements.h), shared with the benchmarks so that they time the very same
 // SQL through the plain SQLite API. Every value is a bound parameter.
 
 namespace folia::sql {
@@ -14,11 +14,11 @@ inline constexpr const char* kSelectNotesOfGroup =
     "FROM Notes WHERE nGroupID = ?1 ORDER BY ID";
 inline constexpr const char* kSelectAllNotes =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
-    "FROM Notes ORDER BY ID";
+    "FROM Notes WHERE nGroupID IS NOT NULL ORDER BY ID";
 // folia_contains is the store's own case-insensitive substring test (see sql_functions.h).
 inline constexpr const char* kSearchNotes =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
-    "FROM Notes WHERE folia_contains(nNoteTitle, ?1) ORDER BY ID";
+    "FROM Notes WHERE nGroupID IS NOT NULL AND folia_contains(nNoteTitle, ?1) ORDER BY ID";
 inline constexpr const char* kSelectNote =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
     "FROM Notes WHERE ID = ?1";

@@ -149,7 +149,7 @@ void StoreTest::createMakesOurFile() {
     // Marked as ours, in the rollback-journal form: a closed file is the whole database.
     const QByteArray head = bytesOf(path).left(100);
     QCOMPARE(head.mid(68, 4), QByteArray::fromHex("466F6C69"));
-    QCOMPARE(head.mid(60, 4), QByteArray::fromHex("00000001"));
+    QCOMPARE(head.mid(60, 4), QByteArray::fromHex("00000002"));
     QCOMPARE(head.at(18), char(1));
     QCOMPARE(dir.entries().size(), 1);
 }
@@ -1132,9 +1132,12 @@ void StoreTest::checkFindsDamage() {
                                                 QString(500, QLatin1Char('y')))));
         QVERIFY(db->check());
     }
-    // Scribble over the middle of the file, where the documents' pages are.
+    // Scribble over the start of a page that holds documents.
     QByteArray bytes = bytesOf(path);
-    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) bytes[i] = char(0x5A);
+    const qsizetype body = bytes.indexOf(QByteArray(500, 'y'), bytes.size() / 2);
+    QVERIFY(body > 0);
+    const qsizetype page = body / 16384 * 16384;
+    for (qsizetype i = page; i < page + 3000; ++i) bytes[i] = char(0x5A);
     QVERIFY(writeBytes(path, bytes));
     DocumentStore db;
     if (db.open(path)) {  // the damage may already show at the open
