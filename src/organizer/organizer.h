@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "store/list_query.h"
 #include "store/records.h"
 
 class QLabel;
@@ -153,6 +154,7 @@ private:
     void listDoubleClicked();
     void listContextMenu(QPoint globalPos);
 
+    void showList(const DocumentListQuery& query, const QString& failure, const QString& title);
     void clearPreview();
     void showDocumentCount();
     void warn(const QString& text, const QString& title);
