@@ -1,7 +1,8 @@
-// The main window at scale, driven offscreen on a file of 1,000 groups and 100,000 documents:
-// start-up until the first group is listed, listing the root (100,000 rows), a group of 10,000,
-// a title search matching about 20,000, sorting 100,000 rows, and selecting a row whose body
-// is 1 MB of RTF. Each window step is shown beside the store's own time for the same rows.
+// The main window at scale, driven offscreen on a file of 1,000 groups and 100,000 documents
+// (or 1,000,000 through FOLIA_BENCH_DB): start-up until the first group is listed, listing the
+// root, a group of 10,000, a title search matching about 15 % of the documents, sorting the
+// root by each column, jumping to its last row, and selecting a row whose body is 1 MB of RTF.
+// Each window step is shown beside the store's own time for the same rows.
 //
 //   organizer_bench [--benchmark_filter=...]    (FOLIA_BENCH_DB=path uses another file)
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <QTextEdit>
 #include <QTreeWidgetItem>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/main_window.h"
@@ -209,15 +211,19 @@ void BM_StoreLoadLargeGroup(benchmark::State& s) {
 
 // ---- Search ---------------------------------------------------------------------------------
 
-// The candidate text whose matches come nearest to 20,000.
+// The candidate text whose matches come nearest to 15 % of the documents.
 QString searchText() {
     static QString text;
     if (text.isEmpty()) {
         DocumentStore& db = running()->state.store;
-        qsizetype best = -1;
+        const qint64 target = db.countDocuments(DocumentListQuery{}).value() * 15 / 100;
+        qint64 best = -1;
         for (const char* c : {"con", "ión", "de la", "ra", "ia", "ma", "ro", "ci", "es", "Re"}) {
-            const qsizetype n = db.searchDocuments(QString::fromUtf8(c)).value().size();
-            if (best < 0 || std::abs(n - 20000) < std::abs(best - 20000)) {
+            DocumentListQuery q;
+            q.scope = DocumentListQuery::Scope::TitleSearch;
+            q.titlePart = QString::fromUtf8(c);
+            const qint64 n = db.countDocuments(q).value();
+            if (best < 0 || std::abs(n - target) < std::abs(best - target)) {
                 best = n;
                 text = QString::fromUtf8(c);
             }
@@ -260,6 +266,21 @@ void BM_SortAllRows(benchmark::State& s) {
         settle();
     }
     s.counters["rows"] = r->w->documentList()->count();
+}
+
+// The root listed afresh, then End: the last row selected and previewed.
+void BM_JumpToLastRow(benchmark::State& s) {
+    Running* r = running();
+    for (auto _ : s) {
+        s.PauseTiming();
+        r->org().selectGroupNode(smallGroupNode(r));
+        r->org().selectGroupNode(1);
+        settle();
+        s.ResumeTiming();
+        r->org().selectDocumentItem(r->w->documentList()->count());
+        settle();
+    }
+    s.counters["row"] = r->w->documentList()->selectedRow() + 1;
 }
 
 // ---- The preview of a 1 MB document ----------------------------------------------------------
@@ -353,8 +374,11 @@ BENCHMARK(BM_StoreSearchTitles)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SortAllRows)
-    ->Arg(1)
-    ->Arg(2)
+    ->DenseRange(1, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_JumpToLastRow)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -7,6 +7,7 @@
 
 #include "store/document_store.h"
 #include "store/document_store_testing.h"
+#include "store/list_statements.h"
 
 namespace folia::bench {
 namespace {
@@ -159,6 +160,19 @@ QString generateDatabase(const QString& path, const GeneratorOptions& o) {
     if (const StoreResult<> opened = db.open(path); !opened) return opened.error();
     sqlite3* handle = DocumentStoreTesting::connection(db);
     Rng r(o.seed);
+    // A bulk load: the file is left at the first schema, and the first open builds the list's
+    // indexes once (as for any file of the first schema) rather than row by row here.
+    {
+        int count = 0;
+        const char* const* statements = sql::listIndexStatements(&count);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray drop = "DROP INDEX " + QByteArray(statements[i]).split(' ').at(2);
+            if (sqlite3_exec(handle, drop.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return QString::fromUtf8(sqlite3_errmsg(handle));
+        }
+        sqlite3_exec(handle, "PRAGMA user_version = 1; PRAGMA cache_size = -262144", nullptr,
+                     nullptr, nullptr);
+    }
     sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
     QList<qint32> groupIds;
     for (int g = 0; g < o.groups; ++g) {
@@ -199,6 +213,9 @@ QString generateDatabase(const QString& path, const GeneratorOptions& o) {
         }
     }
     if (sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(handle));
+    // The title index was kept row by row; the upgrade builds it again with the others.
+    if (sqlite3_exec(handle, "DROP TABLE NotesTitleSearch", nullptr, nullptr, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(handle));
     db.close();
     return {};

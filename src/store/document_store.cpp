@@ -545,6 +545,19 @@ struct DocumentStore::Private {
         db.reset();
     }
 
+    // Puts a document's title into the title index as it now is (out of it when the document
+    // is gone or in the trash). Inside the caller's transaction.
+    void reindexTitle(qint32 documentId) {
+        {
+            Use q = use(sql::kUnindexTitle);
+            q.integer(1, documentId);
+            q.run();
+        }
+        Use q = use(sql::kIndexTitle);
+        q.integer(1, documentId);
+        q.run();
+    }
+
     // Refuses a name that another group than `except` (none: every group) bears.
     void refuseTakenName(const QString& name, std::optional<qint32> except) {
         Use q = use(sql::kGroupNameTaken);
@@ -798,6 +811,11 @@ StoreResult<> DocumentStore::deleteGroup(qint32 groupId) {
         // All or nothing: a group never stays without some of its documents.
         Transaction t(d_->handle());
         {
+            Use titles = d_->use(sql::kUnindexGroupTitles);
+            titles.integer(1, groupId);
+            titles.run();
+        }
+        {
             Use notes = d_->use(sql::kDeleteNotesOfGroup);
             notes.integer(1, groupId);
             notes.run();
@@ -843,11 +861,23 @@ StoreResult<> DocumentStore::visitSearchResults(const QString& titlePart,
 // ---- Paged lists --------------------------------------------------------------------------------
 namespace {
 
-void bindScope(Use& q, const DocumentListQuery& query) {
+// The title index's phrase for a search, empty when the search reads every title.
+QString indexPhrase(const DocumentListQuery& query) {
+    return query.scope == DocumentListQuery::Scope::TitleSearch
+               ? titleSearchPhrase(query.titlePart)
+               : QString();
+}
+
+void bindScope(Use& q, const DocumentListQuery& query, const QString& phrase) {
     if (query.scope == DocumentListQuery::Scope::Group)
         q.integer(1, query.groupId);
     else if (query.scope == DocumentListQuery::Scope::TitleSearch)
-        q.text(1, query.titlePart);
+        q.text(1, phrase.isEmpty() ? query.titlePart : phrase);
+}
+
+std::string statementFor(sql::ListStatement kind, const DocumentListQuery& query, bool backward,
+                         const QString& phrase) {
+    return sql::listStatement(kind, query, backward, !phrase.isEmpty());
 }
 
 bool isSorted(const DocumentListQuery& query) {
@@ -873,8 +903,9 @@ QString DocumentStore::sortKey(const DocumentListQuery& query, const NoteRecord&
 
 StoreResult<qint64> DocumentStore::countDocuments(const DocumentListQuery& query) {
     return d_->attempt<StoreResult<qint64>>("countDocuments", [&]() -> StoreResult<qint64> {
-        Use q = d_->use(sql::listStatement(sql::ListStatement::Count, query, false));
-        bindScope(q, query);
+        const QString phrase = indexPhrase(query);
+        Use q = d_->use(statementFor(sql::ListStatement::Count, query, false, phrase));
+        bindScope(q, query, phrase);
         if (!q.row()) return qint64(0);
         return qint64(sqlite3_column_int64(q.get(), 0));
     });
@@ -885,9 +916,10 @@ StoreResult<QList<NoteRecord>> DocumentStore::documentPage(const DocumentListQue
     return d_->attempt<StoreResult<QList<NoteRecord>>>(
         "documentPage", [&]() -> StoreResult<QList<NoteRecord>> {
             if (page.limit <= 0) return QList<NoteRecord>();
+            const QString phrase = indexPhrase(query);
             if (!page.hasAnchor) {
-                Use q = d_->use(sql::listStatement(sql::ListStatement::Page, query, page.backward));
-                bindScope(q, query);
+                Use q = d_->use(statementFor(sql::ListStatement::Page, query, page.backward, phrase));
+                bindScope(q, query, phrase);
                 q.integer(4, page.limit);
                 q.integer(5, std::max<qint64>(0, page.skip));
                 return readNoteRows(q, page.limit);
@@ -897,8 +929,8 @@ StoreResult<QList<NoteRecord>> DocumentStore::documentPage(const DocumentListQue
             QList<NoteRecord> rows;
             {
                 Use q = d_->use(
-                    sql::listStatement(sql::ListStatement::PageTies, query, page.backward));
-                bindScope(q, query);
+                    statementFor(sql::ListStatement::PageTies, query, page.backward, phrase));
+                bindScope(q, query, phrase);
                 if (isSorted(query)) q.text(2, page.anchorKey);
                 q.integer(3, page.anchorId);
                 q.integer(4, page.limit);
@@ -906,8 +938,8 @@ StoreResult<QList<NoteRecord>> DocumentStore::documentPage(const DocumentListQue
             }
             if (rows.size() < page.limit && isSorted(query)) {
                 Use q = d_->use(
-                    sql::listStatement(sql::ListStatement::PageBeyond, query, page.backward));
-                bindScope(q, query);
+                    statementFor(sql::ListStatement::PageBeyond, query, page.backward, phrase));
+                bindScope(q, query, phrase);
                 q.text(2, page.anchorKey);
                 q.integer(4, page.limit - rows.size());
                 rows += readNoteRows(q, page.limit - rows.size());
@@ -919,8 +951,9 @@ StoreResult<QList<NoteRecord>> DocumentStore::documentPage(const DocumentListQue
 StoreResult<qint64> DocumentStore::documentPosition(const DocumentListQuery& query,
                                                     const NoteRecord& row) {
     return d_->attempt<StoreResult<qint64>>("documentPosition", [&]() -> StoreResult<qint64> {
-        Use q = d_->use(sql::listStatement(sql::ListStatement::CountBefore, query, false));
-        bindScope(q, query);
+        const QString phrase = indexPhrase(query);
+        Use q = d_->use(statementFor(sql::ListStatement::CountBefore, query, false, phrase));
+        bindScope(q, query, phrase);
         if (isSorted(query)) q.text(2, sortKey(query, row));
         q.integer(3, row.id);
         if (!q.row()) return qint64(0);
@@ -951,57 +984,83 @@ StoreResult<QString> DocumentStore::documentBody(qint32 documentId) {
 StoreResult<qint32> DocumentStore::addDocument(qint32 groupId, const DocumentValues& v) {
     return d_->attempt<StoreResult<qint32>>("addDocument", [&]() -> StoreResult<qint32> {
         checkValues(v);
-        Use q = d_->use(sql::kInsertNote);
-        q.text(1, v.title);
-        q.integer(2, groupId);
-        q.text(3, v.priority);
-        q.integer(4, v.icon);
-        q.text(5, v.created);
-        q.text(6, v.updated);
-        q.text(7, QString::number(v.color));
-        q.text(8, v.body);
-        q.run();
+        Transaction t(d_->handle());
+        {
+            Use q = d_->use(sql::kInsertNote);
+            q.text(1, v.title);
+            q.integer(2, groupId);
+            q.text(3, v.priority);
+            q.integer(4, v.icon);
+            q.text(5, v.created);
+            q.text(6, v.updated);
+            q.text(7, QString::number(v.color));
+            q.text(8, v.body);
+            q.run();
+        }
         if (sqlite3_changes(d_->handle()) == 0)
             return StoreError{Kind::NotFound, QStringLiteral("El grupo no existe.")};
-        return qint32(sqlite3_last_insert_rowid(d_->handle()));
+        const qint32 id = qint32(sqlite3_last_insert_rowid(d_->handle()));
+        d_->reindexTitle(id);
+        t.commit();
+        return id;
     });
 }
 
 StoreResult<> DocumentStore::updateDocument(qint32 documentId, const DocumentValues& v) {
     return d_->attempt<StoreResult<>>("updateDocument", [&]() -> StoreResult<> {
         checkValues(v);
-        Use q = d_->use(sql::kUpdateNote);
-        q.text(1, v.title);
-        q.text(2, v.priority);
-        q.integer(3, v.icon);
-        q.text(4, v.updated.isEmpty() ? v.created : v.updated);
-        q.text(5, QString::number(v.color));
-        q.text(6, v.body);
-        q.integer(7, documentId);
-        q.run();
+        Transaction t(d_->handle());
+        {
+            Use q = d_->use(sql::kUpdateNote);
+            q.text(1, v.title);
+            q.text(2, v.priority);
+            q.integer(3, v.icon);
+            q.text(4, v.updated.isEmpty() ? v.created : v.updated);
+            q.text(5, QString::number(v.color));
+            q.text(6, v.body);
+            q.integer(7, documentId);
+            q.run();
+        }
         if (sqlite3_changes(d_->handle()) == 0) return StoreError{Kind::NotFound, kNoDocument};
+        d_->reindexTitle(documentId);
+        t.commit();
         return {};
     });
 }
 
 StoreResult<> DocumentStore::moveDocument(qint32 documentId, qint32 targetGroupId) {
     return d_->attempt<StoreResult<>>("moveDocument", [&]() -> StoreResult<> {
-        Use q = d_->use(sql::kMoveNote);
-        q.integer(1, documentId);
-        q.integer(2, targetGroupId);
-        q.run();
+        Transaction t(d_->handle());
+        {
+            Use q = d_->use(sql::kMoveNote);
+            q.integer(1, documentId);
+            q.integer(2, targetGroupId);
+            q.run();
+        }
         if (sqlite3_changes(d_->handle()) == 0)
             return StoreError{Kind::NotFound,
                               QStringLiteral("El documento o el grupo de destino no existe.")};
+        // A document leaving the trash comes back into the title index.
+        d_->reindexTitle(documentId);
+        t.commit();
         return {};
     });
 }
 
 StoreResult<> DocumentStore::deleteDocument(qint32 documentId) {
     return d_->attempt<StoreResult<>>("deleteDocument", [&]() -> StoreResult<> {
-        Use q = d_->use(sql::kDeleteNote);
-        q.integer(1, documentId);
-        q.run();
+        Transaction t(d_->handle());
+        {
+            Use q = d_->use(sql::kUnindexTitle);
+            q.integer(1, documentId);
+            q.run();
+        }
+        {
+            Use q = d_->use(sql::kDeleteNote);
+            q.integer(1, documentId);
+            q.run();
+        }
+        t.commit();
         return {};
     });
 }

@@ -11,7 +11,7 @@ namespace folia {
 using UpgradeProgress = std::function<void(qint64 done, qint64 total)>;
 
 // Creates the indexes the document list sorts and pages through, one per sort column, scope
-// and direction. Runs inside the caller's transaction, on a connection that knows the store's
+// and direction, and the title index the title search reads. Runs inside the caller's transaction, on a connection that knows the store's
 // collation; throws nothing and returns an SQLite result code.
 int addListIndexes(sqlite3* db, const UpgradeProgress& progress);
 

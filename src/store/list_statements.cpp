@@ -19,11 +19,14 @@ std::string indexName(const DocumentListQuery& q) {
     return name;
 }
 
-std::string scopeCondition(const DocumentListQuery& q) {
+std::string scopeCondition(const DocumentListQuery& q, bool indexedSearch) {
     switch (q.scope) {
         case DocumentListQuery::Scope::Group:
             return "nGroupID = ?1";
         case DocumentListQuery::Scope::TitleSearch:
+            if (indexedSearch)
+                return "nGroupID IS NOT NULL AND ID IN (SELECT rowid FROM NotesTitleSearch WHERE "
+                       "NotesTitleSearch MATCH ?1)";
             return "nGroupID IS NOT NULL AND folia_contains(nNoteTitle, ?1)";
         case DocumentListQuery::Scope::AllGroups:
             break;
@@ -37,10 +40,15 @@ const char* direction(bool up) {
 
 }  // namespace
 
-std::string listStatement(ListStatement kind, const DocumentListQuery& q, bool backward) {
+std::string listStatement(ListStatement kind, const DocumentListQuery& q, bool backward,
+                          bool indexedSearch) {
     const bool sorted = q.sortColumn >= 0 && q.sortColumn < DocumentListQuery::kSortColumns;
-    const std::string where = " WHERE " + scopeCondition(q);
+    indexedSearch = indexedSearch && q.scope == DocumentListQuery::Scope::TitleSearch;
+    const std::string where = " WHERE " + scopeCondition(q, indexedSearch);
     if (kind == ListStatement::Count) {
+        // The title index holds the live documents only.
+        if (indexedSearch)
+            return "SELECT count(*) FROM NotesTitleSearch WHERE NotesTitleSearch MATCH ?1";
         // Every document minus those in the trash: the engine counts a whole table without
         // reading its rows.
         if (q.scope == DocumentListQuery::Scope::AllGroups)

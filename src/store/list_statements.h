@@ -20,7 +20,27 @@ enum class ListStatement {
     CountBefore,  // rows before the anchor in the list order: ties, then lower texts
 };
 
-std::string listStatement(ListStatement kind, const DocumentListQuery& query, bool backward);
+// `indexedSearch`: a title search runs through the title index, ?1 being its phrase (see
+// titleSearchPhrase); otherwise ?1 is the part itself and every title is read.
+std::string listStatement(ListStatement kind, const DocumentListQuery& query, bool backward,
+                          bool indexedSearch = false);
+
+// The title index: every live document's title folded as the search folds it, cut into
+// pieces of three characters, so that a search costs what its matches cost. The store keeps it
+// in step with Notes in the same transaction as each change (the schema's safety settings
+// do not let triggers write to it).
+inline constexpr const char* kCreateTitleIndex =
+    "CREATE VIRTUAL TABLE NotesTitleSearch USING fts5(folded, tokenize = 'trigram "
+    "case_sensitive 1')";
+inline constexpr const char* kFillTitleIndex =
+    "INSERT INTO NotesTitleSearch (rowid, folded) SELECT ID, folia_fold(nNoteTitle) FROM Notes "
+    "WHERE nGroupID IS NOT NULL";
+inline constexpr const char* kIndexTitle =
+    "INSERT INTO NotesTitleSearch (rowid, folded) SELECT ID, folia_fold(nNoteTitle) FROM Notes "
+    "WHERE ID = ?1 AND nGroupID IS NOT NULL";
+inline constexpr const char* kUnindexTitle = "DELETE FROM NotesTitleSearch WHERE rowid = ?1";
+inline constexpr const char* kUnindexGroupTitles =
+    "DELETE FROM NotesTitleSearch WHERE rowid IN (SELECT ID FROM Notes WHERE nGroupID = ?1)";
 
 // The statements that create the list's indexes, one per sort column, scope and direction.
 // They are partial: documents in the trash are in no list.

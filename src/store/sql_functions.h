@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 struct sqlite3;
 
 namespace folia {
@@ -8,7 +10,13 @@ namespace folia {
 //  folia_contains(text, part): 1 when `part` occurs in `text` ignoring letter case for every
 //    letter (accented ones included), with no wildcard characters.
 //  folia_same_name(a, b): 1 when two group names are the same name by the document rules.
+//  folia_fold(text): a title as the title index holds it (composed, case-folded).
 //  and the collation folia_list: the document list's comparison of shown texts.
 int registerStoreFunctions(sqlite3* db);
+
+// The title index's query for the titles that contain `part` as folia_contains finds them: one
+// quoted phrase of the folded part. Empty when the part is shorter than the index's pieces
+// (three characters): such a search reads every title instead.
+QString titleSearchPhrase(const QString& part);
 
 }  // namespace folia

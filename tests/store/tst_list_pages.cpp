@@ -61,6 +61,17 @@ QList<NoteRecord> walk(DocumentStore& db, const DocumentListQuery& q, bool backw
     return out;
 }
 
+// Takes away what the second schema added: the list indexes and the title index.
+bool backToFirstSchema(DocumentStore& db) {
+    int count = 0;
+    const char* const* statements = sql::listIndexStatements(&count);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = QByteArray(statements[i]).split(' ').at(2);
+        if (!execSql(db, ("DROP INDEX " + name).constData())) return false;
+    }
+    return execSql(db, "DROP TABLE NotesTitleSearch") && execSql(db, "PRAGMA user_version = 1");
+}
+
 int sign(int v) {
     return (v > 0) - (v < 0);
 }
@@ -74,6 +85,8 @@ private slots:
     void comparison_data();
     void comparison();
     void pagesFollowTheMemoryOrder();
+    void titleIndexFollowsChanges_data();
+    void titleIndexFollowsChanges();
     void upgradeAddsIndexes();
     void failedUpgradeLeavesVersion1();
     void plainReadersStillReadTheTables();
@@ -166,8 +179,12 @@ void ListPagesTest::pagesFollowTheMemoryOrder() {
     // A document in the trash is in no list.
     QVERIFY(execSql(*db, "UPDATE Notes SET nGroupID = NULL WHERE ID IN (5, 77)"));
 
-    const QString part = QStringLiteral("ÁRB");
-    for (const Scope scope : {Scope::Group, Scope::AllGroups, Scope::TitleSearch}) {
+    // A part of three characters goes through the title index, a shorter one reads every title.
+    const std::pair<Scope, QString> lists[] = {{Scope::Group, {}},
+                                               {Scope::AllGroups, {}},
+                                               {Scope::TitleSearch, QStringLiteral("ÁRB")},
+                                               {Scope::TitleSearch, QStringLiteral("Ñ")}};
+    for (const auto& [scope, part] : lists) {
         QList<NoteRecord> storeOrder;
         if (scope == Scope::Group)
             storeOrder = *db->documents(2);
@@ -184,7 +201,7 @@ void ListPagesTest::pagesFollowTheMemoryOrder() {
                 q.titlePart = part;
                 q.sortColumn = column;
                 q.descending = descending;
-                const QByteArray what = QByteArray::number(int(scope)) + " column " +
+                const QByteArray what = QByteArray::number(int(scope)) + part.toUtf8() + " column " +
                                         QByteArray::number(column) + (descending ? " desc" : "");
                 const QList<qint32> expected = ids(sortedInMemory(storeOrder, q));
                 QVERIFY2(!expected.isEmpty(), what);
@@ -214,6 +231,53 @@ void ListPagesTest::pagesFollowTheMemoryOrder() {
     }
 }
 
+void ListPagesTest::titleIndexFollowsChanges_data() {
+    QTest::addColumn<QString>("part");
+    QTest::newRow("accented capitals") << QStringLiteral("ÁRBOL");
+    QTest::newRow("decomposed accent in the part") << QStringLiteral("a\u0301rb");
+    QTest::newRow("kelvin sign folds to k") << QStringLiteral("\u212Ail");
+    QTest::newRow("quote is a character") << QStringLiteral("o \"c");
+    QTest::newRow("fts syntax is a character") << QStringLiteral("OR *");
+    QTest::newRow("renamed title") << QStringLiteral("nuevo");
+    QTest::newRow("outside the basic plane") << QStringLiteral("😀 n");
+}
+
+// After every kind of change the indexed search finds what reading every title finds.
+void ListPagesTest::titleIndexFollowsChanges() {
+    QFETCH(QString, part);
+    Folder dir;
+    auto db = createOpen(dir.file(QStringLiteral("f.qbx")));
+    QVERIFY(db);
+    const qint32 a = db->addGroup(QStringLiteral("a")).value();
+    const qint32 b = db->addGroup(QStringLiteral("b")).value();
+    const QStringList titles{QStringLiteral("Árbol grande"), QStringLiteral("a\u0301rbol chico"),
+                             QStringLiteral("Kilo"),         QStringLiteral("kilómetro"),
+                             QStringLiteral("dijo \"corre\""), QStringLiteral("A OR * B"),
+                             QStringLiteral("😀 nada"),      QStringLiteral("otro")};
+    QList<qint32> ids;
+    for (const QString& t : titles) ids << db->addDocument(ids.size() % 2 ? a : b, document(t)).value();
+    DocumentListQuery q;
+    q.scope = Scope::TitleSearch;
+    q.titlePart = part;
+    auto same = [&](const char* step) {
+        const QList<qint32> scanned = ::ids(db->searchDocuments(part).value());
+        const QList<qint32> indexed = ::ids(walk(*db, q, false, 2));
+        QVERIFY2(indexed == scanned, step);
+        QVERIFY2(db->countDocuments(q).value() == scanned.size(), step);
+    };
+    same("added");
+    QVERIFY(!db->searchDocuments(part).value().isEmpty() || part == QStringLiteral("nuevo"));
+    DocumentValues renamed = document(QStringLiteral("Nuevo árbol"));
+    QVERIFY(db->updateDocument(ids[7], renamed));
+    same("renamed");
+    QVERIFY(db->moveDocument(ids[0], a));
+    same("moved");
+    QVERIFY(db->deleteDocument(ids[1]));
+    same("deleted");
+    QVERIFY(db->deleteGroup(b));
+    same("group deleted");
+}
+
 void ListPagesTest::upgradeAddsIndexes() {
     Folder dir;
     const QString path = dir.file(QStringLiteral("v1.qbx"));
@@ -223,14 +287,7 @@ void ListPagesTest::upgradeAddsIndexes() {
         QVERIFY(db->addGroup(QStringLiteral("a")));
         QVERIFY(db->addDocument(1, document(QStringLiteral("Zeta"))));
         QVERIFY(db->addDocument(1, document(QStringLiteral("álamo"))));
-        // Back to the first schema: no list indexes.
-        int count = 0;
-        const char* const* statements = sql::listIndexStatements(&count);
-        for (int i = 0; i < count; ++i) {
-            const QByteArray name = QByteArray(statements[i]).split(' ').at(2);
-            QVERIFY(execSql(*db, ("DROP INDEX " + name).constData()));
-        }
-        QVERIFY(execSql(*db, "PRAGMA user_version = 1"));
+        QVERIFY(backToFirstSchema(*db));
     }
     DocumentStore db;
     QVERIFY(db.open(path));
@@ -262,10 +319,11 @@ void ListPagesTest::failedUpgradeLeavesVersion1() {
         auto db = createOpen(path);
         QVERIFY(db);
         QVERIFY(db->addGroup(QStringLiteral("a")));
-        QVERIFY(execSql(*db, "DROP INDEX NotesGroupByPriorityDesc"));
-        // A table under the name of the last index makes the last step fail.
-        QVERIFY(execSql(*db, "CREATE TABLE NotesGroupByPriorityDesc (x)"));
-        QVERIFY(execSql(*db, "PRAGMA user_version = 1"));
+        QVERIFY(db->addDocument(1, document(QStringLiteral("uno"))));
+        QVERIFY(backToFirstSchema(*db));
+        // A table under the title index's name makes the last step fail, after every list
+        // index was made.
+        QVERIFY(execSql(*db, "CREATE TABLE NotesTitleSearch (x)"));
     }
     const QByteArray before = bytesOf(path);
     DocumentStore db;

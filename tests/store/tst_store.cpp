@@ -128,9 +128,11 @@ void StoreTest::createMakesOurFile() {
     QCOMPARE(sqlite3_prepare_v2(DocumentStoreTesting::connection(db),
                                 "SELECT m.name, group_concat(p.name, ',') FROM sqlite_schema m, "
                                 "pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT "
-                                "LIKE 'sqlite_%' GROUP BY m.name ORDER BY m.rootpage",
+                                "LIKE 'sqlite_%' AND m.name NOT LIKE 'NotesTitleSearch%' "
+                                "GROUP BY m.name ORDER BY m.rootpage",
                                 -1, &s, nullptr),
              SQLITE_OK);
+    // The design's tables, in their shape (the title index's own tables aside).
     QStringList tables;
     while (sqlite3_step(s) == SQLITE_ROW)
         tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) +
