@@ -63,18 +63,21 @@ QString megabyteBody() {
     return rtf + QStringLiteral("}\r\n");
 }
 
-// Makes the file once: the store's generator, then one 1 MB document in the second group.
+// Makes the file once: the store's generator, then one 1 MB document in the second group. A
+// file made elsewhere (folia_gen_db) gets the 1 MB document the first time.
 bool ensureDatabase(const QString& path) {
-    if (QFile::exists(path)) return true;
-    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
-    bench::GeneratorOptions o;
-    const QString error = bench::generateDatabase(path, o);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "generator: %s\n", qPrintable(error));
-        return false;
+    if (!QFile::exists(path)) {
+        std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
+        bench::GeneratorOptions o;
+        const QString error = bench::generateDatabase(path, o);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "generator: %s\n", qPrintable(error));
+            return false;
+        }
     }
     DocumentStore db;
     if (!db.open(path)) return false;
+    if (!db.searchDocuments(kBigTitle).value().isEmpty()) return true;
     const QList<GroupRecord> groups = db.groups().value();
     if (groups.size() < 2) return false;
     DocumentValues v;
