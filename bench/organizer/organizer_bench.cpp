@@ -271,7 +271,9 @@ void BM_SortAllRows(benchmark::State& s) {
     s.counters["rows"] = r->w->documentList()->count();
 }
 
-// The root listed afresh, then End: the last row selected and previewed.
+// The root listed afresh, then a jump to its end: the last page read and a row of it
+// selected and previewed. The very last row is the 1 MB document (added last), whose preview
+// has a benchmark of its own: the jump goes to the row before it.
 void BM_JumpToLastRow(benchmark::State& s) {
     Running* r = running();
     for (auto _ : s) {
@@ -280,7 +282,7 @@ void BM_JumpToLastRow(benchmark::State& s) {
         r->org().selectGroupNode(1);
         settle();
         s.ResumeTiming();
-        r->org().selectDocumentItem(r->w->documentList()->count());
+        r->org().selectDocumentItem(r->w->documentList()->count() - 1);
         settle();
     }
     s.counters["row"] = r->w->documentList()->selectedRow() + 1;
