@@ -90,12 +90,14 @@ bool ensureDatabase(const QString& path) {
     return ok;
 }
 
-double residentMegabytes() {
+// The resident memory, all of it (VmRSS) or a part (RssAnon: the program's own; RssFile: the
+// pages of the mapped database file and the libraries).
+double residentMegabytes(const QByteArray& field = "VmRSS:") {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
 }
 
@@ -347,6 +349,8 @@ void BM_MemoryAllRowsListed(benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(r->w->documentList()->count());
     s.counters["rss_before_window_MB"] = before;
     s.counters["rss_all_rows_MB"] = residentMegabytes();
+    s.counters["rss_anon_MB"] = residentMegabytes("RssAnon:");
+    s.counters["rss_file_MB"] = residentMegabytes("RssFile:");
 }
 
 }  // namespace

@@ -110,6 +110,9 @@ const char* const* listIndexStatements(int* count) {
     "CREATE INDEX NotesGroupBy" stem "Desc ON Notes (nGroupID, " field                         \
     " COLLATE folia_list, ID DESC) WHERE nGroupID IS NOT NULL"
     static const char* const statements[] = {
+        // The smallest index of Notes: counting every document walks it rather than the wide
+        // list indexes, and touches a few megabytes for a million documents.
+        "CREATE INDEX NotesCountByGroup ON Notes (nGroupID)",
         FOLIA_LIST_INDEXES("Title", "nNoteTitle"),
         FOLIA_LIST_INDEXES("Created", "nAddDate"),
         FOLIA_LIST_INDEXES("Modified", "nLastUpdate"),

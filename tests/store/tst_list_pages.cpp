@@ -292,16 +292,18 @@ void ListPagesTest::upgradeAddsIndexes() {
     DocumentStore db;
     QVERIFY(db.open(path));
     sqlite3* h = DocumentStoreTesting::connection(db);
-    sqlite3_stmt* s = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(h, "SELECT count(*) FROM sqlite_schema WHERE (name LIKE 'NotesBy%' "
-                                   "OR name LIKE 'NotesGroupBy%') AND name <> 'NotesByGroup'",
-                                -1, &s, nullptr),
-             SQLITE_OK);
-    QCOMPARE(sqlite3_step(s), SQLITE_ROW);
     int count = 0;
-    sql::listIndexStatements(&count);
-    QCOMPARE(sqlite3_column_int(s, 0), count);
-    sqlite3_finalize(s);
+    const char* const* statements = sql::listIndexStatements(&count);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = QByteArray(statements[i]).split(' ').at(2);
+        sqlite3_stmt* s = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(h, "SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1",
+                                    -1, &s, nullptr),
+                 SQLITE_OK);
+        sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        QVERIFY2(sqlite3_step(s) == SQLITE_ROW, name.constData());
+        sqlite3_finalize(s);
+    }
     DocumentListQuery q;
     q.sortColumn = 0;
     DocumentPageRequest page;
