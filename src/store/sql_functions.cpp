@@ -219,6 +219,8 @@ int listCollation(void*, int aLength, const void* a, int bLength, const void* b)
 }  // namespace
 
 QString titleSearchPhrase(const QString& part) {
+    // A title never holds NUL; the index's query text cannot carry it either.
+    if (part.contains(QChar(0))) return {};
     std::u32string folded;
     foldString(part.normalized(QString::NormalizationForm_C), folded);
     if (folded.size() < 3) return {};

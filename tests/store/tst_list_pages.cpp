@@ -240,6 +240,7 @@ void ListPagesTest::titleIndexFollowsChanges_data() {
     QTest::newRow("fts syntax is a character") << QStringLiteral("OR *");
     QTest::newRow("renamed title") << QStringLiteral("nuevo");
     QTest::newRow("outside the basic plane") << QStringLiteral("😀 n");
+    QTest::newRow("NUL never matches, never fails") << QStringLiteral("árb") + QChar(0);
 }
 
 // After every kind of change the indexed search finds what reading every title finds.
@@ -262,11 +263,14 @@ void ListPagesTest::titleIndexFollowsChanges() {
     auto same = [&](const char* step) {
         const QList<qint32> scanned = ::ids(db->searchDocuments(part).value());
         const QList<qint32> indexed = ::ids(walk(*db, q, false, 2));
+        QVERIFY2(db->countDocuments(q).ok(), step);
         QVERIFY2(indexed == scanned, step);
         QVERIFY2(db->countDocuments(q).value() == scanned.size(), step);
     };
     same("added");
-    QVERIFY(!db->searchDocuments(part).value().isEmpty() || part == QStringLiteral("nuevo"));
+    // Each part but these finds something before the changes.
+    QVERIFY(!db->searchDocuments(part).value().isEmpty() || part == QStringLiteral("nuevo") ||
+            part.contains(QChar(0)));
     DocumentValues renamed = document(QStringLiteral("Nuevo árbol"));
     QVERIFY(db->updateDocument(ids[7], renamed));
     same("renamed");
