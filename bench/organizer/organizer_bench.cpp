@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -175,6 +176,30 @@ void BM_SelectRoot(benchmark::State& s) {
         r->org().selectGroupNode(1);
         settle();
     }
+    s.counters["rows"] = r->w->documentList()->count();
+    s.counters["rss_MB"] = residentMegabytes();
+}
+
+// The same in the icon layout, which places every row's cell.
+void BM_SelectRootIconLayout(benchmark::State& s) {
+    Running* r = running();
+    r->org().setListLayout(DocumentList::IconLayout);
+    for (auto _ : s) {
+        s.PauseTiming();
+        r->org().selectGroupNode(smallGroupNode(r));
+        settle();
+        s.ResumeTiming();
+        r->org().selectGroupNode(1);
+        // The icon layout places its cells in batches, one batch per pass of the event loop.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000) {
+            QCoreApplication::processEvents();
+            if (r->w->documentList()->iconView()->indexAt(QPoint(20, 20)).isValid()) break;
+        }
+        settle();
+    }
+    r->org().setListLayout(DocumentList::ReportLayout);
     s.counters["rows"] = r->w->documentList()->count();
     s.counters["rss_MB"] = residentMegabytes();
 }
@@ -362,6 +387,10 @@ BENCHMARK(BM_StartupUntilFirstGroupListed)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectRoot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectRootIconLayout)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StoreLoadAll)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
