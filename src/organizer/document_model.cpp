@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "organizer/logging.h"
 #include "settings/app_settings.h"
 #include "settings/bgr_color.h"
 #include "store/document_store.h"
@@ -141,7 +142,11 @@ void DocumentModel::readPage(qint64 page) const {
         request.backward = true;
     }
     StoreResult<QList<NoteRecord>> read = store_->documentPage(query_, request);
-    if (!read) lastError_ = read.error();
+    if (!read) {
+        // The rows stay empty until the list is read again (the next selection).
+        lastError_ = read.error();
+        qCWarning(lcOrganizer) << "rows" << first << "to" << end << "not read:" << lastError_;
+    }
     QList<NoteRecord> records = std::move(read).value();
     if (request.backward) std::reverse(records.begin(), records.end());
     Page& p = pages_[page];
