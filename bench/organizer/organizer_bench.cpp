@@ -1,7 +1,8 @@
-// The main window at scale, driven offscreen on a file of 1,000 groups and 100,000 documents:
-// start-up until the first group is listed, listing the root (100,000 rows), a group of 10,000,
-// a title search matching about 20,000, sorting 100,000 rows, and selecting a row whose body
-// is 1 MB of RTF. Each window step is shown beside the store's own time for the same rows.
+// The main window at scale, driven offscreen on a file of 1,000 groups and 100,000 documents
+// (or 1,000,000 through FOLIA_BENCH_DB): start-up until the first group is listed, listing the
+// root, a group of 10,000, a title search matching about 15 % of the documents, sorting the
+// root by each column, jumping to its last row, and selecting a row whose body is 1 MB of RTF.
+// Each window step is shown beside the store's own time for the same rows.
 //
 //   organizer_bench [--benchmark_filter=...]    (FOLIA_BENCH_DB=path uses another file)
 #include <benchmark/benchmark.h>
@@ -11,12 +12,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidgetItem>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/main_window.h"
@@ -61,18 +64,21 @@ QString megabyteBody() {
     return rtf + QStringLiteral("}\r\n");
 }
 
-// Makes the file once: the store's generator, then one 1 MB document in the second group.
+// Makes the file once: the store's generator, then one 1 MB document in the second group. A
+// file made elsewhere (folia_gen_db) gets the 1 MB document the first time.
 bool ensureDatabase(const QString& path) {
-    if (QFile::exists(path)) return true;
-    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
-    bench::GeneratorOptions o;
-    const QString error = bench::generateDatabase(path, o);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "generator: %s\n", qPrintable(error));
-        return false;
+    if (!QFile::exists(path)) {
+        std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
+        bench::GeneratorOptions o;
+        const QString error = bench::generateDatabase(path, o);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "generator: %s\n", qPrintable(error));
+            return false;
+        }
     }
     DocumentStore db;
     if (!db.open(path)) return false;
+    if (!db.searchDocuments(kBigTitle).value().isEmpty()) return true;
     const QList<GroupRecord> groups = db.groups().value();
     if (groups.size() < 2) return false;
     DocumentValues v;
@@ -85,12 +91,14 @@ bool ensureDatabase(const QString& path) {
     return ok;
 }
 
-double residentMegabytes() {
+// The resident memory, all of it (VmRSS) or a part (RssAnon: the program's own; RssFile: the
+// pages of the mapped database file and the libraries).
+double residentMegabytes(const QByteArray& field = "VmRSS:") {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
 }
 
@@ -172,6 +180,30 @@ void BM_SelectRoot(benchmark::State& s) {
     s.counters["rss_MB"] = residentMegabytes();
 }
 
+// The same in the icon layout, which places every row's cell.
+void BM_SelectRootIconLayout(benchmark::State& s) {
+    Running* r = running();
+    r->org().setListLayout(DocumentList::IconLayout);
+    for (auto _ : s) {
+        s.PauseTiming();
+        r->org().selectGroupNode(smallGroupNode(r));
+        settle();
+        s.ResumeTiming();
+        r->org().selectGroupNode(1);
+        // The icon layout places its cells in batches, one batch per pass of the event loop.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30000) {
+            QCoreApplication::processEvents();
+            if (r->w->documentList()->iconView()->indexAt(QPoint(20, 20)).isValid()) break;
+        }
+        settle();
+    }
+    r->org().setListLayout(DocumentList::ReportLayout);
+    s.counters["rows"] = r->w->documentList()->count();
+    s.counters["rss_MB"] = residentMegabytes();
+}
+
 void BM_StoreLoadAll(benchmark::State& s) {
     DocumentStore& db = running()->state.store;
     qsizetype rows = 0;
@@ -209,15 +241,19 @@ void BM_StoreLoadLargeGroup(benchmark::State& s) {
 
 // ---- Search ---------------------------------------------------------------------------------
 
-// The candidate text whose matches come nearest to 20,000.
+// The candidate text whose matches come nearest to 15 % of the documents.
 QString searchText() {
     static QString text;
     if (text.isEmpty()) {
         DocumentStore& db = running()->state.store;
-        qsizetype best = -1;
+        const qint64 target = db.countDocuments(DocumentListQuery{}).value() * 15 / 100;
+        qint64 best = -1;
         for (const char* c : {"con", "ión", "de la", "ra", "ia", "ma", "ro", "ci", "es", "Re"}) {
-            const qsizetype n = db.searchDocuments(QString::fromUtf8(c)).value().size();
-            if (best < 0 || std::abs(n - 20000) < std::abs(best - 20000)) {
+            DocumentListQuery q;
+            q.scope = DocumentListQuery::Scope::TitleSearch;
+            q.titlePart = QString::fromUtf8(c);
+            const qint64 n = db.countDocuments(q).value();
+            if (best < 0 || std::abs(n - target) < std::abs(best - target)) {
                 best = n;
                 text = QString::fromUtf8(c);
             }
@@ -260,6 +296,23 @@ void BM_SortAllRows(benchmark::State& s) {
         settle();
     }
     s.counters["rows"] = r->w->documentList()->count();
+}
+
+// The root listed afresh, then a jump to its end: the last page read and a row of it
+// selected and previewed. The very last row is the 1 MB document (added last), whose preview
+// has a benchmark of its own: the jump goes to the row before it.
+void BM_JumpToLastRow(benchmark::State& s) {
+    Running* r = running();
+    for (auto _ : s) {
+        s.PauseTiming();
+        r->org().selectGroupNode(smallGroupNode(r));
+        r->org().selectGroupNode(1);
+        settle();
+        s.ResumeTiming();
+        r->org().selectDocumentItem(r->w->documentList()->count() - 1);
+        settle();
+    }
+    s.counters["row"] = r->w->documentList()->selectedRow() + 1;
 }
 
 // ---- The preview of a 1 MB document ----------------------------------------------------------
@@ -321,6 +374,8 @@ void BM_MemoryAllRowsListed(benchmark::State& s) {
     for (auto _ : s) benchmark::DoNotOptimize(r->w->documentList()->count());
     s.counters["rss_before_window_MB"] = before;
     s.counters["rss_all_rows_MB"] = residentMegabytes();
+    s.counters["rss_anon_MB"] = residentMegabytes("RssAnon:");
+    s.counters["rss_file_MB"] = residentMegabytes("RssFile:");
 }
 
 }  // namespace
@@ -332,6 +387,10 @@ BENCHMARK(BM_StartupUntilFirstGroupListed)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectRoot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectRootIconLayout)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StoreLoadAll)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
@@ -353,8 +412,11 @@ BENCHMARK(BM_StoreSearchTitles)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SortAllRows)
-    ->Arg(1)
-    ->Arg(2)
+    ->DenseRange(1, 4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_JumpToLastRow)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -159,6 +159,29 @@ QString generateDatabase(const QString& path, const GeneratorOptions& o) {
     if (const StoreResult<> opened = db.open(path); !opened) return opened.error();
     sqlite3* handle = DocumentStoreTesting::connection(db);
     Rng r(o.seed);
+    // A bulk load into a file of the first schema: what later versions added (the text and title
+    // indexes, the trash, the list's sort indexes) is dropped here and built once by the first
+    // open, as for any older file, rather than row by row.
+    {
+        QList<QByteArray> drops;
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(handle,
+                           "SELECT type, name FROM sqlite_schema WHERE name NOT IN ('admin', "
+                           "'Groups', 'Notes', 'NotesByGroup', 'NotesList') AND name NOT LIKE "
+                           "'sqlite_%' AND (type = 'index' OR sql LIKE 'CREATE TABLE%' OR sql "
+                           "LIKE 'CREATE VIRTUAL TABLE%') ORDER BY sql LIKE 'CREATE VIRTUAL%' DESC",
+                           -1, &q, nullptr);
+        while (sqlite3_step(q) == SQLITE_ROW)
+            drops << "DROP " + QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) +
+                         " IF EXISTS \"" +
+                         QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(q, 1))) + "\"";
+        sqlite3_finalize(q);
+        for (const QByteArray& drop : drops)
+            if (sqlite3_exec(handle, drop.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_exec(handle, "PRAGMA user_version = 1; PRAGMA cache_size = -262144", nullptr,
+                     nullptr, nullptr);
+    }
     sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
     QList<qint32> groupIds;
     for (int g = 0; g < o.groups; ++g) {
@@ -170,6 +193,12 @@ QString generateDatabase(const QString& path, const GeneratorOptions& o) {
         if (!id) return id.error();
         groupIds << *id;
     }
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(handle,
+                           "INSERT INTO Notes (nNoteTitle, nGroupID, nPriority, nIcon, nAddDate, "
+                           "nLastUpdate, nColor, nNote) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                           -1, &insert, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(handle));
     // The large group's documents are spread through the file, as they would be when written
     // over the years: each document goes there with the chance that is left.
     int largeLeft = o.groups > 1 ? std::min(o.largeGroup, o.documents) : o.documents;
@@ -193,11 +222,29 @@ QString generateDatabase(const QString& path, const GeneratorOptions& o) {
         v.icon = qint16(1 + r.below(24));
         v.color = r.below(4) == 0 ? (r.below(0x1000000)) : 0;
         v.body = body(r, v.title);
-        if (const StoreResult<qint32> added = db.addDocument(group, v); !added) {
+        // Straight into the first schema's table: the values are valid by construction.
+        const auto bind = [&](int i, const QString& text) {
+            const QByteArray u = text.toUtf8();
+            sqlite3_bind_text(insert, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        };
+        bind(1, v.title);
+        sqlite3_bind_int(insert, 2, group);
+        bind(3, v.priority);
+        sqlite3_bind_int(insert, 4, v.icon);
+        bind(5, v.created);
+        bind(6, v.updated);
+        bind(7, QString::number(v.color));
+        bind(8, v.body);
+        const int rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (rc != SQLITE_DONE) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
+            sqlite3_finalize(insert);
             sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
-            return added.error();
+            return why;
         }
     }
+    sqlite3_finalize(insert);
     if (sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(handle));
     db.close();

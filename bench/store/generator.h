@@ -15,8 +15,8 @@ struct GeneratorOptions {
 
 // Writes a new database file at `path` through the store (refuses an existing path): Spanish
 // group names and titles, stamps in the program's form ("14/12/2026 09:05"), bodies of about
-// 2 KB of RTF with bold, colours and a list. One transaction. Returns an error text, empty on
-// success.
+// 2 KB of RTF with bold, colours and a list. One transaction. The file is left at the first
+// schema: its first open upgrades it. Returns an error text, empty on success.
 QString generateDatabase(const QString& path, const GeneratorOptions& options);
 
 }  // namespace folia::bench

@@ -277,21 +277,33 @@ void Organizer::treeDoubleClicked() {
 // ---- Document list ------------------------------------------------------------------------------
 
 void Organizer::loadDocuments(qint32 groupId) {
+    DocumentListQuery query;
+    if (groupId == DocumentStore::kAllGroups) {
+        query.scope = DocumentListQuery::Scope::AllGroups;
+    } else {
+        query.scope = DocumentListQuery::Scope::Group;
+        query.groupId = groupId;
+    }
+    showList(query,
+             QStringLiteral("No se han podido leer los documentos de la Base de Datos."),
+             QStringLiteral("Error"));
+}
+
+// Rows come in the store's order; a previous sort does not carry over (the arrow stays). The
+// model reads the rows the views show, as they show them.
+void Organizer::showList(const DocumentListQuery& query, const QString& failure,
+                         const QString& title) {
     DocumentList* list = views_.documentList;
     if (!list) return;
-    // Rows come in the store's order; a previous sort does not carry over (the arrow stays).
-    list->model()->clear();
     shownTerms_.clear();
-    StoreResult<QList<NoteRecord>> rows = state_.store.documents(groupId);
-    const bool ok = rows.ok();
-    const QString why = rows.error();
-    list->model()->setRecords(std::move(rows).value());
+    list->model()->setQuery(&state_.store, query);
     showDocumentCount();
-    if (!ok && state_.store.isOpen()) {
-        qCWarning(lcOrganizer) << "documents not read:" << why;
-        warn(withReason(QStringLiteral("No se han podido leer los documentos de la Base de Datos."),
-                        why),
-             QStringLiteral("Error"));
+    const QString why = list->model()->lastError();
+    // Without a file the list is merely empty; a search says it could not run.
+    if (!why.isEmpty() &&
+        (state_.store.isOpen() || query.scope == DocumentListQuery::Scope::TitleSearch)) {
+        qCWarning(lcOrganizer) << "list not read:" << why;
+        prompts_.message(withReason(failure, why), title, MsgIcon::Exclamation, MsgButtons::Ok);
     }
 }
 
@@ -321,7 +333,7 @@ void Organizer::selectDocumentItem(int index) {
 void Organizer::rowClicked(int row) {
     DocumentList* list = views_.documentList;
     if (!list || row < 0 || row >= list->count()) return;
-    const DocumentModel::Row& r = list->model()->row(row);
+    const DocumentModel::Row r = list->model()->row(row);
     selection_.selectedItemIndex = row + 1;
     selection_.currentDocumentId = r.id;
     selection_.documentSelected = true;
@@ -394,22 +406,30 @@ void Organizer::setDocumentIcons(const QList<QIcon>& icons) {
 }
 
 void Organizer::showSearchResults(const QString& text, bool inContent) {
-    DocumentList* list = views_.documentList;
-    if (!list) return;
-    list->model()->clear();
-    shownTerms_ = inContent ? fulltext::parseQuery(text) : QList<fulltext::QueryTerm>();
-    StoreResult<QList<NoteRecord>> found = shownTerms_.isEmpty()
-                                               ? state_.store.searchDocuments(text)
-                                               : state_.store.searchContent(text);
-    const bool ok = found.ok();
-    const QString why = found.error();
-    list->model()->setRecords(std::move(found).value());
-    showDocumentCount();
-    if (!ok) {
-        qCWarning(lcOrganizer) << "search failed:" << why;
-        prompts_.message(withReason(kSearchFailed, why), QStringLiteral("Buscar"),
-                         MsgIcon::Exclamation, MsgButtons::Ok);
+    const QList<fulltext::QueryTerm> terms =
+        inContent ? fulltext::parseQuery(text) : QList<fulltext::QueryTerm>();
+    if (!terms.isEmpty()) {
+        // Content matches come best first, ranked by the index: the list holds them whole.
+        DocumentList* list = views_.documentList;
+        if (!list) return;
+        list->model()->clear();
+        StoreResult<QList<NoteRecord>> found = state_.store.searchContent(text);
+        const bool ok = found.ok();
+        const QString why = found.error();
+        list->model()->setRecords(std::move(found).value());
+        shownTerms_ = terms;
+        showDocumentCount();
+        if (!ok) {
+            qCWarning(lcOrganizer) << "search failed:" << why;
+            prompts_.message(withReason(kSearchFailed, why), QStringLiteral("Buscar"),
+                             MsgIcon::Exclamation, MsgButtons::Ok);
+        }
+        return;
     }
+    DocumentListQuery query;
+    query.scope = DocumentListQuery::Scope::TitleSearch;
+    query.titlePart = text;
+    showList(query, kSearchFailed, QStringLiteral("Buscar"));
 }
 
 // ---- Commands -----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "store/full_text.h"
+#include "store/list_query.h"
 #include "store/records.h"
 
 class QLabel;
@@ -166,6 +167,7 @@ private:
     void listDoubleClicked();
     void listContextMenu(QPoint globalPos);
 
+    void showList(const DocumentListQuery& query, const QString& failure, const QString& title);
     void clearPreview();
     void loadTrash();
     void showDocumentCount();

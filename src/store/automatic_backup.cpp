@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "store/document_store.h"
+#include "store/sql_functions.h"
 #include "store/statements.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
@@ -77,8 +78,10 @@ struct Connection {
     sqlite3* db = nullptr;
     ~Connection() { sqlite3_close_v2(db); }
     int open(const QString& path, int flags) {
-        return sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
-                               &db, flags, nullptr);
+        const int rc = sqlite3_open_v2(
+            QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &db, flags, nullptr);
+        // The list's indexes sort with the store's collation: checking them needs it.
+        return rc == SQLITE_OK ? registerStoreFunctions(db) : rc;
     }
 };
 

@@ -20,21 +20,24 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "store/document_rules.h"
 #include "store/document_store_testing.h"
 #include "store/engine_error.h"
 #include "store/full_text.h"
+#include "store/list_statements.h"
 #include "store/password_hash.h"
 #include "store/schema.h"
 #include "store/schema_upgrade.h"
-#include "store/trash.h"
 #include "store/sql_functions.h"
 #include "store/statements.h"
+#include "store/trash.h"
 
 Q_LOGGING_CATEGORY(lcStore, "folia.store")
 
@@ -431,6 +434,7 @@ void verifyTables(sqlite3* db) {
                 "SELECT 1 FROM Notes LIMIT 1;");
 }
 
+
 // Settings every handle on one of our files gets.
 void prepareConnection(sqlite3* db) {
     sqlite3_busy_timeout(db, 3000);
@@ -495,10 +499,13 @@ void checkGroupName(const QString& name) {
 struct DocumentStore::Private {
     ConnectionPtr db;
     std::unordered_map<const char*, StmtPtr> statements;
+    // The paged lists' statements, built per scope, column and direction.
+    std::unordered_map<std::string, StmtPtr> listStatements;
     QString path;
     ReadPattern pattern = ReadPattern::Repeated;
     bool usable = false;  // open and its password given
-    bool indexed = true;  // the file has the full-text index (an older read-only one has not)
+    // The file has the full-text and title indexes (an older one opened read-only has not).
+    bool indexed = true;
     std::function<bool(const char*)> faultHook;
     // The length of the last list read per group (-1 all, -2 search), to size the next one.
     QHash<qint32, qsizetype> listSizes;
@@ -518,10 +525,37 @@ struct DocumentStore::Private {
         return Use(h, it->second.get());
     }
 
+    Use use(const std::string& sqlText) {
+        sqlite3* h = handle();
+        auto it = listStatements.find(sqlText);
+        if (it == listStatements.end()) {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v3(h, sqlText.c_str(), int(sqlText.size()),
+                                   SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK)
+                raiseEngine(h);
+            it = listStatements.emplace(sqlText, StmtPtr(raw)).first;
+        }
+        return Use(h, it->second.get());
+    }
+
     void release() {
         listSizes.clear();
+        listStatements.clear();
         statements.clear();  // statements go before their connection
         db.reset();
+    }
+
+    // Puts a document's title into the title index as it now is (out of it when the document
+    // is gone or in the trash). Inside the caller's transaction.
+    void reindexTitle(qint32 documentId) {
+        {
+            Use q = use(sql::kUnindexTitle);
+            q.integer(1, documentId);
+            q.run();
+        }
+        Use q = use(sql::kIndexTitle);
+        q.integer(1, documentId);
+        q.run();
     }
 
     // Refuses a name that another group than `except` (none: every group) bears.
@@ -672,6 +706,7 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
             execOrThrow(db.get(),
                         "PRAGMA page_size = 16384; PRAGMA journal_mode = DELETE; "
                         "PRAGMA synchronous = FULL;");
+            if (registerStoreFunctions(db.get()) != SQLITE_OK) raiseEngine(db.get());
             const QByteArray script =
                 "BEGIN; PRAGMA application_id = " + QByteArray::number(kApplicationId) +
                 "; PRAGMA user_version = 1;\n" + schema::createStatements() + "COMMIT;";
@@ -810,6 +845,12 @@ StoreResult<> DocumentStore::deleteGroup(qint32 groupId) {
             record.run();
         }
         {
+            // Documents in the trash are found by no title search.
+            Use titles = d_->use(sql::kUnindexGroupTitles);
+            titles.integer(1, groupId);
+            titles.run();
+        }
+        {
             Use notes = d_->use(sql::kDetachNotesOfGroup);
             notes.integer(1, groupId);
             notes.run();
@@ -882,6 +923,110 @@ StoreResult<> DocumentStore::visitSearchResults(const QString& titlePart,
         "visitSearchResults", sql::kSearchNotes, [&](Use& q) { q.text(1, titlePart); }, visit);
 }
 
+// ---- Paged lists --------------------------------------------------------------------------------
+namespace {
+
+// The title index's phrase for a search, empty when the search reads every title (also in an
+// older file opened read-only, which has no title index).
+QString indexPhrase(const DocumentListQuery& query, bool indexed) {
+    return indexed && query.scope == DocumentListQuery::Scope::TitleSearch
+               ? titleSearchPhrase(query.titlePart)
+               : QString();
+}
+
+void bindScope(Use& q, const DocumentListQuery& query, const QString& phrase) {
+    if (query.scope == DocumentListQuery::Scope::Group)
+        q.integer(1, query.groupId);
+    else if (query.scope == DocumentListQuery::Scope::TitleSearch)
+        q.text(1, phrase.isEmpty() ? query.titlePart : phrase);
+}
+
+std::string statementFor(sql::ListStatement kind, const DocumentListQuery& query, bool backward,
+                         const QString& phrase) {
+    return sql::listStatement(kind, query, backward, !phrase.isEmpty());
+}
+
+bool isSorted(const DocumentListQuery& query) {
+    return query.sortColumn >= 0 && query.sortColumn < DocumentListQuery::kSortColumns;
+}
+
+}  // namespace
+
+QString DocumentStore::sortKey(const DocumentListQuery& query, const NoteRecord& row) {
+    switch (query.sortColumn) {
+        case 0:
+            return row.title;
+        case 1:
+            return row.created;
+        case 2:
+            return row.updated;
+        case 3:
+            return row.priority;
+        default:
+            return {};
+    }
+}
+
+StoreResult<qint64> DocumentStore::countDocuments(const DocumentListQuery& query) {
+    return d_->attempt<StoreResult<qint64>>("countDocuments", [&]() -> StoreResult<qint64> {
+        const QString phrase = indexPhrase(query, d_->indexed);
+        Use q = d_->use(statementFor(sql::ListStatement::Count, query, false, phrase));
+        bindScope(q, query, phrase);
+        if (!q.row()) return qint64(0);
+        return qint64(sqlite3_column_int64(q.get(), 0));
+    });
+}
+
+StoreResult<QList<NoteRecord>> DocumentStore::documentPage(const DocumentListQuery& query,
+                                                           const DocumentPageRequest& page) {
+    return d_->attempt<StoreResult<QList<NoteRecord>>>(
+        "documentPage", [&]() -> StoreResult<QList<NoteRecord>> {
+            if (page.limit <= 0) return QList<NoteRecord>();
+            const QString phrase = indexPhrase(query, d_->indexed);
+            if (!page.hasAnchor) {
+                Use q = d_->use(statementFor(sql::ListStatement::Page, query, page.backward, phrase));
+                bindScope(q, query, phrase);
+                q.integer(4, page.limit);
+                q.integer(5, std::max<qint64>(0, page.skip));
+                return readNoteRows(q, page.limit);
+            }
+            // After the anchor come first the rest of its ties (same text, IDs onwards), then
+            // the rows with texts beyond it: each part is one range of an index.
+            QList<NoteRecord> rows;
+            {
+                Use q = d_->use(
+                    statementFor(sql::ListStatement::PageTies, query, page.backward, phrase));
+                bindScope(q, query, phrase);
+                if (isSorted(query)) q.text(2, page.anchorKey);
+                q.integer(3, page.anchorId);
+                q.integer(4, page.limit);
+                rows = readNoteRows(q, page.limit);
+            }
+            if (rows.size() < page.limit && isSorted(query)) {
+                Use q = d_->use(
+                    statementFor(sql::ListStatement::PageBeyond, query, page.backward, phrase));
+                bindScope(q, query, phrase);
+                q.text(2, page.anchorKey);
+                q.integer(4, page.limit - rows.size());
+                rows += readNoteRows(q, page.limit - rows.size());
+            }
+            return rows;
+        });
+}
+
+StoreResult<qint64> DocumentStore::documentPosition(const DocumentListQuery& query,
+                                                    const NoteRecord& row) {
+    return d_->attempt<StoreResult<qint64>>("documentPosition", [&]() -> StoreResult<qint64> {
+        const QString phrase = indexPhrase(query, d_->indexed);
+        Use q = d_->use(statementFor(sql::ListStatement::CountBefore, query, false, phrase));
+        bindScope(q, query, phrase);
+        if (isSorted(query)) q.text(2, sortKey(query, row));
+        q.integer(3, row.id);
+        if (!q.row()) return qint64(0);
+        return qint64(sqlite3_column_int64(q.get(), 0));
+    });
+}
+
 StoreResult<NoteRecord> DocumentStore::document(qint32 documentId) {
     return d_->attempt<StoreResult<NoteRecord>>("document", [&]() -> StoreResult<NoteRecord> {
         Use q = d_->use(sql::kSelectNote);
@@ -925,6 +1070,7 @@ StoreResult<qint32> DocumentStore::addDocument(qint32 groupId, const DocumentVal
         const auto id = qint32(sqlite3_last_insert_rowid(d_->handle()));
         d_->step("addDocument:stored");
         d_->indexText(id, v.title, text);
+        d_->reindexTitle(id);
         t.commit();
         return id;
     });
@@ -950,6 +1096,7 @@ StoreResult<> DocumentStore::updateDocument(qint32 documentId, const DocumentVal
         d_->step("updateDocument:stored");
         d_->unindexText(documentId);
         d_->indexText(documentId, v.title, text);
+        d_->reindexTitle(documentId);
         t.commit();
         return {};
     });
@@ -957,13 +1104,19 @@ StoreResult<> DocumentStore::updateDocument(qint32 documentId, const DocumentVal
 
 StoreResult<> DocumentStore::moveDocument(qint32 documentId, qint32 targetGroupId) {
     return d_->attempt<StoreResult<>>("moveDocument", [&]() -> StoreResult<> {
-        Use q = d_->use(sql::kMoveNote);
-        q.integer(1, documentId);
-        q.integer(2, targetGroupId);
-        q.run();
+        Transaction t(d_->handle());
+        {
+            Use q = d_->use(sql::kMoveNote);
+            q.integer(1, documentId);
+            q.integer(2, targetGroupId);
+            q.run();
+        }
         if (sqlite3_changes(d_->handle()) == 0)
             return StoreError{Kind::NotFound,
                               QStringLiteral("El documento o el grupo de destino no existe.")};
+        // A document leaving the trash comes back into the title index.
+        d_->reindexTitle(documentId);
+        t.commit();
         return {};
     });
 }
@@ -982,6 +1135,11 @@ StoreResult<> DocumentStore::deleteDocument(qint32 documentId) {
             Use detach = d_->use(sql::kDetachNote);
             detach.integer(1, documentId);
             detach.run();
+        }
+        {
+            Use title = d_->use(sql::kUnindexTitle);
+            title.integer(1, documentId);
+            title.run();
         }
         t.commit();
         return {};
@@ -1063,6 +1221,7 @@ StoreResult<qint32> DocumentStore::restoreFromTrash(qint32 documentId) {
             q.integer(2, *target);
             q.run();
         }
+        d_->reindexTitle(documentId);
         {
             Use q = d_->use(sql::kForgetTrashedNote);
             q.integer(1, documentId);
@@ -1243,6 +1402,8 @@ StoreResult<> DocumentStore::repair() {
         {
             ConnectionPtr copy = openConnection(tempNative, SQLITE_OPEN_READONLY);
             sqlite3* c = copy.get();
+            // The list's indexes are checked with the list's collation.
+            if (registerStoreFunctions(c) != SQLITE_OK) raiseEngine(c);
             {
                 StmtPtr check = prepare(c, "PRAGMA integrity_check");
                 if (sqlite3_step(check.get()) != SQLITE_ROW ||

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "store/list_query.h"
 #include "store/records.h"
 #include "store/schema_upgrade.h"
 #include "store/store_result.h"
@@ -91,6 +92,17 @@ public:
     // The rows of searchContent, each with the plain text of its body as the index keeps it.
     using ContentVisitor = std::function<bool(const NoteRowView&, QUtf8StringView bodyText)>;
     StoreResult<> visitContentResults(const QString& typed, const ContentVisitor& visit);
+
+    // ---- Paged lists ------------------------------------------------------------------------
+    // What a window shows of a list of any length: its length, a page at a time, and where a
+    // row stands. None of them reads the whole list.
+    StoreResult<qint64> countDocuments(const DocumentListQuery& query);
+    StoreResult<QList<NoteRecord>> documentPage(const DocumentListQuery& query,
+                                                const DocumentPageRequest& page);
+    // How many rows of the list come before `row` (its 0-based position when it is in it).
+    StoreResult<qint64> documentPosition(const DocumentListQuery& query, const NoteRecord& row);
+    // The text a row is sorted by in `query`'s order (the anchor of a page request).
+    static QString sortKey(const DocumentListQuery& query, const NoteRecord& row);
 
     // A new document in an existing group; its ID.
     StoreResult<qint32> addDocument(qint32 groupId, const DocumentValues& values);

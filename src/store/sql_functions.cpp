@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "store/document_rules.h"
+#include "store/list_order.h"
 
 namespace folia {
 namespace {
@@ -169,6 +170,33 @@ void containsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, found ? 1 : 0);
 }
 
+// A title as the title index holds it: folded exactly as folia_contains folds the text it
+// searches, so that a substring of the index is a match of the search.
+std::u32string foldTitle(const unsigned char* s, int n) {
+    std::u32string folded;
+    if (decodeFolded(s, n, folded)) {
+        const QString composed = QString::fromUtf8(reinterpret_cast<const char*>(s), n)
+                                     .normalized(QString::NormalizationForm_C);
+        foldString(composed, folded);
+    }
+    return folded;
+}
+
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = sqlite3_value_text(argv[0]);
+    if (!text) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    const std::u32string folded = foldTitle(text, sqlite3_value_bytes(argv[0]));
+    const QByteArray utf8 = QString::fromUcs4(folded.data(), qsizetype(folded.size())).toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
 QString textArgument(sqlite3_value* v) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
                              sqlite3_value_bytes(v));
@@ -213,7 +241,23 @@ fts5_api* fullTextApi(sqlite3* db) {
     return api;
 }
 
+int listCollation(void*, int aLength, const void* a, int bLength, const void* b) {
+    return compareListText(static_cast<const char*>(a), aLength, static_cast<const char*>(b),
+                           bLength);
+}
+
 }  // namespace
+
+QString titleSearchPhrase(const QString& part) {
+    // A title never holds NUL; the index's query text cannot carry it either.
+    if (part.contains(QChar(0))) return {};
+    std::u32string folded;
+    foldString(part.normalized(QString::NormalizationForm_C), folded);
+    if (folded.size() < 3) return {};
+    QString phrase = QString::fromUcs4(folded.data(), qsizetype(folded.size()));
+    phrase.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + phrase + u'"';
+}
 
 int registerStoreFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
@@ -227,6 +271,12 @@ int registerStoreFunctions(sqlite3* db) {
         rc = fts ? fts->xCreateFunction(fts, "folia_rank", nullptr, rankFunction, nullptr)
                  : SQLITE_ERROR;
     }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "folia_fold", 1, flags, nullptr, foldFunction, nullptr,
+                                        nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_collation_v2(db, "folia_list", SQLITE_UTF8, nullptr, listCollation,
+                                         nullptr);
     return rc;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The statements the store runs, shared with the benchmarks so that they time the very same
+// The statements the store runs (the paged lists are built in list_statements.h), shared with the benchmarks so that they time the very same
 // SQL through the plain SQLite API. Every value is a bound parameter.
 
 namespace folia::sql {

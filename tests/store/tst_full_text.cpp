@@ -297,7 +297,7 @@ void FullTextTest::failedWritesLeaveIndexInStep_data() {
     QTest::addColumn<int>("operation");  // 0 add, 1 update, 2 delete, 3 delete the group
     QTest::newRow("add fails after the row") << "addDocument:stored" << 0;
     QTest::newRow("update fails after the row") << "updateDocument:stored" << 1;
-    QTest::newRow("delete fails after the index") << "deleteDocument:unindexed" << 2;
+    QTest::newRow("delete fails after the trash record") << "deleteDocument:recorded" << 2;
     QTest::newRow("group delete fails after its documents") << "deleteGroup:documents" << 3;
 }
 
@@ -373,8 +373,9 @@ void FullTextTest::version1FileIsUpgraded() {
                                          });
     QVERIFY2(opened, qPrintable(opened.error()));
     QVERIFY(ordered);
-    QCOMPARE(lastTotal, 601);
-    QCOMPARE(lastDone, 601);
+    // Counted in documents (601), with the list's indexes after them.
+    QVERIFY2(lastTotal >= 601, qPrintable(QString::number(lastTotal)));
+    QCOMPARE(lastDone, lastTotal);
     QCOMPARE(userVersion(path), 2);
     QVERIFY2(db.check(), qPrintable(db.check().error()));
     QCOMPARE(titlesOf(db.searchContent(QStringLiteral("\"numero 417\"")).value()),

@@ -145,10 +145,11 @@ void StoreTest::createMakesOurFile() {
     QCOMPARE(sqlite3_prepare_v2(DocumentStoreTesting::connection(db),
                                 "SELECT m.name, group_concat(p.name, ',') FROM sqlite_schema m, "
                                 "pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT "
-                                "LIKE 'sqlite_%' AND m.name NOT LIKE 'NotesText%' "
+                                "LIKE 'sqlite_%' AND m.name NOT LIKE 'NotesText%' AND m.name NOT LIKE 'NotesTitleSearch%' "
                                 "GROUP BY m.name ORDER BY m.rootpage",
                                 -1, &s, nullptr),
              SQLITE_OK);
+    // The design's tables, in their shape (the title index's own tables aside).
     QStringList tables;
     while (sqlite3_step(s) == SQLITE_ROW)
         tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) +
@@ -904,8 +905,9 @@ void StoreTest::versionOneFileIsUpgraded() {
         QVERIFY(db);
         QVERIFY(db->addGroup(QStringLiteral("a")));
         QVERIFY(db->addDocument(1, document(QStringLiteral("normal"))));
+        QVERIFY(backToFirstSchema(*db));
         QVERIFY(execSql(*db,
-                        "DROP TABLE Papelera; PRAGMA user_version = 1; INSERT INTO Notes "
+                        "INSERT INTO Notes "
                         "(nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nGroupID, nColor, "
                         "nNote) VALUES ('suelto', 'd', 'd', 'Alta', 1, NULL, '0', 'cuerpo')"));
     }
@@ -1357,9 +1359,12 @@ void StoreTest::checkFindsDamage() {
                                                 QString(500, QLatin1Char('y')))));
         QVERIFY(db->check());
     }
-    // Scribble over the middle of the file, where the documents' pages are.
+    // Scribble over the start of a page that holds documents.
     QByteArray bytes = bytesOf(path);
-    for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) bytes[i] = char(0x5A);
+    const qsizetype body = bytes.indexOf(QByteArray(500, 'y'), bytes.size() / 2);
+    QVERIFY(body > 0);
+    const qsizetype page = body / 16384 * 16384;
+    for (qsizetype i = page; i < page + 3000; ++i) bytes[i] = char(0x5A);
     QVERIFY(writeBytes(path, bytes));
     DocumentStore db;
     if (db.open(path)) {  // the damage may already show at the open
