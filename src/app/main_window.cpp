@@ -207,6 +207,8 @@ void MainWindow::setupToolsActions() {
     a.setPassword = newAction(QStringLiteral("mnuPws"), QStringLiteral("Crear Contraseña"));
     a.repairDatabase =
         newAction(QStringLiteral("mnuCompact"), QStringLiteral("Reparar Base de Datos"));
+    a.restoreBackup = newAction(QStringLiteral("mnuRestoreBackup"),
+                                QStringLiteral("Restaurar Copia de Seguridad..."));
     a.options = newAction(QStringLiteral("mnuOptions"), QStringLiteral("&Opciones..."));
 }
 
@@ -292,7 +294,7 @@ void MainWindow::setupMenus() {
     m.listLayout->addActions({a.reportLayout, a.iconLayout});
 
     m.tools = top("mnuTools", QStringLiteral("&Herramientas"));
-    m.tools->addActions({a.setPassword, a.repairDatabase});
+    m.tools->addActions({a.setPassword, a.repairDatabase, a.restoreBackup});
     m.tools->addSeparator();
     m.tools->addAction(a.options);
 
@@ -381,6 +383,8 @@ void MainWindow::connectActions() {
     connect(a.openDatabase, &QAction::triggered, this, [files] { files->openDatabase(); });
     connect(a.backUpDatabase, &QAction::triggered, this, [files] { files->backUpDatabase(); });
     connect(a.repairDatabase, &QAction::triggered, this, [files] { files->repairDatabase(); });
+    connect(a.restoreBackup, &QAction::triggered, this,
+            [files] { files->restoreBackup(AutomaticBackups::defaultBaseFolder()); });
 
     // Export and printing: the document selected in the list (if any), its group, or the whole
     // file when the root is selected.
@@ -391,6 +395,18 @@ void MainWindow::connectActions() {
                              QStringLiteral("\r\n") + why,
                          QStringLiteral("Copia de Seguridad"), MsgIcon::Exclamation,
                          MsgButtons::Ok);
+    });
+    connect(automaticBackups_, &AutomaticBackups::damaged, this, [this](const QString& why) {
+        const MsgResult answer = prompts_.message(
+            QStringLiteral("La Base de Datos está dañada.") + QStringLiteral("\r\n") + why +
+                QStringLiteral("\r\n\r\n") +
+                QStringLiteral("Sí: Reparar la Base de Datos.\r\nNo: restaurar una copia de "
+                               "seguridad."),
+            QStringLiteral("Base de Datos dañada"), MsgIcon::Exclamation, MsgButtons::YesNoCancel);
+        if (answer == MsgResult::Yes)
+            fileCommands_->repairDatabase();
+        else if (answer == MsgResult::No)
+            fileCommands_->restoreBackup(AutomaticBackups::defaultBaseFolder());
     });
     const auto selectedGroup = [this] {
         return selection_.node == SelectedNode::Group ? selection_.currentGroupId : 0;
@@ -457,6 +473,7 @@ void MainWindow::setupDesktop() {
 }
 
 void MainWindow::fileLoaded() {
+    if (state_.store.isReadOnly()) return;  // a copy opened to look at
     automaticBackups_->startIfDue(state_.store.path(),
                                   AutomaticBackups::policyFrom(state_.settings));
 }
@@ -469,6 +486,8 @@ void MainWindow::updateActions() {
         exporting->setEnabled(can.fileUsable);
     a.setPassword->setEnabled(can.fileUsable);
     a.repairDatabase->setEnabled(can.fileUsable);
+    // A file that cannot be opened (damaged) can still be replaced by a copy of it.
+    a.restoreBackup->setEnabled(!state_.store.path().isEmpty());
     a.newGroup->setEnabled(can.newGroup);
     a.renameGroup->setEnabled(can.renameGroup);
     a.deleteGroup->setEnabled(can.deleteGroup);

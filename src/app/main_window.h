@@ -66,6 +66,7 @@ struct MainWindowActions {
     // "Herramientas".
     QAction* setPassword = nullptr;
     QAction* repairDatabase = nullptr;
+    QAction* restoreBackup = nullptr;
     QAction* options = nullptr;
     // "Ayuda".
     QAction* readme = nullptr;

@@ -609,6 +609,10 @@ DocumentStore::~DocumentStore() {
     d_->release();
 }
 
+bool DocumentStore::isReadOnly() const {
+    return d_->db && sqlite3_db_readonly(d_->db.get(), "main") == 1;
+}
+
 bool DocumentStore::isOpen() const {
     return d_->usable && d_->db;
 }
@@ -694,7 +698,7 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
     return logged("create", path, create());
 }
 
-StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern) {
+StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern, bool readOnly) {
     d_->path = path;
     d_->usable = false;
     auto openFile = [&]() -> StoreResult<> {
@@ -705,13 +709,17 @@ StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern) {
             checkHeader(absolute);
             // One thread uses the connection: SQLite need not lock it on every call.
             ConnectionPtr db = openConnection(QFile::encodeName(absolute),
-                                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+                                              (readOnly ? SQLITE_OPEN_READONLY
+                                                        : SQLITE_OPEN_READWRITE) |
+                                                  SQLITE_OPEN_NOMUTEX);
             prepareConnection(db.get());
             if (pattern == ReadPattern::SinglePass) execOrThrow(db.get(), sql::kSinglePassPragmas);
             verifyTables(db.get());
             // Our files keep the rollback journal, so the closed file is the whole database.
-            execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
-            upgradeIfOlder(db.get());
+            if (!readOnly) {
+                execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
+                upgradeIfOlder(db.get());
+            }
             d_->release();  // the previous handle, also one kept after a refused password
             d_->db = std::move(db);
             d_->pattern = pattern;

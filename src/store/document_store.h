@@ -43,7 +43,9 @@ public:
     // Opens `path`, which becomes path() whatever the outcome. A file that is not ours (not
     // SQLite, damaged, another program's database, a newer schema) is refused without being
     // changed; on failure the previous handle stays as it was, unusable.
-    StoreResult<> open(const QString& path, ReadPattern pattern = ReadPattern::Repeated);
+    // `readOnly` opens it only to look: every write is refused and the file stays as it is.
+    StoreResult<> open(const QString& path, ReadPattern pattern = ReadPattern::Repeated,
+                       bool readOnly = false);
     // Keeps the file attached but unusable: its access password was not given. Only
     // password() reads it until the next open().
     void lock();
@@ -52,6 +54,7 @@ public:
     void close();
 
     bool isOpen() const;
+    bool isReadOnly() const;  // opened only to look
     QString path() const;  // the file in use, or the one last asked for
 
     // ---- Groups -----------------------------------------------------------------------------
