@@ -338,6 +338,7 @@ void DocumentEditor::accept() {
 void DocumentEditor::keepDrafts(const DraftFolder& folder, const DraftKey& key) {
     drafts_ = folder;
     draftKey_ = key;
+    draftFile_ = folder.fileFor(key);
     if (!draftTimer_) {
         draftTimer_ = new QTimer(this);
         draftTimer_->setInterval(kDraftIntervalMs);
@@ -348,7 +349,7 @@ void DocumentEditor::keepDrafts(const DraftFolder& folder, const DraftKey& key) 
 }
 
 QString DocumentEditor::draftFile() const {
-    return drafts_ ? drafts_->fileFor(draftKey_) : QString();
+    return draftFile_;
 }
 
 DocumentValues DocumentEditor::currentValues() const {
@@ -374,8 +375,7 @@ void DocumentEditor::focusMoved(QWidget* old, QWidget* now) {
 
 void DocumentEditor::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
-        saveDraft();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) saveDraft();
 }
 
 void DocumentEditor::showRecoveredValues(const DocumentValues& values) {

@@ -71,7 +71,7 @@ public:
     void keepDrafts(const DraftFolder& folder, const DraftKey& key);
     // Writes the draft now when something is unsaved; true when written.
     bool saveDraft();
-    // The draft file of this window; empty when no drafts are kept.
+    // The draft file of this window, also after OK; empty when no drafts were kept.
     QString draftFile() const;
     // The timer that writes the drafts, for code that drives it.
     QTimer* draftTimer() const { return draftTimer_; }
@@ -150,6 +150,7 @@ private:
 
     std::optional<DraftFolder> drafts_;
     DraftKey draftKey_;
+    QString draftFile_;  // kept after OK, for the caller to remove once the store took it
     QTimer* draftTimer_ = nullptr;
 
     QLabel* titleLabel_ = nullptr;

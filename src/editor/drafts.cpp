@@ -66,10 +66,10 @@ QString DraftFolder::defaultFolder() {
 }
 
 QString DraftFolder::prefixFor(const QString& databasePath) const {
-    const QByteArray hash = QCryptographicHash::hash(canonicalPath(databasePath).toUtf8(),
-                                                     QCryptographicHash::Sha256)
-                                .toHex()
-                                .left(16);
+    const QByteArray hash =
+        QCryptographicHash::hash(canonicalPath(databasePath).toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
     return QString::fromLatin1(hash) + u'-';
 }
 
@@ -115,8 +115,8 @@ DraftFolder::Found DraftFolder::draftsOf(const QString& databasePath) const {
     Found found;
     const QString prefix = prefixFor(databasePath);
     const QString wanted = canonicalPath(databasePath);
-    const QFileInfoList files = QDir(folder_).entryInfoList(
-        {prefix + u'*' + kSuffix}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QFileInfoList files = QDir(folder_).entryInfoList({prefix + u'*' + kSuffix},
+                                                            QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& info : files) {
         std::optional<Draft> draft;
         if (info.size() <= kMaxDraftSize) {

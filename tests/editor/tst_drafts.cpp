@@ -8,9 +8,9 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "common/test_main.h"
 #include "editor/document_editor.h"
 #include "editor/drafts.h"
-#include "common/test_main.h"
 #include "editor_harness.h"
 #include "richtext/body.h"
 #include "richtext/rtf.h"
@@ -249,14 +249,14 @@ void DraftTest::damagedDraftsAreSetAside_data() {
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("not a draft at all") << QByteArray("\x00\xff{\\rtf1 hola}", 14);
     QTest::newRow("cut short") << QByteArray("{\"database\":\"/x.qbx\",\"document\":3,\"tit");
-    QTest::newRow("field missing")
-        << QByteArray("{\"database\":\"/x.qbx\",\"document\":3,\"group\":1,\"saved\":"
-                      "\"2026-12-17T10:00:00\",\"title\":\"t\",\"priority\":\"Alta\",\"icon\":1,"
-                      "\"color\":0}");
-    QTest::newRow("field of the wrong kind")
-        << QByteArray("{\"database\":\"/x.qbx\",\"document\":\"3\",\"group\":1,\"saved\":"
-                      "\"2026-12-17T10:00:00\",\"title\":\"t\",\"priority\":\"Alta\",\"icon\":1,"
-                      "\"color\":0,\"body\":\"\"}");
+    QTest::newRow("field missing") << QByteArray(
+        "{\"database\":\"/x.qbx\",\"document\":3,\"group\":1,\"saved\":"
+        "\"2026-12-17T10:00:00\",\"title\":\"t\",\"priority\":\"Alta\",\"icon\":1,"
+        "\"color\":0}");
+    QTest::newRow("field of the wrong kind") << QByteArray(
+        "{\"database\":\"/x.qbx\",\"document\":\"3\",\"group\":1,\"saved\":"
+        "\"2026-12-17T10:00:00\",\"title\":\"t\",\"priority\":\"Alta\",\"icon\":1,"
+        "\"color\":0,\"body\":\"\"}");
     QTest::newRow("a JSON list") << QByteArray("[1,2,3]");
 }
 
@@ -284,8 +284,8 @@ void DraftTest::draftsOfOneFileAndOneEditorStayApart() {
     const DraftFolder drafts(folder());
     const QString other = dir_->filePath(QStringLiteral("otro.qbx"));
     writeBytes(other, "y");
-    const QList<DraftKey> keys{{database_, 5, 1}, {database_, 0, 5}, {database_, 0, 6},
-                               {other, 5, 1}};
+    const QList<DraftKey> keys{
+        {database_, 5, 1}, {database_, 0, 5}, {database_, 0, 6}, {other, 5, 1}};
     QSet<QString> files;
     for (const DraftKey& key : keys) files.insert(drafts.fileFor(key));
     QCOMPARE(files.size(), keys.size());
