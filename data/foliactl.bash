@@ -29,7 +29,8 @@ _foliactl() {
     fi
 
     local commands="create groups list search show add-group add rename-group
-        delete-group move delete password check backup repair convert export"
+        delete-group move delete trash backups restore password check backup repair convert
+        export"
 
     if ((cword == 1)); then
         mapfile -t COMPREPLY < <(compgen -W "$commands --help" -- "$cur")
@@ -97,6 +98,14 @@ _foliactl() {
 
     if [[ $command == convert ]]; then
         ((position < 2)) && _foliactl_files rtf html htm txt
+    elif [[ $command == trash ]]; then
+        if ((position == 0)); then
+            mapfile -t COMPREPLY < <(compgen -W "list restore empty" -- "$cur")
+        elif ((position == 1)); then
+            _foliactl_files qbx
+        fi
+    elif [[ $command == restore ]] && ((position == 1)); then
+        _foliactl_files qbx
     elif ((position == 0)); then
         _foliactl_files qbx
     elif [[ $command == backup ]] && ((position == 1)); then

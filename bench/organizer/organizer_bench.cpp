@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/automatic_backups.h"
 #include "app/main_window.h"
 #include "generator.h"
 #include "organizer/document_list.h"
@@ -30,7 +32,9 @@
 #include "organizer/preview.h"
 #include "richtext/body.h"
 #include "richtext/rtf.h"
+#include "settings/app_settings.h"
 #include "settings/instance_lock.h"
+#include "store/automatic_backup.h"
 #include "store/document_store.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
@@ -142,24 +146,43 @@ Running* running() {
     return g_running.get();
 }
 
-// A small group to go to between two measured selections.
+// A small group to go to between two measured selections: the last group (the trash node
+// comes after it).
 int smallGroupNode(Running* r) {
-    return r->w->groupTree()->nodeCount();
+    return r->org().treeNodeCount();
 }
 
 // ---- Start-up -------------------------------------------------------------------------------
 
+// Argument 0: automatic copies switched off; 1: a copy due at every start, taken on its
+// thread while the window starts (the copy's own time is not counted, only its effect).
 void BM_StartupUntilFirstGroupListed(benchmark::State& s) {
+    const bool backupDue = s.range(0) == 1;
     int rows = 0;
     for (auto _ : s) {
-        Running r;
-        if (!r.start()) {
+        s.PauseTiming();
+        {
+            auto settings = openSettingsStore();
+            settings->setValue(QStringLiteral("Config/AutoBackup"), backupDue ? "1" : "0");
+            settings->sync();
+        }
+        QDir(AutomaticBackups::defaultBaseFolder() + QStringLiteral("/copias")).removeRecursively();
+        s.ResumeTiming();
+        auto r = std::make_unique<Running>();
+        if (!r->start()) {
             s.SkipWithError("start-up failed");
             break;
         }
-        rows = r.w->documentList()->count();
+        rows = r->w->documentList()->count();
         s.PauseTiming();
-        r.w->close();
+        const bool copying = r->w->automaticBackups()->isRunning();
+        r->w->automaticBackups()->waitForFinished();
+        QCoreApplication::processEvents();
+        if (backupDue && !copying &&
+            backups::list(r->w->automaticBackups()->folderFor(databasePath())).isEmpty())
+            s.SkipWithError("no copy was taken");
+        r->w->close();
+        r.reset();
         s.ResumeTiming();
     }
     s.counters["rows"] = rows;
@@ -383,6 +406,8 @@ void BM_MemoryAllRowsListed(benchmark::State& s) {
 // The window is opened first, so that the memory figure shows what it costs on its own.
 BENCHMARK(BM_MemoryAllRowsListed)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupUntilFirstGroupListed)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

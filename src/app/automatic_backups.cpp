@@ -7,6 +7,7 @@
 
 #include "app/logging.h"
 #include "settings/app_settings.h"
+#include "store/integrity.h"
 
 namespace folia {
 
@@ -47,21 +48,29 @@ void AutomaticBackups::waitForFinished() {
 }
 
 void AutomaticBackups::startIfDue(const QString& databasePath, const BackupPolicy& policy) {
-    if (!policy.enabled || databasePath.isEmpty() || isRunning()) return;
+    if (databasePath.isEmpty() || isRunning()) return;
     const QString folder = folderFor(databasePath);
     const QDateTime now = clock_();
     auto outcome = std::make_shared<StoreResult<QString>>(QString());
-    // The thread reads the file through its own connection and touches nothing of the
+    auto damage = std::make_shared<QString>();
+    // The thread reads the file through its own connections and touches nothing of the
     // window's: only values cross over.
-    QThread* thread = QThread::create([databasePath, folder, now, policy, outcome] {
-        if (!backups::isDue(folder, now)) return;
+    QThread* thread = QThread::create([databasePath, folder, now, policy, outcome, damage] {
+        if (const StoreResult<> checked = quickCheckFile(databasePath);
+            checked.errorKind() == StoreErrorKind::Damaged) {
+            *damage = checked.error();
+            return;
+        }
+        if (!policy.enabled || !backups::isDue(folder, now)) return;
         *outcome = backups::take(databasePath, folder, now);
         if (outcome->ok()) backups::rotate(folder, policy);
     });
     thread_ = thread;
-    connect(thread, &QThread::finished, this, [this, thread, outcome] {
+    connect(thread, &QThread::finished, this, [this, thread, outcome, damage] {
         thread->deleteLater();
-        if (outcome->ok()) {
+        if (!damage->isEmpty()) {
+            emit damaged(*damage);
+        } else if (outcome->ok()) {
             emit finished(outcome->value());
         } else {
             qCWarning(lcApp) << "automatic backup failed:" << outcome->error();

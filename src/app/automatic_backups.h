@@ -14,8 +14,9 @@ namespace folia {
 
 struct Settings;
 
-// The copy a file gets when it is opened, at most once a day, made on a thread of its own so
-// that the window never waits for it; old copies are rotated away after a new one.
+// What a file gets when it is opened, on a thread of its own so that the window never waits:
+// a quick integrity check, then (when switched on) a copy at most once a day; old copies are
+// rotated away after a new one. A damaged file gets no copy.
 class AutomaticBackups : public QObject {
     Q_OBJECT
 
@@ -31,7 +32,7 @@ public:
     // The policy the settings give; odd values fall back to the defaults.
     static BackupPolicy policyFrom(const Settings& settings);
 
-    // Starts a copy of `databasePath` when one is due and none is under way.
+    // Checks `databasePath` and copies it when a copy is due, unless a check is under way.
     void startIfDue(const QString& databasePath, const BackupPolicy& policy);
     bool isRunning() const;
     // Waits until the copy under way has ended (shutdown, tests).
@@ -43,6 +44,8 @@ signals:
     void finished(const QString& copyPath);
     // A copy could not be made; the file itself is untouched.
     void failed(const QString& reason);
+    // The check found the file damaged.
+    void damaged(const QString& reason);
 
 private:
     QString baseFolder_;

@@ -1,9 +1,16 @@
 #include "app/file_commands.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "app/logging.h"
+#include "app/restore_backup_dialog.h"
 #include "app/password_dialogs.h"
 #include "app/upgrade_progress.h"
 #include "organizer/organizer.h"
+#include "store/automatic_backup.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
 
@@ -61,11 +68,20 @@ void FileCommands::openDatabase() {
     const bool previousUsable = store.isOpen();
 
     const QString path = prompts_.openFile(QStringLiteral("Abrir Base de Datos"), kFilter);
-    if (!path.isEmpty()) {
+    if (!path.isEmpty()) openPath(path);
+    host_.updateActions();
+}
+
+void FileCommands::openPath(const QString& path, bool readOnly) {
+    DocumentStore& store = state_.store;
+    const QString previousPath = store.path();
+    const bool previousUsable = store.isOpen();
+    {
         store.close();
         UpgradeProgressDialog progress(owner_);
         if (const StoreResult<> opened =
-                store.open(path, DocumentStore::ReadPattern::Repeated, progress.callback());
+                store.open(path, DocumentStore::ReadPattern::Repeated, progress.callback(),
+                           readOnly);
             opened) {
             // A file whose password cannot even be read is not one of ours: it
             // counts as a failed open and the window keeps what it showed.
@@ -83,7 +99,10 @@ void FileCommands::openDatabase() {
             host_.updateActions();
             if (!state_.storedPassword.isEmpty() && !askAccessPassword(state_, prompts_, owner_))
                 store.lock();
-            if (store.isOpen()) organizer_.loadGroups();
+            if (store.isOpen()) {
+                organizer_.loadGroups();
+                host_.fileLoaded();
+            }
             organizer_.selectGroupNode(organizer_.treeNodeCount() < 2 ? 1 : 2);
             if (organizer_.listRowCount() > 0) organizer_.selectDocumentItem(1);
         } else {
@@ -98,6 +117,52 @@ void FileCommands::openDatabase() {
             }
         }
     }
+    host_.updateActions();
+}
+
+void FileCommands::restoreBackup(const QString& backupBaseFolder) {
+    const QString title = QStringLiteral("Restaurar Copia de Seguridad");
+    const QString path = state_.store.path();
+    const QString folder = backups::folderFor(backupBaseFolder, path);
+    const QList<BackupCopy> copies = backups::list(folder);
+    if (copies.isEmpty()) {
+        prompts_.message(QStringLiteral("No hay copias de seguridad de esta Base de Datos."), title,
+                         MsgIcon::Information, MsgButtons::Ok);
+        return;
+    }
+    const auto chosen = RestoreBackupDialog::ask(copies, owner_);
+    if (!chosen) return;
+    if (chosen->choice == RestoreBackupDialog::Choice::Look) {
+        // A read-only duplicate of the copy: looking never changes a copy.
+        const QString look = QDir::tempPath() + QLatin1Char('/') +
+                             QFileInfo(chosen->copyPath).fileName();
+        QFile::setPermissions(look, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(look);
+        if (!QFile::copy(chosen->copyPath, look) ||
+            !QFile::setPermissions(look, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
+            prompts_.message(QStringLiteral("No se ha podido abrir la copia."), title,
+                             MsgIcon::Exclamation, MsgButtons::Ok);
+            return;
+        }
+        openPath(look, /*readOnly=*/true);
+        host_.updateActions();
+        return;
+    }
+    if (prompts_.message(QStringLiteral("La Base de Datos se sustituirá por la copia elegida. "
+                                        "Antes se guardará una copia de la actual.") +
+                             QStringLiteral("\r\n\r\n¿Está seguro?"),
+                         title, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+        return;
+    state_.store.close();
+    const StoreResult<QString> kept =
+        backups::restore(path, chosen->copyPath, folder, QDateTime::currentDateTime());
+    if (!kept) {
+        qCWarning(lcApp) << "restore of" << chosen->copyPath << "failed:" << kept.error();
+        prompts_.message(withReason(QStringLiteral("No se ha podido restaurar la copia."),
+                                    kept.error()),
+                         title, MsgIcon::Exclamation, MsgButtons::Ok);
+    }
+    openPath(path);
     host_.updateActions();
 }
 

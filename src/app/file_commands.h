@@ -39,6 +39,13 @@ public:
     void backUpDatabase();
     // "Reparar Base de Datos".
     void repairDatabase();
+    // "Restaurar Copia de Seguridad...": the automatic copies of the file in use (kept under
+    // `backupBaseFolder`); one is opened read-only to look at, or put in the file's place
+    // after a question, the replaced file kept as a copy first.
+    void restoreBackup(const QString& backupBaseFolder);
+    // Opens `path` in place of the file in use, as "Abrir..." does once the file is chosen;
+    // `readOnly` only to look at it.
+    void openPath(const QString& path, bool readOnly = false);
 
     // Start-up and open share this: asks for the access password when the file
     // has one and fills the tree when the file is usable. False when the file's

@@ -5,11 +5,13 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -118,6 +120,10 @@ MainWindow::MainWindow(SharedState& state, Prompts& prompts, InstanceLock& insta
     connect(organizer_, &Organizer::groupMenuRequested, this, &MainWindow::showGroupMenu);
     connect(organizer_, &Organizer::documentMenuRequested, this, &MainWindow::showDocumentMenu);
     connect(organizer_, &Organizer::trashMenuRequested, this, &MainWindow::showTrashMenu);
+    connect(organizer_, &Organizer::documentStored, this, [this] {
+        drafts_.remove(handedDraft_);
+        handedDraft_.clear();
+    });
 
     // The file commands of "Archivo" and "Herramientas", and the access password.
     fileCommands_ = std::make_unique<FileCommands>(state_, prompts_, *organizer_, *this, this);
@@ -209,6 +215,8 @@ void MainWindow::setupToolsActions() {
     a.setPassword = newAction(QStringLiteral("mnuPws"), QStringLiteral("Crear Contraseña"));
     a.repairDatabase =
         newAction(QStringLiteral("mnuCompact"), QStringLiteral("Reparar Base de Datos"));
+    a.restoreBackup = newAction(QStringLiteral("mnuRestoreBackup"),
+                                QStringLiteral("Restaurar Copia de Seguridad..."));
     a.options = newAction(QStringLiteral("mnuOptions"), QStringLiteral("&Opciones..."));
 }
 
@@ -294,7 +302,7 @@ void MainWindow::setupMenus() {
     m.listLayout->addActions({a.reportLayout, a.iconLayout});
 
     m.tools = top("mnuTools", QStringLiteral("&Herramientas"));
-    m.tools->addActions({a.setPassword, a.repairDatabase});
+    m.tools->addActions({a.setPassword, a.repairDatabase, a.restoreBackup});
     m.tools->addSeparator();
     m.tools->addAction(a.options);
 
@@ -383,6 +391,8 @@ void MainWindow::connectActions() {
     connect(a.openDatabase, &QAction::triggered, this, [files] { files->openDatabase(); });
     connect(a.backUpDatabase, &QAction::triggered, this, [files] { files->backUpDatabase(); });
     connect(a.repairDatabase, &QAction::triggered, this, [files] { files->repairDatabase(); });
+    connect(a.restoreBackup, &QAction::triggered, this,
+            [files] { files->restoreBackup(AutomaticBackups::defaultBaseFolder()); });
 
     // Export and printing: the document selected in the list (if any), its group, or the whole
     // file when the root is selected.
@@ -394,6 +404,18 @@ void MainWindow::connectActions() {
                          QStringLiteral("Copia de Seguridad"), MsgIcon::Exclamation,
                          MsgButtons::Ok);
     });
+    connect(automaticBackups_, &AutomaticBackups::damaged, this, [this](const QString& why) {
+        const MsgResult answer = prompts_.message(
+            QStringLiteral("La Base de Datos está dañada.") + QStringLiteral("\r\n") + why +
+                QStringLiteral("\r\n\r\n") +
+                QStringLiteral("Sí: Reparar la Base de Datos.\r\nNo: restaurar una copia de "
+                               "seguridad."),
+            QStringLiteral("Base de Datos dañada"), MsgIcon::Exclamation, MsgButtons::YesNoCancel);
+        if (answer == MsgResult::Yes)
+            fileCommands_->repairDatabase();
+        else if (answer == MsgResult::No)
+            fileCommands_->restoreBackup(AutomaticBackups::defaultBaseFolder());
+    });
     const auto selectedGroup = [this] {
         return selection_.node == SelectedNode::Group ? selection_.currentGroupId : 0;
     };
@@ -402,9 +424,8 @@ void MainWindow::connectActions() {
                    ? selection_.currentDocumentId
                    : 0;
     };
-    connect(a.exportSelection, &QAction::triggered, this, [=, this] {
-        exportCommands_->exportSelection(selectedGroup(), selectedDocument());
-    });
+    connect(a.exportSelection, &QAction::triggered, this,
+            [=, this] { exportCommands_->exportSelection(selectedGroup(), selectedDocument()); });
     connect(a.print, &QAction::triggered, this,
             [=, this] { exportCommands_->print(selectedGroup(), selectedDocument()); });
     connect(a.printPreview, &QAction::triggered, this,
@@ -459,6 +480,15 @@ void MainWindow::setupDesktop() {
 }
 
 void MainWindow::fileLoaded() {
+    if (state_.store.isReadOnly()) return;  // a copy opened to look at
+    // The drafts are offered once the window is up and the file's first group is listed.
+    if (!draftOfferQueued_) {
+        draftOfferQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            draftOfferQueued_ = false;
+            offerDrafts();
+        });
+    }
     automaticBackups_->startIfDue(state_.store.path(),
                                   AutomaticBackups::policyFrom(state_.settings));
 }
@@ -471,6 +501,8 @@ void MainWindow::updateActions() {
         exporting->setEnabled(can.fileUsable);
     a.setPassword->setEnabled(can.fileUsable);
     a.repairDatabase->setEnabled(can.fileUsable);
+    // A file that cannot be opened (damaged) can still be replaced by a copy of it.
+    a.restoreBackup->setEnabled(!state_.store.path().isEmpty());
     a.newGroup->setEnabled(can.newGroup);
     a.renameGroup->setEnabled(can.renameGroup);
     a.deleteGroup->setEnabled(can.deleteGroup);
@@ -502,8 +534,141 @@ std::optional<DocumentValues> MainWindow::runEditor(QWidget* owner,
                           editing.value_or(DocumentValues{}), prompts_, documentIcons_, owner,
                           pictures::editorImages());
     editor.setWindowIcon(pictures::editorWindowIcon());
+    DraftKey key{state_.store.path(), editing ? selection_.currentDocumentId : 0,
+                 selection_.currentGroupId};
+    editor.keepDrafts(drafts_, key);
     editor.exec();
+    handedDraft_ = editor.confirmedDocument() ? editor.draftFile() : QString();
     return editor.confirmedDocument();
+}
+
+// ---- Drafts of unsaved edits --------------------------------------------------------------------
+
+namespace {
+const QString kRecoverTitle = QStringLiteral("Recuperar Documento");
+const QString kDraftFound = QStringLiteral("Se encontró un documento sin guardar...");
+const QString kAskRecover = QStringLiteral(
+    "¿Desea recuperarlo? Sí lo abre en el editor, No lo descarta y Cancelar lo deja para el "
+    "próximo inicio.");
+const QString kAskOverStored = QStringLiteral(
+    "¿Desea abrirlo en el editor sobre el documento guardado? No lo abre como un documento "
+    "nuevo.");
+const QString kDamagedDrafts =
+    QStringLiteral("No se pueden leer estos borradores; se han apartado en la carpeta '%1':");
+const QString kNoGroupForDraft =
+    QStringLiteral("No hay ningún grupo en el que añadir el documento recuperado.");
+}  // namespace
+
+void MainWindow::offerDrafts() {
+    DocumentStore& store = state_.store;
+    if (!store.isOpen() || store.isReadOnly()) return;
+    const QString path = store.path();
+    const DraftFolder::Found found = drafts_.draftsOf(path);
+    if (!found.damaged.isEmpty())
+        prompts_.message(kDamagedDrafts.arg(drafts_.folder()) + QStringLiteral("\r\n") +
+                             found.damaged.join(QStringLiteral("\r\n")),
+                         kRecoverTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+    for (const Draft& draft : found.drafts) {
+        // A file opened from inside a recovery ends the offer for this one.
+        if (!store.isOpen() || store.path() != path) return;
+        const QString text = kDraftFound + QStringLiteral("\r\n\r\n") + draft.values.title +
+                             QStringLiteral("\r\n") +
+                             QLocale().toString(draft.saved, QLocale::ShortFormat) +
+                             QStringLiteral("\r\n\r\n") + kAskRecover;
+        switch (prompts_.message(text, kRecoverTitle, MsgIcon::Question, MsgButtons::YesNoCancel)) {
+            case MsgResult::Yes:
+                recoverDraft(draft);
+                break;
+            case MsgResult::No:
+                drafts_.remove(draft.file);
+                break;
+            default:
+                break;  // kept for the next start
+        }
+    }
+}
+
+void MainWindow::recoverDraft(const Draft& draft) {
+    DocumentStore& store = state_.store;
+    std::optional<NoteRecord> stored;
+    if (!draft.key.isNewDocument()) {
+        if (StoreResult<NoteRecord> found = store.document(draft.key.documentId); found)
+            stored = *found;
+    }
+    bool overStored = false;
+    if (stored)
+        overStored = prompts_.message(kAskOverStored, kRecoverTitle, MsgIcon::Question,
+                                      MsgButtons::YesNo) == MsgResult::Yes;
+
+    std::optional<DocumentValues> shown;
+    DraftKey key{store.path(), 0, 0};
+    if (overStored) {
+        const StoreResult<QString> body = store.documentBody(stored->id);
+        if (!body) {
+            qCWarning(lcApp) << "stored body not read, draft kept:" << body.error();
+            prompts_.message(
+                withReason(QStringLiteral("No se puede leer el documento."), body.error()),
+                kRecoverTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+            return;
+        }
+        DocumentValues v;
+        v.title = stored->title;
+        v.created = stored->created;
+        v.updated = stored->updated;
+        v.priority = stored->priority;
+        v.icon = stored->icon;
+        v.color = stored->color.toInt();
+        v.body = *body;
+        shown = v;
+        key.documentId = stored->id;
+        key.groupId = stored->groupId;
+    } else {
+        // A new document goes to the group it was meant for, or the stored one's, or else
+        // the first group.
+        const StoreResult<QList<GroupRecord>> groups = store.groups();
+        const qint32 wanted = stored ? stored->groupId : draft.key.groupId;
+        if (groups && !groups->isEmpty()) {
+            key.groupId = groups->first().id;
+            for (const GroupRecord& g : *groups)
+                if (g.id == wanted) key.groupId = wanted;
+        }
+        if (key.groupId == 0) {
+            prompts_.message(kNoGroupForDraft, kRecoverTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+            return;
+        }
+    }
+
+    DocumentEditor editor(shown ? DocumentEditor::Mode::Edit : DocumentEditor::Mode::Add,
+                          shown.value_or(DocumentValues{}), prompts_, documentIcons_, this,
+                          pictures::editorImages());
+    editor.setWindowIcon(pictures::editorWindowIcon());
+    editor.showRecoveredValues(draft.values);
+    editor.keepDrafts(drafts_, key);
+    editor.exec();
+    const std::optional<DocumentValues>& written = editor.confirmedDocument();
+    if (!written) {
+        // Closed without the values: a deliberate discard.
+        drafts_.remove(draft.file);
+        return;
+    }
+    StoreResult<> result;
+    if (shown) {
+        result = store.updateDocument(key.documentId, *written);
+    } else if (const StoreResult<qint32> added = store.addDocument(key.groupId, *written); !added) {
+        result = StoreError{StoreErrorKind::Failed, added.error()};
+    }
+    if (!result) {
+        // Both drafts stay: the typing is offered again at the next start.
+        qCWarning(lcApp) << "recovered document not stored:" << result.error();
+        prompts_.message(withReason(QStringLiteral("Se ha producido un error al guardar el "
+                                                   "documento recuperado."),
+                                    result.error()),
+                         kRecoverTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    drafts_.remove(editor.draftFile());
+    if (draft.file != editor.draftFile()) drafts_.remove(draft.file);
+    organizer_->loadDocuments(selection_.currentGroupId);
 }
 
 void MainWindow::editOptions() {

@@ -8,6 +8,7 @@
 
 #include "app/file_commands.h"
 #include "app/startup.h"
+#include "editor/drafts.h"
 #include "organizer/organizer.h"
 #include "organizer/pane_layout.h"
 
@@ -66,6 +67,7 @@ struct MainWindowActions {
     // "Herramientas".
     QAction* setPassword = nullptr;
     QAction* repairDatabase = nullptr;
+    QAction* restoreBackup = nullptr;
     QAction* options = nullptr;
     // "Ayuda".
     QAction* readme = nullptr;
@@ -152,6 +154,12 @@ public:
     void fileLoaded() override;
     // The automatic copies taken when a file is opened.
     AutomaticBackups* automaticBackups() const { return automaticBackups_; }
+    // Where the editor keeps drafts of unsaved changes (the per-user one unless set).
+    void setDraftFolder(const QString& folder) { drafts_ = DraftFolder(folder); }
+    const DraftFolder& draftFolder() const { return drafts_; }
+    // Offers each draft left of the open file: open it in the editor over the stored
+    // document, as a new document, or discard it. Runs by itself after a file opens.
+    void offerDrafts();
 
 signals:
     // Raised once, when the initial selection ran.
@@ -188,6 +196,7 @@ private:
     std::optional<DocumentValues> runEditor(QWidget* owner,
                                             const std::optional<DocumentValues>& editing);
     void editOptions();
+    void recoverDraft(const Draft& draft);
 
     // The layout: places the panes for the client area's size.
     void layOutPanes();
@@ -239,6 +248,10 @@ private:
     std::unique_ptr<FileCommands> fileCommands_;
     ExportCommands* exportCommands_ = nullptr;
     AutomaticBackups* automaticBackups_ = nullptr;
+    DraftFolder drafts_{DraftFolder::defaultFolder()};
+    // The draft of the values last handed to the organizer, removed once the store took them.
+    QString handedDraft_;
+    bool draftOfferQueued_ = false;
     bool initialSelectionPending_ = false;
     bool unloaded_ = false;
 };

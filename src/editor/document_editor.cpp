@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 
 #include "editor/body_text_edit.h"
@@ -46,6 +47,8 @@ const QString kNotRtf =
     QStringLiteral("El archivo '%1' no es un documento de texto enriquecido (RTF).");
 const QString kFileTooLarge = QStringLiteral("El archivo '%1' es demasiado grande.");
 
+// How often a draft of unsaved changes is written.
+constexpr int kDraftIntervalMs = 30 * 1000;
 constexpr qint32 kTitleRefused = 0xFFDBBF;  // light blue
 constexpr qint32 kWhite = 0xFFFFFF;
 // Files larger than this are refused rather than read into memory.
@@ -86,7 +89,11 @@ DocumentEditor::DocumentEditor(Mode mode, const DocumentValues& document, Prompt
     showDocument(mode, document);
 }
 
-DocumentEditor::~DocumentEditor() = default;
+DocumentEditor::~DocumentEditor() {
+    // The children go after this part of the object; their focus changes must not reach it.
+    disconnect(qApp, nullptr, this, nullptr);
+    drafts_.reset();
+}
 
 void DocumentEditor::setClock(std::function<QDateTime()> clock) {
     clock_ = clock ? std::move(clock) : std::function<QDateTime()>(&QDateTime::currentDateTime);
@@ -321,7 +328,68 @@ void DocumentEditor::accept() {
     doc.icon = qint16(iconBox_->currentIndex() + rules::kFirstIcon);
     doc.body = rtf::storedBodyFor(*body_->document());
     confirmed_ = std::move(doc);
+    // The values are not stored yet: until the caller removes it, the draft keeps them.
+    saveDraft();
+    if (draftTimer_) draftTimer_->stop();
+    drafts_.reset();
     QDialog::accept();
+}
+
+void DocumentEditor::keepDrafts(const DraftFolder& folder, const DraftKey& key) {
+    drafts_ = folder;
+    draftKey_ = key;
+    draftFile_ = folder.fileFor(key);
+    if (!draftTimer_) {
+        draftTimer_ = new QTimer(this);
+        draftTimer_->setInterval(kDraftIntervalMs);
+        connect(draftTimer_, &QTimer::timeout, this, &DocumentEditor::saveDraft);
+        connect(qApp, &QApplication::focusChanged, this, &DocumentEditor::focusMoved);
+    }
+    draftTimer_->start();
+}
+
+QString DocumentEditor::draftFile() const {
+    return draftFile_;
+}
+
+DocumentValues DocumentEditor::currentValues() const {
+    DocumentValues doc;
+    doc.title = titleEdit_->text();
+    doc.color = color_;
+    doc.priority = priorityBox_->currentText();
+    doc.icon = qint16(iconBox_->currentIndex() + rules::kFirstIcon);
+    doc.body = rtf::storedBodyFor(*body_->document());
+    return doc;
+}
+
+bool DocumentEditor::saveDraft() {
+    if (!drafts_ || !hasUnsavedChanges()) return false;
+    return drafts_->write(draftKey_, currentValues(), clock_());
+}
+
+void DocumentEditor::focusMoved(QWidget* old, QWidget* now) {
+    const bool wasHere = old && (old == this || isAncestorOf(old));
+    const bool isHere = now && (now == this || isAncestorOf(now));
+    if (wasHere && !isHere) saveDraft();
+}
+
+void DocumentEditor::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) saveDraft();
+}
+
+void DocumentEditor::showRecoveredValues(const DocumentValues& values) {
+    titleEdit_->setText(values.title);
+    setSwatch(values.color);
+    priorityBox_->setCurrentIndex(findInList(priorityBox_, values.priority));
+    const int icon = rules::isValidIcon(values.icon) ? values.icon : rules::kFirstIcon;
+    iconBox_->setCurrentIndex(icon - rules::kFirstIcon);
+    body_->clear();
+    formatToolBar_->pickOpeningFont();
+    loadBody(values.body);
+    bodyReplaced_ = true;
+    formatToolBar_->followSelection();
+    updateEditActions();
 }
 
 void DocumentEditor::reject() {
@@ -336,6 +404,12 @@ void DocumentEditor::reject() {
             default:
                 return;
         }
+    }
+    // Closing without the changes is a deliberate discard: their draft goes too.
+    if (drafts_) {
+        draftTimer_->stop();
+        drafts_->remove(draftFile());
+        drafts_.reset();
     }
     QDialog::reject();
 }

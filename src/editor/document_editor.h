@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "editor/drafts.h"
 #include "store/records.h"
 
 class QAction;
@@ -18,6 +19,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolBar;
 
 namespace folia {
@@ -62,6 +64,21 @@ public:
     // The clock read for the stamps and the date command; the system clock unless set.
     void setClock(std::function<QDateTime()> clock);
 
+    // Keeps a draft of unsaved changes in `folder` under `key`: every 30 seconds while
+    // something is unsaved, whenever the window loses the focus and when OK hands the values
+    // back (the caller removes it once the store has them). A deliberate discard ("No" to the
+    // save question, or closing without changes) removes it.
+    void keepDrafts(const DraftFolder& folder, const DraftKey& key);
+    // Writes the draft now when something is unsaved; true when written.
+    bool saveDraft();
+    // The draft file of this window, also after OK; empty when no drafts were kept.
+    QString draftFile() const;
+    // The timer that writes the drafts, for code that drives it.
+    QTimer* draftTimer() const { return draftTimer_; }
+    // Shows recovered values (title, colour, priority, icon, body) over what the window opened
+    // with; they count as unsaved changes.
+    void showRecoveredValues(const DocumentValues& values);
+
     // The window's parts, for code that drives it.
     QLineEdit* titleEdit() const { return titleEdit_; }
     QLabel* colorSwatch() const { return colorSwatch_; }
@@ -95,6 +112,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls(const QList<QIcon>& documentIcons, const QList<QIcon>& pictures);
@@ -110,6 +128,8 @@ private:
     void updateEditActions();
     void clipboardChanged();
     void layOutBottomPanel();
+    void focusMoved(QWidget* old, QWidget* now);
+    DocumentValues currentValues() const;
 
     Prompts& prompts_;
     std::function<QDateTime()> clock_;
@@ -127,6 +147,11 @@ private:
     };
     Shown opened_;
     bool bodyReplaced_ = false;  // by "Nuevo" or "Abrir"
+
+    std::optional<DraftFolder> drafts_;
+    DraftKey draftKey_;
+    QString draftFile_;  // kept after OK, for the caller to remove once the store took it
+    QTimer* draftTimer_ = nullptr;
 
     QLabel* titleLabel_ = nullptr;
     QLineEdit* titleEdit_ = nullptr;

@@ -547,6 +547,7 @@ void Organizer::newDocument() {
     if (const StoreResult<qint32> added =
             state_.store.addDocument(selection_.currentGroupId, *written);
         added) {
+        emit documentStored();
         loadDocuments(selection_.currentGroupId);
         selectDocumentItem(listRowCount());
     } else {
@@ -577,6 +578,7 @@ void Organizer::editDocument() {
     if (const StoreResult<> updated =
             state_.store.updateDocument(selection_.currentDocumentId, *written);
         updated) {
+        emit documentStored();
         loadDocuments(selection_.currentGroupId);
         GroupTree* tree = views_.groupTree;
         if (tree && tree->indexOf(tree->currentItem()) == 1) selectGroupNode(1);

@@ -157,6 +157,8 @@ signals:
     void documentMenuRequested(QPoint globalPos);
     // A right click on the trash node or on the trash's list.
     void trashMenuRequested(QPoint globalPos);
+    // The store took the values that the editor handed back (a new or an edited document).
+    void documentStored();
 
 private:
     void nodeClicked(QTreeWidgetItem* node);

@@ -657,6 +657,10 @@ DocumentStore::~DocumentStore() {
     d_->release();
 }
 
+bool DocumentStore::isReadOnly() const {
+    return d_->db && sqlite3_db_readonly(d_->db.get(), "main") == 1;
+}
+
 bool DocumentStore::isOpen() const {
     return d_->usable && d_->db;
 }
@@ -743,7 +747,7 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
 }
 
 StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern,
-                                  const UpgradeProgress& progress) {
+                                  const UpgradeProgress& progress, bool readOnly) {
     d_->path = path;
     d_->usable = false;
     auto openFile = [&]() -> StoreResult<> {
@@ -754,14 +758,16 @@ StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern,
             checkHeader(absolute);
             // One thread uses the connection: SQLite need not lock it on every call.
             ConnectionPtr db = openConnection(QFile::encodeName(absolute),
-                                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+                                              (readOnly ? SQLITE_OPEN_READONLY
+                                                        : SQLITE_OPEN_READWRITE) |
+                                                  SQLITE_OPEN_NOMUTEX);
             prepareConnection(db.get());
             if (pattern == ReadPattern::SinglePass) execOrThrow(db.get(), sql::kSinglePassPragmas);
             verifyTables(db.get());
+            bool indexed = pragmaInt(db.get(), "PRAGMA user_version") >= 2;
             // Our files keep the rollback journal, so the closed file is the whole database.
-            execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
-            bool indexed = true;
-            if (pragmaInt(db.get(), "PRAGMA user_version") < 2) {
+            if (!readOnly) execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
+            if (!readOnly && !indexed) {
                 // A file that cannot be written (read-only media, a backup kept read-only) is
                 // still shown as it is, without the search in the documents' text.
                 const StoreResult<> upgraded = upgradeToVersion2(db.get(), progress);

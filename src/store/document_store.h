@@ -46,9 +46,10 @@ public:
     // SQLite, damaged, another program's database, a newer schema) is refused without being
     // changed; on failure the previous handle stays as it was, unusable. A file of an older
     // schema is brought up to date first, in one transaction, reporting its progress (adding
-    // the full-text index reads every document).
+    // the full-text index reads every document). `readOnly` opens it only to look: every
+    // write is refused and the file stays as it is, also when its schema is older.
     StoreResult<> open(const QString& path, ReadPattern pattern = ReadPattern::Repeated,
-                       const UpgradeProgress& progress = {});
+                       const UpgradeProgress& progress = {}, bool readOnly = false);
     // Keeps the file attached but unusable: its access password was not given. Only
     // password() reads it until the next open().
     void lock();
@@ -57,6 +58,7 @@ public:
     void close();
 
     bool isOpen() const;
+    bool isReadOnly() const;  // opened only to look
     QString path() const;  // the file in use, or the one last asked for
 
     // ---- Groups -----------------------------------------------------------------------------

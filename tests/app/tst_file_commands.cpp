@@ -13,14 +13,17 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "app/file_commands.h"
 #include "app/password_dialogs.h"
+#include "app/restore_backup_dialog.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
 #include "organizer/document_list.h"
 #include "organizer/group_tree.h"
 #include "organizer/organizer.h"
+#include "store/automatic_backup.h"
 #include "store/schema.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
@@ -91,6 +94,8 @@ private slots:
     void backupReplacesTargetAndRefusesItself();
     void repairKeepsIdsAndMakesFileWritable();
     void repairFailureKeepsOriginal();
+    void restoreBackupLooksOrReplaces_data();
+    void restoreBackupLooksOrReplaces();
 
 private:
     QString makeFile(const char* name, const QStringList& groups, int documents = 0,
@@ -428,6 +433,60 @@ void FileCommandsTest::repairFailureKeepsOriginal() {
     QVERIFY(state_->store.isOpen());
     state_->store.close();
     QCOMPARE(fileHash(path), before);
+}
+
+
+// The copies of the file in use are offered newest first; one is looked at read-only, or put
+// in the file's place after a question, with the replaced file kept as a copy.
+void FileCommandsTest::restoreBackupLooksOrReplaces_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<MsgResult>("answer");
+    QTest::addColumn<QStringList>("groupsAfter");  // in the file's place afterwards
+    QTest::newRow("look: the copy, read-only") << "look" << MsgResult::Yes << QStringList{"A"};
+    QTest::newRow("replace") << "replace" << MsgResult::Yes << QStringList{"A"};
+    QTest::newRow("replace declined") << "replace" << MsgResult::No << QStringList{"A", "B"};
+}
+
+void FileCommandsTest::restoreBackupLooksOrReplaces() {
+    QFETCH(QString, button);
+    QFETCH(MsgResult, answer);
+    QFETCH(QStringList, groupsAfter);
+    const QString path = makeFile("restaurar.qbx", {"A"}, 1);
+    const QString base = dir_.filePath(QStringLiteral("datos"));
+    const QString folder = backups::folderFor(base, path);
+    QDir(folder).removeRecursively();
+    QVERIFY(backups::take(path, folder, QDateTime(QDate(2026, 12, 1), QTime(8, 0))));
+    openAsCurrent(path);
+    QVERIFY(state_->store.addGroup(QStringLiteral("B")));
+
+    QStringList offered;
+    auto watch = whenModal<RestoreBackupDialog>([&](RestoreBackupDialog* d) {
+        for (int i = 0; i < d->copyList()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = d->copyList()->topLevelItem(i);
+            offered << item->text(0) + QLatin1Char('|') + item->text(2) + QLatin1Char('|') +
+                           item->text(3);
+        }
+        (button == QLatin1String("look") ? d->lookButton() : d->replaceButton())->click();
+    });
+    prompts_->messageAnswers.enqueue(answer);
+    commands_->restoreBackup(base);
+    QVERIFY(watch.seen());
+    QCOMPARE(offered, QStringList{"01/12/2026 08:00:00|1|1"});
+    QVERIFY(state_->store.isOpen());
+    QStringList groups;
+    for (const GroupRecord& g : state_->store.groups().value()) groups << g.name;
+    QCOMPARE(groups, groupsAfter);
+    if (answer == MsgResult::Yes) QCOMPARE(host_->groups().mid(1), groupsAfter);  // shown
+    if (button == QLatin1String("look")) {
+        QVERIFY(state_->store.path() != path);
+        QVERIFY(state_->store.isReadOnly());
+        QVERIFY(!state_->store.addGroup(QStringLiteral("C")));  // looking changes nothing
+        QCOMPARE(backups::list(folder).size(), 1);
+    } else {
+        QCOMPARE(state_->store.path(), path);
+        // Replacing kept the replaced file (with B) as a copy first.
+        QCOMPARE(backups::list(folder).size(), answer == MsgResult::Yes ? 2 : 1);
+    }
 }
 
 FOLIA_TEST(FileCommandsTest)

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <sqlite3.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
@@ -29,6 +31,8 @@
 #include "organizer/group_tree.h"
 #include "settings/app_settings.h"
 #include "settings/instance_lock.h"
+#include "store/automatic_backup.h"
+#include "store/document_store.h"
 #include "ui/prompts.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
@@ -90,6 +94,7 @@ QHash<QString, QAction*> actionsByName(const MainWindow& window) {
             {"iconLayout", a.iconLayout},
             {"setPassword", a.setPassword},
             {"repairDatabase", a.repairDatabase},
+            {"restoreBackup", a.restoreBackup},
             {"options", a.options},
             {"readme", a.readme},
             {"checkForUpdates", a.checkForUpdates},
@@ -168,6 +173,7 @@ private slots:
     void readOnlyFileRestoredAtExit();
     void automaticBackupAtOpen_data();
     void automaticBackupAtOpen();
+    void damagedFileAtOpenGetsTheOffer();
     void fileDeletedMeanwhileIsNotTouched();
     void quickExit_data();
     void quickExit();
@@ -241,7 +247,8 @@ void MainWindowTest::windowAndMenus_data() {
     QTest::newRow("Herramientas") << "tools"
                                   << "mnuTools"
                                   << "&Herramientas"
-                                  << QStringList{"setPassword", "repairDatabase", "-", "options"};
+                                  << QStringList{"setPassword", "repairDatabase", "restoreBackup", "-",
+                                                 "options"};
     QTest::newRow("Ayuda") << "help"
                            << "mnuHelp"
                            << "Ayuda"
@@ -507,6 +514,62 @@ void MainWindowTest::automaticBackupAtOpen() {
     QCOMPARE(backups::list(folder).size(), copies);
     QCOMPARE(bytesOf(path), before);
     if (copies) QVERIFY(backups::summarize(backups::list(folder).first().path));
+}
+
+// A file that opens but whose pages are damaged is told at once, with Reparar or a copy on
+// offer; it gets no automatic copy, and a refused offer changes nothing.
+void MainWindowTest::damagedFileAtOpenGetsTheOffer() {
+    const QString path = newDatabase("dañada al abrir.qbx");
+    {
+        DocumentStore db;
+        QVERIFY(db.open(path));
+        QVERIFY(db.addGroup(QStringLiteral("a")));
+        DocumentValues v;
+        v.created = v.updated = QStringLiteral("14/12/2026 09:05");
+        v.priority = QStringLiteral("Normal");
+        v.body = QString(3000, u'x');
+        for (int i = 0; i < 60; ++i) {
+            v.title = QStringLiteral("d%1").arg(i);
+            QVERIFY(db.addDocument(1, v));
+        }
+    }
+    // Scribble over one of the documents' pages (from just after its header), wherever the
+    // file's other tables and indexes put it.
+    qint64 offset = -1;
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_stmt* s = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(raw,
+                                    "SELECT (pageno - 1) * (SELECT page_size FROM pragma_page_size) "
+                                    "+ 8 FROM dbstat WHERE name = 'Notes' AND pagetype = 'leaf' "
+                                    "ORDER BY pageno LIMIT 1 OFFSET 4",
+                                    -1, &s, nullptr),
+                 SQLITE_OK);
+        if (sqlite3_step(s) == SQLITE_ROW) offset = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
+    }
+    QVERIFY(offset > 0);
+    QByteArray bytes = bytesOf(path);
+    for (qsizetype i = offset; i < offset + 8000; ++i) bytes[i] = char(0x5A);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    const QString folder = backups::folderFor(AutomaticBackups::defaultBaseFolder(), path);
+    Harness h(lockFolder());
+    h.prompts.messageAnswers.enqueue(MsgResult::Cancel);
+    QVERIFY(h.window->load({path}));
+    h.window->automaticBackups()->waitForFinished();
+    QCoreApplication::processEvents();
+    QCOMPARE(h.prompts.asked.size(), 1);
+    QCOMPARE(h.prompts.asked.first().title, QStringLiteral("Base de Datos dañada"));
+    QCOMPARE(h.prompts.asked.first().buttons, MsgButtons::YesNoCancel);
+    QVERIFY(h.prompts.asked.first().text.contains(QStringLiteral("Reparar")));
+    QCOMPARE(bytesOf(path), bytes);
+    QVERIFY(backups::list(folder).isEmpty());
 }
 
 void MainWindowTest::startupWithoutFile() {

@@ -1,0 +1,53 @@
+#include "store/integrity.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include "store/sql_functions.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
+namespace folia {
+
+StoreResult<> quickCheckFile(const QString& path) {
+    const QString damaged = QStringLiteral("La base de datos está dañada.");
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr);
+    StoreResult<> result = StoreResult<>();
+    // The list's indexes sort with the store's collation: checking them needs it.
+    if (rc != SQLITE_OK || registerStoreFunctions(db) != SQLITE_OK) {
+        result = StoreError{StoreErrorKind::Failed, QString::fromUtf8(sqlite3_errmsg(db))};
+    } else {
+        sqlite3_busy_timeout(db, 3000);
+        sqlite3_stmt* s = nullptr;
+        QStringList problems;
+        int step = sqlite3_prepare_v2(db, "PRAGMA quick_check(10)", -1, &s, nullptr);
+        if (step == SQLITE_OK) {
+            while ((step = sqlite3_step(s)) == SQLITE_ROW) {
+                const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+                if (line && qstrcmp(line, "ok") != 0) problems << QString::fromUtf8(line);
+            }
+        }
+        const int code = sqlite3_errcode(db) & 0xFF;
+        sqlite3_finalize(s);
+        if (!problems.isEmpty())
+            result = StoreError{StoreErrorKind::Damaged,
+                                damaged + QLatin1Char(' ') + problems.join(QStringLiteral("; "))};
+        else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            result = StoreError{StoreErrorKind::Damaged, damaged};
+        else if (step != SQLITE_DONE)
+            result = StoreError{StoreErrorKind::Failed, QString::fromUtf8(sqlite3_errmsg(db))};
+    }
+    sqlite3_close_v2(db);
+    if (!result.ok())
+        qCWarning(lcStore).noquote() << "quick check:" << result.error() << "-" << path;
+    return result;
+}
+
+}  // namespace folia
