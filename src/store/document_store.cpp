@@ -188,6 +188,14 @@ public:
         check(sqlite3_bind_text(s_, i, u.isEmpty() ? "" : u.constData(), int(u.size()),
                                 SQLITE_TRANSIENT));
     }
+    void utf8(int i, const QByteArray& v) {
+        check(sqlite3_bind_text(s_, i, v.isEmpty() ? "" : v.constData(), int(v.size()),
+                                SQLITE_TRANSIENT));
+    }
+    void blob(int i, const QByteArray& v) {
+        check(sqlite3_bind_blob(s_, i, v.isEmpty() ? "" : v.constData(), int(v.size()),
+                                SQLITE_TRANSIENT));
+    }
     void integer(int i, qint64 v) { check(sqlite3_bind_int64(s_, i, v)); }
     void null(int i) { check(sqlite3_bind_null(s_, i)); }
     bool row() {
@@ -542,15 +550,43 @@ struct DocumentStore::Private {
     }
     void indexText(qint32 documentId, const QString& title, const QString& text) {
         if (!indexed) return;
-        Use q = use(sql::kInsertNoteText);
+        {
+            Use q = use(sql::kInsertNoteText);
+            q.integer(1, documentId);
+            q.text(2, title);
+            q.text(3, text);
+            q.run();
+        }
+        Use q = use(sql::kInsertNoteTextSource);
         q.integer(1, documentId);
         q.text(2, title);
-        q.text(3, text);
+        q.blob(3, fulltext::packedText(text));
         q.run();
     }
+    // Takes a document out of the index, with the text it was indexed with.
     void unindexText(qint32 documentId) {
         if (!indexed) return;
-        Use q = use(sql::kDeleteNoteText);
+        QString title;
+        QByteArray text;
+        {
+            Use q = use(sql::kSelectNoteTextSource);
+            q.integer(1, documentId);
+            if (!q.row()) return;  // not in the index
+            title = columnText(q.get(), 0);
+            text = fulltext::unpackedTextUtf8(sqlite3_column_blob(q.get(), 1),
+                                              sqlite3_column_bytes(q.get(), 1));
+        }
+        unindexText(documentId, title, text);
+    }
+    void unindexText(qint32 documentId, const QString& title, const QByteArray& textUtf8) {
+        {
+            Use q = use(sql::kDeleteNoteText);
+            q.integer(1, documentId);
+            q.text(2, title);
+            q.utf8(3, textUtf8);
+            q.run();
+        }
+        Use q = use(sql::kDeleteNoteTextSource);
         q.integer(1, documentId);
         q.run();
     }
@@ -803,9 +839,22 @@ StoreResult<> DocumentStore::deleteGroup(qint32 groupId) {
         // All or nothing: a group never stays without some of its documents.
         Transaction t(d_->handle());
         if (d_->indexed) {
-            Use texts = d_->use(sql::kDeleteNoteTextsOfGroup);
-            texts.integer(1, groupId);
-            texts.run();
+            struct Entry {
+                qint32 id;
+                QString title;
+                QByteArray text;
+            };
+            QList<Entry> entries;
+            {
+                Use texts = d_->use(sql::kSelectNoteTextSourcesOfGroup);
+                texts.integer(1, groupId);
+                while (texts.row())
+                    entries.append({sqlite3_column_int(texts.get(), 0), columnText(texts.get(), 1),
+                                    fulltext::unpackedTextUtf8(
+                                        sqlite3_column_blob(texts.get(), 2),
+                                        sqlite3_column_bytes(texts.get(), 2))});
+            }
+            for (const Entry& e : entries) d_->unindexText(e.id, e.title, e.text);
         }
         {
             Use notes = d_->use(sql::kDeleteNotesOfGroup);
@@ -860,8 +909,11 @@ StoreResult<> DocumentStore::visitContentResults(const QString& typed,
     return d_->attempt<StoreResult<>>("visitContentResults", [&]() -> StoreResult<> {
         Use q = d_->use(sql::kSearchContentWithText);
         q.text(1, query);
-        while (q.row())
-            if (!visit(rowView(q.get()), columnView(q.get(), 8))) break;
+        while (q.row()) {
+            const QByteArray text = fulltext::unpackedTextUtf8(sqlite3_column_blob(q.get(), 8),
+                                                               sqlite3_column_bytes(q.get(), 8));
+            if (!visit(rowView(q.get()), QUtf8StringView(text))) break;
+        }
         return {};
     });
 }

@@ -134,17 +134,28 @@ StoreResult<void> fill(sqlite3* db, const Progress& progress) {
     }
     StmtPtr read = prepared(db, "SELECT ID, nNoteTitle, nNote FROM Notes ORDER BY ID");
     StmtPtr insert = prepared(db, sql::kInsertNoteText);
-    if (!read || !insert) return engineError(db);
+    StmtPtr keep = prepared(db, sql::kInsertNoteTextSource);
+    if (!read || !insert || !keep) return engineError(db);
     if (progress) progress(0, total);
     qint64 done = 0;
     int rc;
     while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
         StoreResult<QString> text = indexedBodyText(columnText(read.get(), 2));
         if (!text) return StoreError{*text.errorKind(), text.error()};
+        const qint64 id = sqlite3_column_int64(read.get(), 0);
+        const QString title = columnText(read.get(), 1);
         sqlite3_reset(insert.get());
-        sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(read.get(), 0));
-        if (!bindText(insert.get(), 2, columnText(read.get(), 1)) ||
-            !bindText(insert.get(), 3, *text) || sqlite3_step(insert.get()) != SQLITE_DONE)
+        sqlite3_bind_int64(insert.get(), 1, id);
+        if (!bindText(insert.get(), 2, title) || !bindText(insert.get(), 3, *text) ||
+            sqlite3_step(insert.get()) != SQLITE_DONE)
+            return engineError(db);
+        const QByteArray packed = packedText(*text);
+        sqlite3_reset(keep.get());
+        sqlite3_bind_int64(keep.get(), 1, id);
+        if (!bindText(keep.get(), 2, title) ||
+            sqlite3_bind_blob(keep.get(), 3, packed.constData(), int(packed.size()),
+                              SQLITE_STATIC) != SQLITE_OK ||
+            sqlite3_step(keep.get()) != SQLITE_DONE)
             return engineError(db);
         ++done;
         if (progress && (done % 256 == 0 || done == total)) progress(done, total);
@@ -153,7 +164,93 @@ StoreResult<void> fill(sqlite3* db, const Progress& progress) {
     return {};
 }
 
+// Runs statements (without results), true when all ran.
+bool run(sqlite3* db, const char* sqlText) {
+    return sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Whether a query yields a row (false also when it fails: *failed is then set).
+bool yieldsRow(sqlite3* db, const char* sqlText, bool* failed) {
+    StmtPtr s = prepared(db, sqlText);
+    const int rc = s ? sqlite3_step(s.get()) : SQLITE_ERROR;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) *failed = true;
+    return rc == SQLITE_ROW;
+}
+
+// The index's words against the kept texts: an index made afresh from those texts must hold
+// the same words, as often, in the same documents and columns.
+StoreResult<void> compareWordsWithKeptTexts(sqlite3* db) {
+    auto dropTemp = [db] {
+        run(db,
+            "DROP TABLE IF EXISTS temp.NotesTextWords; DROP TABLE IF EXISTS temp.NotesTextExpectedWords; "
+            "DROP TABLE IF EXISTS temp.NotesTextExpected;");
+    };
+    dropTemp();
+    if (!run(db,
+             "CREATE VIRTUAL TABLE temp.NotesTextExpected USING fts5(title, body, content = '', "
+             "tokenize = 'unicode61 remove_diacritics 2'); "
+             "CREATE VIRTUAL TABLE temp.NotesTextWords USING fts5vocab(main, NotesText, col); "
+             "CREATE VIRTUAL TABLE temp.NotesTextExpectedWords USING "
+             "fts5vocab(temp, NotesTextExpected, col);")) {
+        StoreError error = engineError(db);
+        dropTemp();
+        return error;
+    }
+    StmtPtr read = prepared(db, "SELECT ID, title, body FROM NotesTextSource");
+    StmtPtr insert =
+        prepared(db, "INSERT INTO temp.NotesTextExpected (rowid, title, body) VALUES (?1, ?2, ?3)");
+    if (!read || !insert) {
+        StoreError error = engineError(db);
+        dropTemp();
+        return error;
+    }
+    int rc;
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+        const QByteArray text = unpackedTextUtf8(sqlite3_column_blob(read.get(), 2),
+                                                 sqlite3_column_bytes(read.get(), 2));
+        sqlite3_reset(insert.get());
+        sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(read.get(), 0));
+        sqlite3_bind_value(insert.get(), 2, sqlite3_column_value(read.get(), 1));
+        sqlite3_bind_text(insert.get(), 3, text.constData() ? text.constData() : "",
+                          int(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) break;
+    }
+    read.reset();
+    insert.reset();
+    if (rc != SQLITE_DONE) {
+        StoreError error = engineError(db);
+        dropTemp();
+        return error;
+    }
+    bool failed = false;
+    const bool differ =
+        yieldsRow(db,
+                  "SELECT 1 FROM (SELECT term, col, doc, cnt FROM temp.NotesTextWords EXCEPT "
+                  "SELECT term, col, doc, cnt FROM temp.NotesTextExpectedWords) LIMIT 1",
+                  &failed) ||
+        yieldsRow(db,
+                  "SELECT 1 FROM (SELECT term, col, doc, cnt FROM temp.NotesTextExpectedWords "
+                  "EXCEPT SELECT term, col, doc, cnt FROM temp.NotesTextWords) LIMIT 1",
+                  &failed);
+    StoreResult<void> result;
+    if (failed)
+        result = engineError(db);
+    else if (differ)
+        result = StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+    dropTemp();
+    return result;
+}
+
 }  // namespace
+
+QByteArray packedText(const QString& text) {
+    return qCompress(text.toUtf8());
+}
+
+QByteArray unpackedTextUtf8(const void* packed, qsizetype size) {
+    if (!packed || size <= 4) return {};
+    return qUncompress(static_cast<const uchar*>(packed), size);
+}
 
 QString foldedWord(QStringView word) {
     const QString decomposed = word.toString().normalized(QString::NormalizationForm_KD);
@@ -286,35 +383,48 @@ StoreResult<void> addFullTextIndex(sqlite3* db, const Progress& progress) {
 }
 
 StoreResult<void> rebuildFullTextIndex(sqlite3* db, const Progress& progress) {
-    if (sqlite3_exec(db, "DROP TABLE IF EXISTS NotesText", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db, sql::kDropNotesText, nullptr, nullptr, nullptr) != SQLITE_OK)
         return engineError(db);
     return addFullTextIndex(db, progress);
 }
 
 StoreResult<void> verifyFullTextIndex(sqlite3* db) {
-    {
-        StmtPtr exists = prepared(
-            db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'NotesText'");
+    for (const char* table : {"NotesText", "NotesTextSource"}) {
+        StmtPtr exists =
+            prepared(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
         if (!exists) return engineError(db);
+        sqlite3_bind_text(exists.get(), 1, table, -1, SQLITE_STATIC);
         if (sqlite3_step(exists.get()) != SQLITE_ROW)
             return StoreError{StoreErrorKind::Damaged,
                               QStringLiteral("Falta el índice de búsqueda.")};
     }
-    // The index's own structure against the text it keeps...
-    if (sqlite3_exec(db, "INSERT INTO NotesText (NotesText) VALUES ('integrity-check')", nullptr,
-                     nullptr, nullptr) != SQLITE_OK)
+    // The index's own structure...
+    if (!run(db, "INSERT INTO NotesText (NotesText) VALUES ('integrity-check')"))
         return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
-    // ...and that text against the documents, one for one.
-    StmtPtr extra = prepared(db,
-                             "SELECT 1 FROM NotesText WHERE rowid NOT IN (SELECT ID FROM Notes) "
-                             "LIMIT 1");
-    if (!extra) return engineError(db);
-    const int rcExtra = sqlite3_step(extra.get());
-    if (rcExtra == SQLITE_ROW) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
-    if (rcExtra != SQLITE_DONE) return engineError(db);
+    // ...its entries against the kept texts, one for one...
+    bool failed = false;
+    const bool strayEntry =
+        yieldsRow(db,
+                  "SELECT 1 FROM NotesText WHERE rowid NOT IN (SELECT ID FROM NotesTextSource) "
+                  "LIMIT 1",
+                  &failed) ||
+        yieldsRow(db,
+                  "SELECT 1 FROM NotesTextSource WHERE ID NOT IN (SELECT rowid FROM NotesText) "
+                  "LIMIT 1",
+                  &failed) ||
+        yieldsRow(db,
+                  "SELECT 1 FROM NotesTextSource WHERE ID NOT IN (SELECT ID FROM Notes) LIMIT 1",
+                  &failed) ||
+        yieldsRow(db,
+                  "SELECT 1 FROM (SELECT rowid FROM NotesText GROUP BY rowid HAVING count(*) > 1) "
+                  "LIMIT 1",
+                  &failed);
+    if (failed) return engineError(db);
+    if (strayEntry) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+    // ...the kept texts against the documents...
     StmtPtr pairs = prepared(db,
-                             "SELECT n.nNoteTitle, n.nNote, t.rowid IS NULL, t.title, t.body "
-                             "FROM Notes AS n LEFT JOIN NotesText AS t ON t.rowid = n.ID "
+                             "SELECT n.nNoteTitle, n.nNote, s.ID IS NULL, s.title, s.body "
+                             "FROM Notes AS n LEFT JOIN NotesTextSource AS s ON s.ID = n.ID "
                              "ORDER BY n.ID");
     if (!pairs) return engineError(db);
     int rc;
@@ -324,11 +434,14 @@ StoreResult<void> verifyFullTextIndex(sqlite3* db) {
             return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
         StoreResult<QString> text = indexedBodyText(columnText(pairs.get(), 1));
         if (!text) return StoreError{*text.errorKind(), text.error()};
-        if (*text != columnText(pairs.get(), 4))
-            return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+        const QByteArray kept = unpackedTextUtf8(sqlite3_column_blob(pairs.get(), 4),
+                                                 sqlite3_column_bytes(pairs.get(), 4));
+        if (text->toUtf8() != kept) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     }
     if (rc != SQLITE_DONE) return engineError(db);
-    return {};
+    pairs.reset();
+    // ...and the index's words against those texts.
+    return compareWordsWithKeptTexts(db);
 }
 
 }  // namespace folia::fulltext

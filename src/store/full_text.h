@@ -8,6 +8,7 @@
 // every word or phrase typed. Nothing typed is ever read as query syntax.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,11 @@ QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width = 80)
 // taken as it is. Needs a QGuiApplication (the RTF reader measures fonts); without one it
 // fails.
 StoreResult<QString> indexedBodyText(const QString& storedBody);
+
+// The form in which the file keeps an indexed text beside the index (compressed UTF-8), and
+// back to UTF-8; empty for a damaged one.
+QByteArray packedText(const QString& text);
+QByteArray unpackedTextUtf8(const void* packed, qsizetype size);
 
 // ---- The index in the file (for the store) ---------------------------------------------------
 

@@ -327,15 +327,24 @@ void FullTextTest::failedWritesLeaveIndexInStep() {
 
 void FullTextTest::checkFindsIndexOutOfStepAndRepairMendsIt_data() {
     QTest::addColumn<QByteArray>("tamper");
-    QTest::newRow("entry missing") << QByteArray(
-        "DELETE FROM NotesText WHERE rowid = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("entry's title words missing") << QByteArray(
+        "INSERT INTO NotesText (NotesText, rowid, title, body) SELECT 'delete', ID, title, '' "
+        "FROM NotesTextSource WHERE ID = (SELECT min(ID) FROM Notes)");
     QTest::newRow("entry for no document") << QByteArray(
         "INSERT INTO NotesText (rowid, title, body) VALUES (99999, 'x', 'fantasma')");
-    QTest::newRow("stale text") << QByteArray(
-        "UPDATE NotesText SET body = 'viejo' WHERE rowid = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("stray words in an entry") << QByteArray(
+        "INSERT INTO NotesText (rowid, title, body) SELECT min(ID), '', 'fantasma' FROM Notes");
+    QTest::newRow("kept text missing") << QByteArray(
+        "DELETE FROM NotesTextSource WHERE ID = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("kept text stale") << QByteArray(
+        "UPDATE NotesTextSource SET body = (SELECT body FROM NotesTextSource WHERE ID = "
+        "(SELECT max(ID) FROM Notes)) WHERE ID = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("kept text unreadable") << QByteArray(
+        "UPDATE NotesTextSource SET body = x'00000100ffff' WHERE ID = (SELECT min(ID) FROM Notes)");
     QTest::newRow("document changed behind the index") << QByteArray(
         "UPDATE Notes SET nNote = '{\\rtf1 otra cosa}' WHERE ID = (SELECT min(ID) FROM Notes)");
     QTest::newRow("index dropped") << QByteArray("DROP TABLE NotesText");
+    QTest::newRow("kept texts dropped") << QByteArray("DROP TABLE NotesTextSource");
 }
 
 void FullTextTest::checkFindsIndexOutOfStepAndRepairMendsIt() {
