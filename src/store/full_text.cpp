@@ -365,7 +365,7 @@ StoreResult<QString> indexedBodyText(const QString& storedBody) {
         return StoreError{StoreErrorKind::Failed,
                           QStringLiteral("No se puede leer el texto de los documentos.")};
     QTextDocument doc;
-    rtf::readRtf(rtfBytes, &doc);
+    rtf::readRtf(rtfBytes, &doc, {.pictures = false});  // the text only: no picture drawn
     QString text = rtf::toPlainText(doc);
     const QSet<QString>& markers = markerLines();
     if (text.contains(u'[')) {
