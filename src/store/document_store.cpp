@@ -217,6 +217,14 @@ private:
     sqlite3_stmt* s_;
 };
 
+// The text a document was indexed with cannot be read back, so its entry cannot be taken out
+// of the index exactly: the change is refused until a repair builds the index again.
+[[noreturn]] void raiseDamagedIndex() {
+    raise(Kind::Damaged,
+          QStringLiteral("El índice de búsqueda está dañado. Use «Reparar Base de Datos» para "
+                         "volver a crearlo."));
+}
+
 // A failed result of a helper outside this file, thrown as this file's failures are.
 void raiseIfFailed(const StoreResult<>& result) {
     if (!result) raise(*result.errorKind(), result.error());
@@ -573,8 +581,10 @@ struct DocumentStore::Private {
             q.integer(1, documentId);
             if (!q.row()) return;  // not in the index
             title = columnText(q.get(), 0);
-            text = fulltext::unpackedTextUtf8(sqlite3_column_blob(q.get(), 1),
-                                              sqlite3_column_bytes(q.get(), 1));
+            std::optional<QByteArray> kept = fulltext::unpackedTextUtf8(
+                sqlite3_column_blob(q.get(), 1), sqlite3_column_bytes(q.get(), 1));
+            if (!kept) raiseDamagedIndex();
+            text = *std::move(kept);
         }
         unindexText(documentId, title, text);
     }
@@ -848,11 +858,13 @@ StoreResult<> DocumentStore::deleteGroup(qint32 groupId) {
             {
                 Use texts = d_->use(sql::kSelectNoteTextSourcesOfGroup);
                 texts.integer(1, groupId);
-                while (texts.row())
+                while (texts.row()) {
+                    std::optional<QByteArray> kept = fulltext::unpackedTextUtf8(
+                        sqlite3_column_blob(texts.get(), 2), sqlite3_column_bytes(texts.get(), 2));
+                    if (!kept) raiseDamagedIndex();
                     entries.append({sqlite3_column_int(texts.get(), 0), columnText(texts.get(), 1),
-                                    fulltext::unpackedTextUtf8(
-                                        sqlite3_column_blob(texts.get(), 2),
-                                        sqlite3_column_bytes(texts.get(), 2))});
+                                    *std::move(kept)});
+                }
             }
             for (const Entry& e : entries) d_->unindexText(e.id, e.title, e.text);
         }
@@ -910,8 +922,10 @@ StoreResult<> DocumentStore::visitContentResults(const QString& typed,
         Use q = d_->use(sql::kSearchContentWithText);
         q.text(1, query);
         while (q.row()) {
+            // A damaged kept text gives no excerpt; check names the damage.
             const QByteArray text = fulltext::unpackedTextUtf8(sqlite3_column_blob(q.get(), 8),
-                                                               sqlite3_column_bytes(q.get(), 8));
+                                                               sqlite3_column_bytes(q.get(), 8))
+                                        .value_or(QByteArray());
             if (!visit(rowView(q.get()), QUtf8StringView(text))) break;
         }
         return {};

@@ -207,7 +207,8 @@ StoreResult<void> compareWordsWithKeptTexts(sqlite3* db) {
     int rc;
     while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
         const QByteArray text = unpackedTextUtf8(sqlite3_column_blob(read.get(), 2),
-                                                 sqlite3_column_bytes(read.get(), 2));
+                                                 sqlite3_column_bytes(read.get(), 2))
+                                    .value_or(QByteArray());
         sqlite3_reset(insert.get());
         sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(read.get(), 0));
         sqlite3_bind_value(insert.get(), 2, sqlite3_column_value(read.get(), 1));
@@ -247,9 +248,18 @@ QByteArray packedText(const QString& text) {
     return qCompress(text.toUtf8());
 }
 
-QByteArray unpackedTextUtf8(const void* packed, qsizetype size) {
-    if (!packed || size <= 4) return {};
-    return qUncompress(static_cast<const uchar*>(packed), size);
+std::optional<QByteArray> unpackedTextUtf8(const void* packed, qsizetype size) {
+    // Four bytes of length (big-endian), then the zlib stream; the empty text has no stream.
+    const auto* bytes = static_cast<const uchar*>(packed);
+    if (!bytes || size < 4) return std::nullopt;
+    const quint32 length = quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 |
+                           quint32(bytes[2]) << 8 | quint32(bytes[3]);
+    if (length == 0) return size == 4 ? std::optional(QByteArray()) : std::nullopt;
+    // zlib packs at most 1032 bytes into one: a larger length is damage, and is not allocated.
+    if (size == 4 || qint64(length) > qint64(size - 4) * 1032 + 64) return std::nullopt;
+    QByteArray text = qUncompress(bytes, size);
+    if (text.size() != qsizetype(length)) return std::nullopt;
+    return text;
 }
 
 QString foldedWord(QStringView word) {
@@ -434,9 +444,10 @@ StoreResult<void> verifyFullTextIndex(sqlite3* db) {
             return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
         StoreResult<QString> text = indexedBodyText(columnText(pairs.get(), 1));
         if (!text) return StoreError{*text.errorKind(), text.error()};
-        const QByteArray kept = unpackedTextUtf8(sqlite3_column_blob(pairs.get(), 4),
-                                                 sqlite3_column_bytes(pairs.get(), 4));
-        if (text->toUtf8() != kept) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+        const std::optional<QByteArray> kept = unpackedTextUtf8(
+            sqlite3_column_blob(pairs.get(), 4), sqlite3_column_bytes(pairs.get(), 4));
+        if (!kept || text->toUtf8() != *kept)
+            return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     }
     if (rc != SQLITE_DONE) return engineError(db);
     pairs.reset();

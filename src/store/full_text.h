@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "store/store_result.h"
 
@@ -60,9 +61,9 @@ QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width = 80)
 StoreResult<QString> indexedBodyText(const QString& storedBody);
 
 // The form in which the file keeps an indexed text beside the index (compressed UTF-8), and
-// back to UTF-8; empty for a damaged one.
+// back to UTF-8; nullopt for a damaged one.
 QByteArray packedText(const QString& text);
-QByteArray unpackedTextUtf8(const void* packed, qsizetype size);
+std::optional<QByteArray> unpackedTextUtf8(const void* packed, qsizetype size);
 
 // ---- The index in the file (for the store) ---------------------------------------------------
 
