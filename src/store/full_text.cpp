@@ -188,6 +188,7 @@ StoreResult<void> compareWordsWithKeptTexts(sqlite3* db) {
     dropTemp();
     if (!run(db,
              "CREATE VIRTUAL TABLE temp.NotesTextExpected USING fts5(title, body, content = '', "
+             "columnsize = 0, "
              "tokenize = 'unicode61 remove_diacritics 2'); "
              "CREATE VIRTUAL TABLE temp.NotesTextWords USING fts5vocab(main, NotesText, col); "
              "CREATE VIRTUAL TABLE temp.NotesTextExpectedWords USING "
@@ -411,27 +412,13 @@ StoreResult<void> verifyFullTextIndex(sqlite3* db) {
     // The index's own structure...
     if (!run(db, "INSERT INTO NotesText (NotesText) VALUES ('integrity-check')"))
         return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
-    // ...its entries against the kept texts, one for one...
-    bool failed = false;
-    const bool strayEntry =
-        yieldsRow(db,
-                  "SELECT 1 FROM NotesText WHERE rowid NOT IN (SELECT ID FROM NotesTextSource) "
-                  "LIMIT 1",
-                  &failed) ||
-        yieldsRow(db,
-                  "SELECT 1 FROM NotesTextSource WHERE ID NOT IN (SELECT rowid FROM NotesText) "
-                  "LIMIT 1",
-                  &failed) ||
-        yieldsRow(db,
-                  "SELECT 1 FROM NotesTextSource WHERE ID NOT IN (SELECT ID FROM Notes) LIMIT 1",
-                  &failed) ||
-        yieldsRow(db,
-                  "SELECT 1 FROM (SELECT rowid FROM NotesText GROUP BY rowid HAVING count(*) > 1) "
-                  "LIMIT 1",
-                  &failed);
-    if (failed) return engineError(db);
-    if (strayEntry) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     // ...the kept texts against the documents...
+    bool failed = false;
+    const bool strayText = yieldsRow(
+        db, "SELECT 1 FROM NotesTextSource WHERE ID NOT IN (SELECT ID FROM Notes) LIMIT 1",
+        &failed);
+    if (failed) return engineError(db);
+    if (strayText) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     StmtPtr pairs = prepared(db,
                              "SELECT n.nNoteTitle, n.nNote, s.ID IS NULL, s.title, s.body "
                              "FROM Notes AS n LEFT JOIN NotesTextSource AS s ON s.ID = n.ID "
@@ -451,7 +438,8 @@ StoreResult<void> verifyFullTextIndex(sqlite3* db) {
     }
     if (rc != SQLITE_DONE) return engineError(db);
     pairs.reset();
-    // ...and the index's words against those texts.
+    // ...and the index's words against those texts (the index keeps no list of its entries:
+    // an entry is its words).
     return compareWordsWithKeptTexts(db);
 }
 

@@ -56,7 +56,7 @@ inline constexpr const char* kDeleteNotesOfGroup = "DELETE FROM Notes WHERE nGro
 // packed with qCompress), which taking a document out of the index needs, and which check and
 // the excerpts of foliactl read.
 inline constexpr const char* kCreateNotesText =
-    "CREATE VIRTUAL TABLE NotesText USING fts5(title, body, content = '', "
+    "CREATE VIRTUAL TABLE NotesText USING fts5(title, body, content = '', columnsize = 0, "
     "tokenize = 'unicode61 remove_diacritics 2');\n"
     "CREATE TABLE NotesTextSource (ID INTEGER PRIMARY KEY, title TEXT NOT NULL, "
     "body BLOB NOT NULL);";
