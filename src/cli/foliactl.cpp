@@ -333,9 +333,11 @@ int cmdSearch(Io& io, const Args& a) {
         db.visitContentResults(a.positional[1], [&](const NoteRowView& row, QUtf8StringView text) {
             out.note(row);
             const QString body = text.toString();
-            const QByteArray piece = fulltext::excerpt(
-                fulltext::findMatches(body, terms).isEmpty() ? row.title.toString() : body, terms)
-                .toUtf8();
+            const QList<fulltext::TextMatch> matches = fulltext::firstMatch(body, terms);
+            const QByteArray piece = (matches.isEmpty()
+                                          ? fulltext::excerpt(row.title.toString(), terms)
+                                          : fulltext::excerptAt(body, matches))
+                                         .toUtf8();
             out.field(QUtf8StringView(piece));
             return out.endRow();
         });

@@ -57,20 +57,30 @@ char32_t codePointAt(QStringView text, qsizetype i, int* units) {
     return c.unicode();
 }
 
+// The words of a text one by one, folded only as they are reached.
+class WordReader {
+public:
+    explicit WordReader(QStringView text) : text_(text) {}
+    bool next(Word* word) {
+        int units = 1;
+        while (i_ < text_.size() && !isWordChar(codePointAt(text_, i_, &units))) i_ += units;
+        if (i_ >= text_.size()) return false;
+        const qsizetype start = i_;
+        while (i_ < text_.size() && isWordChar(codePointAt(text_, i_, &units))) i_ += units;
+        *word = {start, i_ - start, foldedWord(text_.mid(start, i_ - start))};
+        return true;
+    }
+
+private:
+    QStringView text_;
+    qsizetype i_ = 0;
+};
+
 QList<Word> wordsOf(QStringView text) {
     QList<Word> words;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        int units = 1;
-        if (!isWordChar(codePointAt(text, i, &units))) {
-            i += units;
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < text.size() && isWordChar(codePointAt(text, i, &units))) i += units;
-        const QStringView w = text.mid(start, i - start);
-        words.append({start, i - start, foldedWord(w)});
-    }
+    WordReader reader(text);
+    Word w;
+    while (reader.next(&w)) words.append(std::move(w));
     return words;
 }
 
@@ -264,6 +274,10 @@ std::optional<QByteArray> unpackedTextUtf8(const void* packed, qsizetype size) {
 }
 
 QString foldedWord(QStringView word) {
+    // Most words are plain ASCII: nothing to take apart.
+    bool ascii = true;
+    for (const QChar c : word) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) return word.toString().toLower();
     const QString decomposed = word.toString().normalized(QString::NormalizationForm_KD);
     QString out;
     out.reserve(decomposed.size());
@@ -320,12 +334,27 @@ QString matchExpression(const QList<QueryTerm>& terms) {
     return parts.join(u' ');
 }
 
-QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms) {
+namespace {
+
+// The matches in text order, at most `limit` of them (-1: all). The text's words are read only
+// as far as the last match needs.
+QList<TextMatch> matchesIn(QStringView text, const QList<QueryTerm>& terms, qsizetype limit) {
     QList<TextMatch> out;
-    if (terms.isEmpty()) return out;
-    const QList<Word> words = wordsOf(text);
+    if (terms.isEmpty() || limit == 0) return out;
+    qsizetype longest = 0;
+    for (const QueryTerm& t : terms) longest = std::max(longest, t.words.size());
+    WordReader reader(text);
+    QList<Word> words;
+    bool more = true;
     qsizetype covered = 0;  // text before this is already part of a match
-    for (qsizetype w = 0; w < words.size(); ++w) {
+    for (qsizetype w = 0;; ++w) {
+        // The words a term starting here can take.
+        while (more && words.size() < w + longest) {
+            Word next;
+            more = reader.next(&next);
+            if (more) words.append(std::move(next));
+        }
+        if (w >= words.size()) break;
         qsizetype best = 0;  // words taken by the longest term matching here
         for (const QueryTerm& t : terms) {
             const qsizetype n = t.words.size();
@@ -342,12 +371,26 @@ QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms) {
         const Word& last = words[w + best - 1];
         out.append({words[w].start, last.start + last.length - words[w].start});
         covered = last.start + last.length;
+        if (limit > 0 && out.size() >= limit) break;
     }
     return out;
 }
 
+}  // namespace
+
+QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms) {
+    return matchesIn(text, terms, -1);
+}
+
+QList<TextMatch> firstMatch(QStringView text, const QList<QueryTerm>& terms) {
+    return matchesIn(text, terms, 1);
+}
+
 QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width) {
-    const QList<TextMatch> matches = findMatches(text, terms);
+    return excerptAt(text, firstMatch(text, terms), width);
+}
+
+QString excerptAt(QStringView text, const QList<TextMatch>& matches, int width) {
     qsizetype start = 0;
     if (!matches.isEmpty()) {
         // A little of what leads up to the match, the rest after it.

@@ -246,6 +246,11 @@ void FullTextTest::highlightedRanges() {
     for (const fulltext::TextMatch& m : fulltext::findMatches(text, fulltext::parseQuery(typed)))
         got << text.mid(m.start, m.length);
     QCOMPARE(got, marked);
+    // The first match read alone (for excerpts) is the first of them all.
+    const QList<fulltext::TextMatch> first =
+        fulltext::firstMatch(text, fulltext::parseQuery(typed));
+    QCOMPARE(first.isEmpty() ? QString() : text.mid(first[0].start, first[0].length),
+             marked.value(0));
 }
 
 void FullTextTest::excerptAroundFirstHit() {
