@@ -69,7 +69,9 @@ void copyFresh(const QString& from, const QString& to) {
 // Makes the file (its compacted size) what the first schema version held: no full-text index.
 qint64 makeOlderFile(const QString& path) {
     sqlite3* db = openRaw(path);
-    if (!exec(db, "DROP TABLE IF EXISTS NotesText; PRAGMA user_version = 1; VACUUM;"))
+    const QByteArray drop = QByteArray(folia::sql::kDropNotesText) +
+                            " PRAGMA user_version = 1; VACUUM;";
+    if (!exec(db, drop.constData()))
         die("cannot make an older file:", QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_close(db);
     return QFileInfo(path).size();

@@ -63,10 +63,6 @@ bool FileCommands::unlockAndLoad(bool* passwordReadable) {
 }
 
 void FileCommands::openDatabase() {
-    DocumentStore& store = state_.store;
-    const QString previousPath = store.path();
-    const bool previousUsable = store.isOpen();
-
     const QString path = prompts_.openFile(QStringLiteral("Abrir Base de Datos"), kFilter);
     if (!path.isEmpty()) openPath(path);
     host_.updateActions();

@@ -336,9 +336,11 @@ int cmdSearch(Io& io, const Args& a) {
         db.visitContentResults(a.positional[1], [&](const NoteRowView& row, QUtf8StringView text) {
             out.note(row);
             const QString body = text.toString();
-            const QByteArray piece = fulltext::excerpt(
-                fulltext::findMatches(body, terms).isEmpty() ? row.title.toString() : body, terms)
-                .toUtf8();
+            const QList<fulltext::TextMatch> matches = fulltext::firstMatch(body, terms);
+            const QByteArray piece = (matches.isEmpty()
+                                          ? fulltext::excerpt(row.title.toString(), terms)
+                                          : fulltext::excerptAt(body, matches))
+                                         .toUtf8();
             out.field(QUtf8StringView(piece));
             return out.endRow();
         });
@@ -912,12 +914,45 @@ QString usage() {
         "es incorrecta. Los errores se escriben en una línea en la salida de errores.\n");
 }
 
-bool needsRichText(const char* command) {
-    // Opening a file may bring it up to date, which reads every body into the full-text
-    // index, and every change of a document keeps that index: any command on a file may read
-    // RTF.
-    const std::string_view name = command ? command : "";
-    return !name.empty() && name != "--help" && name != "-h" && name != "help";
+namespace {
+
+// Whether the file at `path` already has this build's schema, from its header alone: a file
+// that cannot be read, is not one of ours or has an interrupted write pending (a journal
+// beside it, which the next open rolls back) is not known to be up to date.
+bool fileIsUpToDate(const QString& path) {
+    if (QFileInfo::exists(path + QStringLiteral("-journal"))) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.read(64);
+    if (header.size() < 64 || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return false;
+    const auto* v = reinterpret_cast<const uchar*>(header.constData() + 60);
+    const qint32 version = qint32(quint32(v[0]) << 24 | quint32(v[1]) << 16 |
+                                  quint32(v[2]) << 8 | quint32(v[3]));
+    return version >= kSchemaVersion;
+}
+
+}  // namespace
+
+bool needsRichText(const QStringList& args) {
+    if (args.isEmpty()) return false;
+    const QString& name = args.first();
+    // These read or write document bodies (check reads every body to compare it with the
+    // full-text index).
+    static const QStringList bodies{
+        QStringLiteral("show"),  QStringLiteral("add"),     QStringLiteral("check"),
+        QStringLiteral("repair"), QStringLiteral("convert"), QStringLiteral("export")};
+    if (bodies.contains(name)) return true;
+    // The others touch no body, the index keeping the text it removes, unless the open brings
+    // an older file up to date, which reads every body into the index. A new file is made
+    // with the current schema.
+    static const QStringList known{
+        QStringLiteral("groups"),       QStringLiteral("list"),         QStringLiteral("search"),
+        QStringLiteral("add-group"),    QStringLiteral("rename-group"), QStringLiteral("delete-group"),
+        QStringLiteral("move"),         QStringLiteral("delete"),       QStringLiteral("password"),
+        QStringLiteral("backup")};
+    if (name == QLatin1String("create") || !known.contains(name)) return false;
+    return args.size() < 2 || !fileIsUpToDate(args.at(1));
 }
 
 int run(const QStringList& args, Io& io) {

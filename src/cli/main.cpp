@@ -22,7 +22,9 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 int main(int argc, char** argv) {
     qInstallMessageHandler(quietMessages);
     std::unique_ptr<QCoreApplication> app;
-    if (folia::cli::needsRichText(argc > 1 ? argv[1] : nullptr)) {
+    QStringList given;
+    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    if (folia::cli::needsRichText(given)) {
         // The rich-text codec needs fonts, not a display.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);

@@ -25,10 +25,19 @@ struct ReadResult {
 // "{\rtf".
 bool looksLikeRtf(const QByteArray& data);
 
+// What a reading is for.
+struct ReadOptions {
+    // false: only the text is wanted (searching, indexing). Each picture is still its one
+    // character (U+FFFC), so the text is the same, yet no picture is decoded or drawn, no
+    // drawing helper is started and the document gets no picture resources.
+    bool pictures = true;
+};
+
 // Replaces the content of `doc` with the RTF document in `rtf`. Pictures are decoded into the
-// document's resources (see pictures.h); undo history is not recorded. Any input is safe: the
-// reader never crashes, hangs or allocates more than a small multiple of the input.
-ReadResult readRtf(const QByteArray& rtf, QTextDocument* doc);
+// document's resources (see pictures.h) unless `options` says otherwise; undo history is not
+// recorded. Any input is safe: the reader never crashes, hangs or allocates more than a small
+// multiple of the input.
+ReadResult readRtf(const QByteArray& rtf, QTextDocument* doc, const ReadOptions& options = {});
 
 // Writes `doc` as RTF ("{\rtf1\ansi\ansicpg1252\deff0 ..."): 7-bit output, every character
 // outside ASCII as \'xx (code page 1252) or \uN with a fallback, font and colour tables,

@@ -281,12 +281,13 @@ int hexValue(unsigned char c) {
 
 class Reader {
 public:
-    Reader(const QByteArray& input, QTextDocument* doc)
+    Reader(const QByteArray& input, QTextDocument* doc, const ReadOptions& options)
         : p_(input.constData()),
           begin_(input.constData()),
           end_(input.constData() + input.size()),
           doc_(doc),
-          cursor_(doc) {}
+          cursor_(doc),
+          options_(options) {}
 
     ReadResult run();
 
@@ -533,6 +534,7 @@ private:
     NoteState pendingRef_;  // an automatic reference waiting for its note
 
     std::vector<PendingMetafile> metafiles_;
+    ReadOptions options_;
 };
 
 void Reader::warn(const QString& message) {
@@ -2098,6 +2100,15 @@ void Reader::finishPicture() {
     }
     if (g_.dest != Dest::Body && g_.dest != Dest::ShapeValue) return;
     if (g_.chr.hidden || (g_.inUpr && !g_.inUd)) return;
+    const ShapeDef* shape = pict.shape >= 0 ? &shapes_[pict.shape] : nullptr;
+    if (!options_.pictures) {
+        // The text alone: the picture's character in the run's format, with nothing to show.
+        lastFormat_ = -1;
+        para_.segs.push_back({1, formatFor(g_.chr)});
+        para_.text.append(QChar::ObjectReplacementCharacter);
+        if (shape) shapes_[pict.shape].gotPicture = true;
+        return;
+    }
     const qint64 budget = std::min<qint64>(kMaxDocumentPixels - pixelsUsed_,
                                            std::max<qint64>(4'000'000, 64 * pict.data.size()));
     // A metafile that draws is drawn once the whole document is read (all its pictures in one
@@ -2126,7 +2137,6 @@ void Reader::finishPicture() {
     const bool metafile = pict.info.kind == BlipKind::Wmf || pict.info.kind == BlipKind::Emf ||
                           pict.info.kind == BlipKind::MacPict ||
                           pict.info.kind == BlipKind::OS2Metafile;
-    const ShapeDef* shape = pict.shape >= 0 ? &shapes_[pict.shape] : nullptr;
     auto side = [&](int goal, int shapeSide, int pixels, int picSize) -> double {
         if (goal > 0) return goal;
         if (shapeSide > 0) return shapeSide;
@@ -2704,9 +2714,9 @@ void Reader::placeParts() {
 
 }  // namespace
 
-ReadResult readRtf(const QByteArray& rtf, QTextDocument* doc) {
+ReadResult readRtf(const QByteArray& rtf, QTextDocument* doc, const ReadOptions& options) {
     if (!doc) return {};
-    Reader reader(rtf, doc);
+    Reader reader(rtf, doc, options);
     return reader.run();
 }
 

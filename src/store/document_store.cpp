@@ -192,6 +192,14 @@ public:
         check(sqlite3_bind_text(s_, i, u.isEmpty() ? "" : u.constData(), int(u.size()),
                                 SQLITE_TRANSIENT));
     }
+    void utf8(int i, const QByteArray& v) {
+        check(sqlite3_bind_text(s_, i, v.isEmpty() ? "" : v.constData(), int(v.size()),
+                                SQLITE_TRANSIENT));
+    }
+    void blob(int i, const QByteArray& v) {
+        check(sqlite3_bind_blob(s_, i, v.isEmpty() ? "" : v.constData(), int(v.size()),
+                                SQLITE_TRANSIENT));
+    }
     void integer(int i, qint64 v) { check(sqlite3_bind_int64(s_, i, v)); }
     void null(int i) { check(sqlite3_bind_null(s_, i)); }
     bool row() {
@@ -212,6 +220,14 @@ private:
     sqlite3* db_;
     sqlite3_stmt* s_;
 };
+
+// The text a document was indexed with cannot be read back, so its entry cannot be taken out
+// of the index exactly: the change is refused until a repair builds the index again.
+[[noreturn]] void raiseDamagedIndex() {
+    raise(Kind::Damaged,
+          QStringLiteral("El índice de búsqueda está dañado. Use «Reparar Base de Datos» para "
+                         "volver a crearlo."));
+}
 
 // A failed result of a helper outside this file, thrown as this file's failures are.
 void raiseIfFailed(const StoreResult<>& result) {
@@ -577,15 +593,45 @@ struct DocumentStore::Private {
     }
     void indexText(qint32 documentId, const QString& title, const QString& text) {
         if (!indexed) return;
-        Use q = use(sql::kInsertNoteText);
+        {
+            Use q = use(sql::kInsertNoteText);
+            q.integer(1, documentId);
+            q.text(2, title);
+            q.text(3, text);
+            q.run();
+        }
+        Use q = use(sql::kInsertNoteTextSource);
         q.integer(1, documentId);
         q.text(2, title);
-        q.text(3, text);
+        q.blob(3, fulltext::packedText(text));
         q.run();
     }
+    // Takes a document out of the index, with the text it was indexed with.
     void unindexText(qint32 documentId) {
         if (!indexed) return;
-        Use q = use(sql::kDeleteNoteText);
+        QString title;
+        QByteArray text;
+        {
+            Use q = use(sql::kSelectNoteTextSource);
+            q.integer(1, documentId);
+            if (!q.row()) return;  // not in the index
+            title = columnText(q.get(), 0);
+            std::optional<QByteArray> kept = fulltext::unpackedTextUtf8(
+                sqlite3_column_blob(q.get(), 1), sqlite3_column_bytes(q.get(), 1));
+            if (!kept) raiseDamagedIndex();
+            text = *std::move(kept);
+        }
+        unindexText(documentId, title, text);
+    }
+    void unindexText(qint32 documentId, const QString& title, const QByteArray& textUtf8) {
+        {
+            Use q = use(sql::kDeleteNoteText);
+            q.integer(1, documentId);
+            q.text(2, title);
+            q.utf8(3, textUtf8);
+            q.run();
+        }
+        Use q = use(sql::kDeleteNoteTextSource);
         q.integer(1, documentId);
         q.run();
     }
@@ -909,8 +955,13 @@ StoreResult<> DocumentStore::visitContentResults(const QString& typed,
     return d_->attempt<StoreResult<>>("visitContentResults", [&]() -> StoreResult<> {
         Use q = d_->use(sql::kSearchContentWithText);
         q.text(1, query);
-        while (q.row())
-            if (!visit(rowView(q.get()), columnView(q.get(), 8))) break;
+        while (q.row()) {
+            // A damaged kept text gives no excerpt; check names the damage.
+            const QByteArray text = fulltext::unpackedTextUtf8(sqlite3_column_blob(q.get(), 8),
+                                                               sqlite3_column_bytes(q.get(), 8))
+                                        .value_or(QByteArray());
+            if (!visit(rowView(q.get()), QUtf8StringView(text))) break;
+        }
         return {};
     });
 }

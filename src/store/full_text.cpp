@@ -57,20 +57,30 @@ char32_t codePointAt(QStringView text, qsizetype i, int* units) {
     return c.unicode();
 }
 
+// The words of a text one by one, folded only as they are reached.
+class WordReader {
+public:
+    explicit WordReader(QStringView text) : text_(text) {}
+    bool next(Word* word) {
+        int units = 1;
+        while (i_ < text_.size() && !isWordChar(codePointAt(text_, i_, &units))) i_ += units;
+        if (i_ >= text_.size()) return false;
+        const qsizetype start = i_;
+        while (i_ < text_.size() && isWordChar(codePointAt(text_, i_, &units))) i_ += units;
+        *word = {start, i_ - start, foldedWord(text_.mid(start, i_ - start))};
+        return true;
+    }
+
+private:
+    QStringView text_;
+    qsizetype i_ = 0;
+};
+
 QList<Word> wordsOf(QStringView text) {
     QList<Word> words;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        int units = 1;
-        if (!isWordChar(codePointAt(text, i, &units))) {
-            i += units;
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < text.size() && isWordChar(codePointAt(text, i, &units))) i += units;
-        const QStringView w = text.mid(start, i - start);
-        words.append({start, i - start, foldedWord(w)});
-    }
+    WordReader reader(text);
+    Word w;
+    while (reader.next(&w)) words.append(std::move(w));
     return words;
 }
 
@@ -134,17 +144,28 @@ StoreResult<void> fill(sqlite3* db, const Progress& progress) {
     }
     StmtPtr read = prepared(db, "SELECT ID, nNoteTitle, nNote FROM Notes ORDER BY ID");
     StmtPtr insert = prepared(db, sql::kInsertNoteText);
-    if (!read || !insert) return engineError(db);
+    StmtPtr keep = prepared(db, sql::kInsertNoteTextSource);
+    if (!read || !insert || !keep) return engineError(db);
     if (progress) progress(0, total);
     qint64 done = 0;
     int rc;
     while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
         StoreResult<QString> text = indexedBodyText(columnText(read.get(), 2));
         if (!text) return StoreError{*text.errorKind(), text.error()};
+        const qint64 id = sqlite3_column_int64(read.get(), 0);
+        const QString title = columnText(read.get(), 1);
         sqlite3_reset(insert.get());
-        sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(read.get(), 0));
-        if (!bindText(insert.get(), 2, columnText(read.get(), 1)) ||
-            !bindText(insert.get(), 3, *text) || sqlite3_step(insert.get()) != SQLITE_DONE)
+        sqlite3_bind_int64(insert.get(), 1, id);
+        if (!bindText(insert.get(), 2, title) || !bindText(insert.get(), 3, *text) ||
+            sqlite3_step(insert.get()) != SQLITE_DONE)
+            return engineError(db);
+        const QByteArray packed = packedText(*text);
+        sqlite3_reset(keep.get());
+        sqlite3_bind_int64(keep.get(), 1, id);
+        if (!bindText(keep.get(), 2, title) ||
+            sqlite3_bind_blob(keep.get(), 3, packed.constData(), int(packed.size()),
+                              SQLITE_STATIC) != SQLITE_OK ||
+            sqlite3_step(keep.get()) != SQLITE_DONE)
             return engineError(db);
         ++done;
         if (progress && (done % 256 == 0 || done == total)) progress(done, total);
@@ -153,9 +174,110 @@ StoreResult<void> fill(sqlite3* db, const Progress& progress) {
     return {};
 }
 
+// Runs statements (without results), true when all ran.
+bool run(sqlite3* db, const char* sqlText) {
+    return sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Whether a query yields a row (false also when it fails: *failed is then set).
+bool yieldsRow(sqlite3* db, const char* sqlText, bool* failed) {
+    StmtPtr s = prepared(db, sqlText);
+    const int rc = s ? sqlite3_step(s.get()) : SQLITE_ERROR;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) *failed = true;
+    return rc == SQLITE_ROW;
+}
+
+// The index's words against the kept texts: an index made afresh from those texts must hold
+// the same words, as often, in the same documents and columns.
+StoreResult<void> compareWordsWithKeptTexts(sqlite3* db) {
+    auto dropTemp = [db] {
+        run(db,
+            "DROP TABLE IF EXISTS temp.NotesTextWords; DROP TABLE IF EXISTS temp.NotesTextExpectedWords; "
+            "DROP TABLE IF EXISTS temp.NotesTextExpected;");
+    };
+    dropTemp();
+    if (!run(db,
+             "CREATE VIRTUAL TABLE temp.NotesTextExpected USING fts5(title, body, content = '', "
+             "columnsize = 0, "
+             "tokenize = 'unicode61 remove_diacritics 2'); "
+             "CREATE VIRTUAL TABLE temp.NotesTextWords USING fts5vocab(main, NotesText, col); "
+             "CREATE VIRTUAL TABLE temp.NotesTextExpectedWords USING "
+             "fts5vocab(temp, NotesTextExpected, col);")) {
+        StoreError error = engineError(db);
+        dropTemp();
+        return error;
+    }
+    StmtPtr read = prepared(db, "SELECT ID, title, body FROM NotesTextSource");
+    StmtPtr insert =
+        prepared(db, "INSERT INTO temp.NotesTextExpected (rowid, title, body) VALUES (?1, ?2, ?3)");
+    if (!read || !insert) {
+        StoreError error = engineError(db);
+        dropTemp();
+        return error;
+    }
+    int rc;
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
+        const QByteArray text = unpackedTextUtf8(sqlite3_column_blob(read.get(), 2),
+                                                 sqlite3_column_bytes(read.get(), 2))
+                                    .value_or(QByteArray());
+        sqlite3_reset(insert.get());
+        sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(read.get(), 0));
+        sqlite3_bind_value(insert.get(), 2, sqlite3_column_value(read.get(), 1));
+        sqlite3_bind_text(insert.get(), 3, text.constData() ? text.constData() : "",
+                          int(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) break;
+    }
+    read.reset();
+    insert.reset();
+    if (rc != SQLITE_DONE) {
+        StoreError error = engineError(db);
+        dropTemp();
+        return error;
+    }
+    bool failed = false;
+    const bool differ =
+        yieldsRow(db,
+                  "SELECT 1 FROM (SELECT term, col, doc, cnt FROM temp.NotesTextWords EXCEPT "
+                  "SELECT term, col, doc, cnt FROM temp.NotesTextExpectedWords) LIMIT 1",
+                  &failed) ||
+        yieldsRow(db,
+                  "SELECT 1 FROM (SELECT term, col, doc, cnt FROM temp.NotesTextExpectedWords "
+                  "EXCEPT SELECT term, col, doc, cnt FROM temp.NotesTextWords) LIMIT 1",
+                  &failed);
+    StoreResult<void> result;
+    if (failed)
+        result = engineError(db);
+    else if (differ)
+        result = StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+    dropTemp();
+    return result;
+}
+
 }  // namespace
 
+QByteArray packedText(const QString& text) {
+    return qCompress(text.toUtf8());
+}
+
+std::optional<QByteArray> unpackedTextUtf8(const void* packed, qsizetype size) {
+    // Four bytes of length (big-endian), then the zlib stream; the empty text has no stream.
+    const auto* bytes = static_cast<const uchar*>(packed);
+    if (!bytes || size < 4) return std::nullopt;
+    const quint32 length = quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 |
+                           quint32(bytes[2]) << 8 | quint32(bytes[3]);
+    if (length == 0) return size == 4 ? std::optional(QByteArray()) : std::nullopt;
+    // zlib packs at most 1032 bytes into one: a larger length is damage, and is not allocated.
+    if (size == 4 || qint64(length) > qint64(size - 4) * 1032 + 64) return std::nullopt;
+    QByteArray text = qUncompress(bytes, size);
+    if (text.size() != qsizetype(length)) return std::nullopt;
+    return text;
+}
+
 QString foldedWord(QStringView word) {
+    // Most words are plain ASCII: nothing to take apart.
+    bool ascii = true;
+    for (const QChar c : word) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) return word.toString().toLower();
     const QString decomposed = word.toString().normalized(QString::NormalizationForm_KD);
     QString out;
     out.reserve(decomposed.size());
@@ -212,12 +334,27 @@ QString matchExpression(const QList<QueryTerm>& terms) {
     return parts.join(u' ');
 }
 
-QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms) {
+namespace {
+
+// The matches in text order, at most `limit` of them (-1: all). The text's words are read only
+// as far as the last match needs.
+QList<TextMatch> matchesIn(QStringView text, const QList<QueryTerm>& terms, qsizetype limit) {
     QList<TextMatch> out;
-    if (terms.isEmpty()) return out;
-    const QList<Word> words = wordsOf(text);
+    if (terms.isEmpty() || limit == 0) return out;
+    qsizetype longest = 0;
+    for (const QueryTerm& t : terms) longest = std::max(longest, t.words.size());
+    WordReader reader(text);
+    QList<Word> words;
+    bool more = true;
     qsizetype covered = 0;  // text before this is already part of a match
-    for (qsizetype w = 0; w < words.size(); ++w) {
+    for (qsizetype w = 0;; ++w) {
+        // The words a term starting here can take.
+        while (more && words.size() < w + longest) {
+            Word next;
+            more = reader.next(&next);
+            if (more) words.append(std::move(next));
+        }
+        if (w >= words.size()) break;
         qsizetype best = 0;  // words taken by the longest term matching here
         for (const QueryTerm& t : terms) {
             const qsizetype n = t.words.size();
@@ -234,12 +371,26 @@ QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms) {
         const Word& last = words[w + best - 1];
         out.append({words[w].start, last.start + last.length - words[w].start});
         covered = last.start + last.length;
+        if (limit > 0 && out.size() >= limit) break;
     }
     return out;
 }
 
+}  // namespace
+
+QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms) {
+    return matchesIn(text, terms, -1);
+}
+
+QList<TextMatch> firstMatch(QStringView text, const QList<QueryTerm>& terms) {
+    return matchesIn(text, terms, 1);
+}
+
 QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width) {
-    const QList<TextMatch> matches = findMatches(text, terms);
+    return excerptAt(text, firstMatch(text, terms), width);
+}
+
+QString excerptAt(QStringView text, const QList<TextMatch>& matches, int width) {
     qsizetype start = 0;
     if (!matches.isEmpty()) {
         // A little of what leads up to the match, the rest after it.
@@ -268,7 +419,7 @@ StoreResult<QString> indexedBodyText(const QString& storedBody) {
         return StoreError{StoreErrorKind::Failed,
                           QStringLiteral("No se puede leer el texto de los documentos.")};
     QTextDocument doc;
-    rtf::readRtf(rtfBytes, &doc);
+    rtf::readRtf(rtfBytes, &doc, {.pictures = false});  // the text only: no picture drawn
     QString text = rtf::toPlainText(doc);
     const QSet<QString>& markers = markerLines();
     if (text.contains(u'[')) {
@@ -286,35 +437,34 @@ StoreResult<void> addFullTextIndex(sqlite3* db, const Progress& progress) {
 }
 
 StoreResult<void> rebuildFullTextIndex(sqlite3* db, const Progress& progress) {
-    if (sqlite3_exec(db, "DROP TABLE IF EXISTS NotesText", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db, sql::kDropNotesText, nullptr, nullptr, nullptr) != SQLITE_OK)
         return engineError(db);
     return addFullTextIndex(db, progress);
 }
 
 StoreResult<void> verifyFullTextIndex(sqlite3* db) {
-    {
-        StmtPtr exists = prepared(
-            db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'NotesText'");
+    for (const char* table : {"NotesText", "NotesTextSource"}) {
+        StmtPtr exists =
+            prepared(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
         if (!exists) return engineError(db);
+        sqlite3_bind_text(exists.get(), 1, table, -1, SQLITE_STATIC);
         if (sqlite3_step(exists.get()) != SQLITE_ROW)
             return StoreError{StoreErrorKind::Damaged,
                               QStringLiteral("Falta el índice de búsqueda.")};
     }
-    // The index's own structure against the text it keeps...
-    if (sqlite3_exec(db, "INSERT INTO NotesText (NotesText) VALUES ('integrity-check')", nullptr,
-                     nullptr, nullptr) != SQLITE_OK)
+    // The index's own structure...
+    if (!run(db, "INSERT INTO NotesText (NotesText) VALUES ('integrity-check')"))
         return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
-    // ...and that text against the documents, one for one.
-    StmtPtr extra = prepared(db,
-                             "SELECT 1 FROM NotesText WHERE rowid NOT IN (SELECT ID FROM Notes) "
-                             "LIMIT 1");
-    if (!extra) return engineError(db);
-    const int rcExtra = sqlite3_step(extra.get());
-    if (rcExtra == SQLITE_ROW) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
-    if (rcExtra != SQLITE_DONE) return engineError(db);
+    // ...the kept texts against the documents...
+    bool failed = false;
+    const bool strayText = yieldsRow(
+        db, "SELECT 1 FROM NotesTextSource WHERE ID NOT IN (SELECT ID FROM Notes) LIMIT 1",
+        &failed);
+    if (failed) return engineError(db);
+    if (strayText) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     StmtPtr pairs = prepared(db,
-                             "SELECT n.nNoteTitle, n.nNote, t.rowid IS NULL, t.title, t.body "
-                             "FROM Notes AS n LEFT JOIN NotesText AS t ON t.rowid = n.ID "
+                             "SELECT n.nNoteTitle, n.nNote, s.ID IS NULL, s.title, s.body "
+                             "FROM Notes AS n LEFT JOIN NotesTextSource AS s ON s.ID = n.ID "
                              "ORDER BY n.ID");
     if (!pairs) return engineError(db);
     int rc;
@@ -324,11 +474,16 @@ StoreResult<void> verifyFullTextIndex(sqlite3* db) {
             return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
         StoreResult<QString> text = indexedBodyText(columnText(pairs.get(), 1));
         if (!text) return StoreError{*text.errorKind(), text.error()};
-        if (*text != columnText(pairs.get(), 4))
+        const std::optional<QByteArray> kept = unpackedTextUtf8(
+            sqlite3_column_blob(pairs.get(), 4), sqlite3_column_bytes(pairs.get(), 4));
+        if (!kept || text->toUtf8() != *kept)
             return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     }
     if (rc != SQLITE_DONE) return engineError(db);
-    return {};
+    pairs.reset();
+    // ...and the index's words against those texts (the index keeps no list of its entries:
+    // an entry is its words).
+    return compareWordsWithKeptTexts(db);
 }
 
 }  // namespace folia::fulltext

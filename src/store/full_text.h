@@ -8,10 +8,12 @@
 // every word or phrase typed. Nothing typed is ever read as query syntax.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "store/store_result.h"
 
@@ -47,16 +49,25 @@ struct TextMatch {
 
 // Every place in `text` where one of the terms matches, in text order, never overlapping.
 QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms);
+// The first of them alone (none when nothing matches), reading the text only that far.
+QList<TextMatch> firstMatch(QStringView text, const QList<QueryTerm>& terms);
 
 // A short one-line piece of `text` around its first match (its start when nothing matches),
 // cut at word boundaries, "…" marking a cut.
 QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width = 80);
+// The same around the first of `matches` (found in `text` by findMatches or firstMatch).
+QString excerptAt(QStringView text, const QList<TextMatch>& matches, int width = 80);
 
 // The text the index keeps for a stored body: the plain text of the RTF (notes and page
 // headers and footers included, without the lines naming them); a body that is not RTF is
 // taken as it is. Needs a QGuiApplication (the RTF reader measures fonts); without one it
 // fails.
 StoreResult<QString> indexedBodyText(const QString& storedBody);
+
+// The form in which the file keeps an indexed text beside the index (compressed UTF-8), and
+// back to UTF-8; nullopt for a damaged one.
+QByteArray packedText(const QString& text);
+std::optional<QByteArray> unpackedTextUtf8(const void* packed, qsizetype size);
 
 // ---- The index in the file (for the store) ---------------------------------------------------
 

@@ -23,14 +23,16 @@ inline constexpr const char* kSearchNotes =
     "FROM Notes WHERE folia_contains(nNoteTitle, ?1) AND nGroupID IS NOT NULL ORDER BY ID";
 // The content search: documents holding every word of the index's query, best first (see
 // folia_rank in sql_functions.h), then in store order.
-#define FOLIA_SEARCH_CONTENT(extra)                                                           \
+#define FOLIA_SEARCH_CONTENT(extra, join)                                                     \
     "SELECT n.ID, n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, n.nIcon, n.nColor, "     \
-    "n.nGroupID" extra " FROM NotesText AS t JOIN Notes AS n ON n.ID = t.rowid "                 \
+    "n.nGroupID" extra " FROM NotesText AS t JOIN Notes AS n ON n.ID = t.rowid " join            \
     "WHERE NotesText MATCH ?1 AND n.nGroupID IS NOT NULL "                                       \
     "ORDER BY folia_rank(NotesText), n.ID"
-inline constexpr const char* kSearchContent = FOLIA_SEARCH_CONTENT("");
-// The same with the indexed text of each body (read only when asked for: it is most of the cost).
-inline constexpr const char* kSearchContentWithText = FOLIA_SEARCH_CONTENT(", t.body");
+inline constexpr const char* kSearchContent = FOLIA_SEARCH_CONTENT("", "");
+// The same with the indexed text of each body, packed (read only when asked for: it is most of
+// the cost).
+inline constexpr const char* kSearchContentWithText =
+    FOLIA_SEARCH_CONTENT(", s.body", "JOIN NotesTextSource AS s ON s.ID = n.ID ");
 #undef FOLIA_SEARCH_CONTENT
 inline constexpr const char* kSelectNote =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
@@ -47,13 +49,27 @@ inline constexpr const char* kUpdateNote =
 inline constexpr const char* kMoveNote =
     "UPDATE Notes SET nGroupID = ?2 WHERE ID = ?1 AND EXISTS (SELECT 1 FROM Groups WHERE ID = ?2)";
 // The full-text index: each document's title and the plain text of its body, under the
-// document's ID. Words are compared without letter case or accents.
+// document's ID. Words are compared without letter case or accents. The index keeps only its
+// words; NotesTextSource keeps the exact text each document was indexed with (the body's
+// packed with qCompress), which taking a document out of the index needs, and which check and
+// the excerpts of foliactl read.
 inline constexpr const char* kCreateNotesText =
-    "CREATE VIRTUAL TABLE NotesText USING fts5(title, body, "
-    "tokenize = 'unicode61 remove_diacritics 2')";
+    "CREATE VIRTUAL TABLE NotesText USING fts5(title, body, content = '', columnsize = 0, "
+    "tokenize = 'unicode61 remove_diacritics 2');\n"
+    "CREATE TABLE NotesTextSource (ID INTEGER PRIMARY KEY, title TEXT NOT NULL, "
+    "body BLOB NOT NULL);";
+inline constexpr const char* kDropNotesText =
+    "DROP TABLE IF EXISTS NotesText; DROP TABLE IF EXISTS NotesTextSource;";
 inline constexpr const char* kInsertNoteText =
     "INSERT INTO NotesText (rowid, title, body) VALUES (?1, ?2, ?3)";
-inline constexpr const char* kDeleteNoteText = "DELETE FROM NotesText WHERE rowid = ?1";
+inline constexpr const char* kInsertNoteTextSource =
+    "INSERT INTO NotesTextSource (ID, title, body) VALUES (?1, ?2, ?3)";
+inline constexpr const char* kSelectNoteTextSource =
+    "SELECT title, body FROM NotesTextSource WHERE ID = ?1";
+// Takes an entry out of the index: it must be given the very text the entry was made from.
+inline constexpr const char* kDeleteNoteText =
+    "INSERT INTO NotesText (NotesText, rowid, title, body) VALUES ('delete', ?1, ?2, ?3)";
+inline constexpr const char* kDeleteNoteTextSource = "DELETE FROM NotesTextSource WHERE ID = ?1";
 
 // ---- The trash ----
 // A document in the trash keeps its Notes row with nGroupID NULL; its row in Papelera says

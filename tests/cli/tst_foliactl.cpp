@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "cli/foliactl.h"
+#include "common/first_schema.h"
 #include "common/test_main.h"
 #include "store/automatic_backup.h"
 #include "store/document_store.h"
@@ -28,6 +29,16 @@ QByteArray bytesOf(const QString& path) {
 bool writeBytes(const QString& path, const QByteArray& data) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// Makes the file at `path` what the first schema held: no full-text index, version 1.
+bool makeOlder(const QString& path) {
+    sqlite3* raw = nullptr;
+    const bool ok =
+        sqlite3_open(QFile::encodeName(path).constData(), &raw) == SQLITE_OK &&
+        test::backToFirstSchema(raw);
+    sqlite3_close(raw);
+    return ok;
 }
 
 struct Result {
@@ -57,6 +68,9 @@ private slots:
     void convertByExtension();
     void exportWithoutDisplay();
     void longListsStream();
+    void richTextOnlyWhenNeeded_data();
+    void richTextOnlyWhenNeeded();
+    void olderFileIsUpgradedByAListing();
 
 private:
     Result run(const QStringList& args, const QMap<QString, QString>& env = {},
@@ -584,6 +598,58 @@ void FoliactlTest::longListsStream() {
     r = run({"search", db, "NÚMERO 1"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out.count('\n'), 1111);  // 1, 10-19, 100-199, 1000-1999
+}
+
+// ---- which commands start the rich-text reader -------------------------------------------------
+
+void FoliactlTest::richTextOnlyWhenNeeded_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("needed");
+    QTest::newRow("list of an up-to-date file") << QStringList{"list", "{db}"} << false;
+    QTest::newRow("content search of an up-to-date file")
+        << QStringList{"search", "{db}", "hola", "--content"} << false;
+    QTest::newRow("delete keeps the index without reading bodies")
+        << QStringList{"delete", "{db}", "1"} << false;
+    QTest::newRow("create makes the current schema") << QStringList{"create", "{dir}/n.qbx"} << false;
+    QTest::newRow("help") << QStringList{"--help"} << false;
+    QTest::newRow("list of an older file upgrades it") << QStringList{"list", "{old}"} << true;
+    QTest::newRow("delete in an older file upgrades it")
+        << QStringList{"delete", "{old}", "1"} << true;
+    QTest::newRow("interrupted write may roll back to an older file")
+        << QStringList{"list", "{journal}"} << true;
+    QTest::newRow("missing file") << QStringList{"list", "{dir}/no.qbx"} << true;
+    QTest::newRow("not a database") << QStringList{"list", "{text}"} << true;
+    QTest::newRow("add reads the body") << QStringList{"add", "{db}"} << true;
+    QTest::newRow("check reads every body") << QStringList{"check", "{db}"} << true;
+    QTest::newRow("show") << QStringList{"show", "{db}", "1"} << true;
+    QTest::newRow("export") << QStringList{"export", "{db}"} << true;
+}
+
+void FoliactlTest::richTextOnlyWhenNeeded() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, needed);
+    files_[QStringLiteral("{old}")] = dir_ + QStringLiteral("/antiguo.qbx");
+    files_[QStringLiteral("{journal}")] = dir_ + QStringLiteral("/diario.qbx");
+    QVERIFY(writeBytes(files_[QStringLiteral("{old}")], base_));
+    QVERIFY(makeOlder(files_[QStringLiteral("{old}")]));
+    QVERIFY(writeBytes(files_[QStringLiteral("{journal}")], base_));
+    QVERIFY(writeBytes(files_[QStringLiteral("{journal}")] + QStringLiteral("-journal"), "x"));
+    for (QString& a : args) a = expand(a);
+    QCOMPARE(cli::needsRichText(args), needed);
+}
+
+// The tool started on an older file brings it up to date (reading every body) and lists it.
+void FoliactlTest::olderFileIsUpgradedByAListing() {
+    const QString db = files_[QStringLiteral("{db}")];
+    const QString before = run({"search", db, "mundo", "--content"}).out;
+    QVERIFY(before.contains(QStringLiteral("Hola mundo")));
+    QVERIFY(makeOlder(db));
+    QVERIFY(cli::needsRichText({"search", db}));
+    const Result r = run({"search", db, "mundo", "--content"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, before);
+    QVERIFY(!cli::needsRichText({"search", db}));
+    QCOMPARE(run({"check", db}).out, QStringLiteral("ok\n"));
 }
 
 FOLIA_TEST(FoliactlTest)

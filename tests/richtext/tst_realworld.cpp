@@ -531,6 +531,14 @@ private slots:
         QVERIFY(readRtf(writeRtf(doc), &back).ok);
         QCOMPARE(toPlainText(back), toPlainText(doc));
 
+        // Read for its text alone (as the search index does), the document has the same text,
+        // notes, page parts and list labels included, and not one picture.
+        QTextDocument textOnly;
+        QVERIFY(readRtf(f.seek(0) ? f.readAll() : QByteArray(), &textOnly, {.pictures = false}).ok);
+        QCOMPARE(toPlainText(textOnly), toPlainText(doc));
+        QCOMPARE(textOnly.characterCount(), doc.characterCount());
+        QCOMPARE(pictureCount(textOnly), 0);
+
         // Nothing of what LibreOffice reads is lost: its words are found in our text, which
         // also holds the page headers, footers, notes and text boxes that its text leaves out.
         const QFileInfo info(path);
@@ -566,6 +574,18 @@ private slots:
     }
 
 private:
+    // The picture characters of the document (body, notes and page parts).
+    static int pictureCount(const QTextDocument& doc) {
+        int n = 0;
+        auto count = [&](const QTextDocument& d) {
+            for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat()) n += it.fragment().length();
+        };
+        count(doc);
+        for (const PagePartDocument& part : pageParts(doc)) count(*part.document);
+        return n;
+    }
     // Runs of letters and digits, case folded.
     static QStringList words(const QString& text) {
         static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <memory>
 
+#include "common/first_schema.h"
 #include "store/document_store.h"
 #include "store/document_store_testing.h"
 
@@ -55,27 +56,8 @@ inline bool execSql(DocumentStore& db, const char* sql) {
     return DocumentStoreTesting::exec(db, sql);
 }
 
-// Takes away everything the second schema added (the text and title indexes, the trash, the
-// list's sort indexes), leaving a file as the first schema made it.
 inline bool backToFirstSchema(DocumentStore& db) {
-    sqlite3* handle = DocumentStoreTesting::connection(db);
-    QList<QByteArray> drops;
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(handle,
-                           "SELECT type, name FROM sqlite_schema WHERE name NOT IN ('admin', "
-                           "'Groups', 'Notes', 'NotesByGroup', 'NotesList') AND name NOT LIKE "
-                           "'sqlite_%' AND (type = 'index' OR sql LIKE 'CREATE TABLE%' OR sql "
-                           "LIKE 'CREATE VIRTUAL TABLE%') ORDER BY sql LIKE 'CREATE VIRTUAL%' DESC",
-                           -1, &q, nullptr) != SQLITE_OK)
-        return false;
-    while (sqlite3_step(q) == SQLITE_ROW)
-        drops << "DROP " + QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(q, 0))) +
-                     " IF EXISTS \"" +
-                     QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(q, 1))) + "\"";
-    sqlite3_finalize(q);
-    for (const QByteArray& drop : drops)
-        if (!execSql(db, drop.constData())) return false;
-    return execSql(db, "PRAGMA user_version = 1");
+    return backToFirstSchema(DocumentStoreTesting::connection(db));
 }
 
 inline DocumentValues document(const QString& title,

@@ -128,7 +128,11 @@ private slots:
     void highlightedRanges_data();
     void highlightedRanges();
     void excerptAroundFirstHit();
+    void keptTextPacking_data();
+    void keptTextPacking();
     void indexKeepsInStep();
+    void damagedKeptTextRefusesChangesUntilRepair_data();
+    void damagedKeptTextRefusesChangesUntilRepair();
     void failedWritesLeaveIndexInStep_data();
     void failedWritesLeaveIndexInStep();
     void checkFindsIndexOutOfStepAndRepairMendsIt_data();
@@ -242,6 +246,11 @@ void FullTextTest::highlightedRanges() {
     for (const fulltext::TextMatch& m : fulltext::findMatches(text, fulltext::parseQuery(typed)))
         got << text.mid(m.start, m.length);
     QCOMPARE(got, marked);
+    // The first match read alone (for excerpts) is the first of them all.
+    const QList<fulltext::TextMatch> first =
+        fulltext::firstMatch(text, fulltext::parseQuery(typed));
+    QCOMPARE(first.isEmpty() ? QString() : text.mid(first[0].start, first[0].length),
+             marked.value(0));
 }
 
 void FullTextTest::excerptAroundFirstHit() {
@@ -255,6 +264,42 @@ void FullTextTest::excerptAroundFirstHit() {
     QVERIFY(!piece.contains(u'\n'));
     // Without a hit, the start of the text.
     QCOMPARE(fulltext::excerpt(QStringLiteral("Corto."), {}), QStringLiteral("Corto."));
+}
+
+// ---- the kept texts ------------------------------------------------------------------------
+
+void FullTextTest::keptTextPacking_data() {
+    QTest::addColumn<QByteArray>("packed");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("text");
+    const QString long_ = QStringLiteral("Información del niño, €. ").repeated(400);
+    for (const QString& t : {QString(), QStringLiteral("ñandú"), long_})
+        QTest::newRow(qPrintable(QStringLiteral("round trip of %1 characters").arg(t.size())))
+            << fulltext::packedText(t) << true << t;
+    const QByteArray good = fulltext::packedText(long_);
+    QTest::newRow("cut short") << good.left(good.size() / 2) << false << QString();
+    QTest::newRow("length without its stream") << good.left(4) << false << QString();
+    QTest::newRow("shorter than a length") << QByteArray("\0\0", 2) << false << QString();
+    QTest::newRow("no blob") << QByteArray() << false << QString();
+    QByteArray huge = good;
+    huge[0] = char(0x7f);  // claims about 2 GB: refused before anything is allocated
+    QTest::newRow("length beyond what zlib packs") << huge << false << QString();
+    QByteArray wrongLength = good;
+    wrongLength[3] = char(wrongLength[3] ^ 1);
+    QTest::newRow("length that is not the stream's") << wrongLength << false << QString();
+    QByteArray garbage = good;
+    for (qsizetype i = 8; i < garbage.size(); i += 3) garbage[i] = char(0xA5);
+    QTest::newRow("damaged stream") << garbage << false << QString();
+}
+
+void FullTextTest::keptTextPacking() {
+    QFETCH(QByteArray, packed);
+    QFETCH(bool, readable);
+    QFETCH(QString, text);
+    const std::optional<QByteArray> back =
+        fulltext::unpackedTextUtf8(packed.isNull() ? nullptr : packed.constData(), packed.size());
+    QCOMPARE(back.has_value(), readable);
+    if (readable) QCOMPARE(QString::fromUtf8(*back), text);
 }
 
 // ---- the index in step ----------------------------------------------------------------------
@@ -325,17 +370,68 @@ void FullTextTest::failedWritesLeaveIndexInStep() {
     QVERIFY2(db->check(), qPrintable(db->check().error()));
 }
 
+// A document whose kept text cannot be read back cannot leave the index exactly: changing it is
+// refused, nothing is lost, and after a repair the change goes through.
+void FullTextTest::damagedKeptTextRefusesChangesUntilRepair_data() {
+    QTest::addColumn<int>("operation");
+    QTest::newRow("update") << 0;
+    QTest::newRow("empty the trash that holds it") << 1;
+}
+
+void FullTextTest::damagedKeptTextRefusesChangesUntilRepair() {
+    QFETCH(int, operation);
+    Folder dir;
+    QList<qint32> ids;
+    auto db = sampleFile(dir.file(QStringLiteral("f.qbx")), &ids);
+    QVERIFY(db);
+    const QByteArray damage = "UPDATE NotesTextSource SET body = x'0000010000ff' WHERE ID = " +
+                              QByteArray::number(ids[1]);
+    QVERIFY(execSql(*db, damage.constData()));
+    const DocumentValues changed =
+        document(QStringLiteral("Otro"), QStringLiteral("{\\rtf1 zanahoria}"));
+    // A deleted document keeps its words in the index while it waits in the trash.
+    if (operation == 1) QVERIFY(db->deleteDocument(ids[1]));
+    auto change = [&]() -> StoreResult<> {
+        if (operation == 0) return db->updateDocument(ids[1], changed);
+        const StoreResult<qint64> emptied = db->emptyTrash();
+        if (!emptied) return StoreError{*emptied.errorKind(), emptied.error()};
+        return {};
+    };
+    const StoreResult<> refused = change();
+    QVERIFY(!refused);
+    QCOMPARE(*refused.errorKind(), StoreErrorKind::Damaged);
+    QCOMPARE(db->document(ids[1]).value().title, QStringLiteral("Niños"));
+    QVERIFY(db->groups().value().size() == 2);
+
+    QVERIFY(db->repair());
+    const StoreResult<> done = change();
+    QVERIFY2(done, qPrintable(done.error()));
+    QVERIFY2(db->check(), qPrintable(db->check().error()));
+    QCOMPARE(titlesOf(db->searchContent(QStringLiteral("parque")).value()), QStringList{});
+    QCOMPARE(titlesOf(db->searchContent(QStringLiteral("zanahoria")).value()),
+             operation == 0 ? QStringList{"Otro"} : QStringList{});
+}
+
 void FullTextTest::checkFindsIndexOutOfStepAndRepairMendsIt_data() {
     QTest::addColumn<QByteArray>("tamper");
-    QTest::newRow("entry missing") << QByteArray(
-        "DELETE FROM NotesText WHERE rowid = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("entry's title words missing") << QByteArray(
+        "INSERT INTO NotesText (NotesText, rowid, title, body) SELECT 'delete', ID, title, '' "
+        "FROM NotesTextSource WHERE ID = (SELECT min(ID) FROM Notes)");
     QTest::newRow("entry for no document") << QByteArray(
         "INSERT INTO NotesText (rowid, title, body) VALUES (99999, 'x', 'fantasma')");
-    QTest::newRow("stale text") << QByteArray(
-        "UPDATE NotesText SET body = 'viejo' WHERE rowid = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("stray words in an entry") << QByteArray(
+        "INSERT INTO NotesText (rowid, title, body) SELECT min(ID), '', 'fantasma' FROM Notes");
+    QTest::newRow("kept text missing") << QByteArray(
+        "DELETE FROM NotesTextSource WHERE ID = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("kept text stale") << QByteArray(
+        "UPDATE NotesTextSource SET body = (SELECT body FROM NotesTextSource WHERE ID = "
+        "(SELECT max(ID) FROM Notes)) WHERE ID = (SELECT min(ID) FROM Notes)");
+    QTest::newRow("kept text unreadable") << QByteArray(
+        "UPDATE NotesTextSource SET body = x'00000100ffff' WHERE ID = (SELECT min(ID) FROM Notes)");
     QTest::newRow("document changed behind the index") << QByteArray(
         "UPDATE Notes SET nNote = '{\\rtf1 otra cosa}' WHERE ID = (SELECT min(ID) FROM Notes)");
     QTest::newRow("index dropped") << QByteArray("DROP TABLE NotesText");
+    QTest::newRow("kept texts dropped") << QByteArray("DROP TABLE NotesTextSource");
 }
 
 void FullTextTest::checkFindsIndexOutOfStepAndRepairMendsIt() {

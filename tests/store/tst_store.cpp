@@ -1359,12 +1359,26 @@ void StoreTest::checkFindsDamage() {
                                                 QString(500, QLatin1Char('y')))));
         QVERIFY(db->check());
     }
-    // Scribble over the start of a page that holds documents.
+    // Scribble over one of the documents' pages (from just after its header), wherever the
+    // file's other tables put it.
+    qint64 offset = -1;
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_stmt* s = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(raw,
+                                    "SELECT (pageno - 1) * (SELECT page_size FROM pragma_page_size) "
+                                    "+ 8 FROM dbstat WHERE name = 'Notes' AND pagetype = 'leaf' "
+                                    "ORDER BY pageno LIMIT 1 OFFSET 4",
+                                    -1, &s, nullptr),
+                 SQLITE_OK);
+        if (sqlite3_step(s) == SQLITE_ROW) offset = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
+    }
+    QVERIFY(offset > 0);
     QByteArray bytes = bytesOf(path);
-    const qsizetype body = bytes.indexOf(QByteArray(500, 'y'), bytes.size() / 2);
-    QVERIFY(body > 0);
-    const qsizetype page = body / 16384 * 16384;
-    for (qsizetype i = page; i < page + 3000; ++i) bytes[i] = char(0x5A);
+    for (qsizetype i = offset; i < offset + 3000; ++i) bytes[i] = char(0x5A);
     QVERIFY(writeBytes(path, bytes));
     DocumentStore db;
     if (db.open(path)) {  // the damage may already show at the open
