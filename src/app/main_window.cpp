@@ -590,7 +590,9 @@ void MainWindow::recoverDraft(const Draft& draft) {
     DocumentStore& store = state_.store;
     std::optional<NoteRecord> stored;
     if (!draft.key.isNewDocument()) {
-        if (StoreResult<NoteRecord> found = store.document(draft.key.documentId); found)
+        // A document in the trash (no group) is not written over where nobody would see it.
+        if (StoreResult<NoteRecord> found = store.document(draft.key.documentId);
+            found && found->groupId > 0)
             stored = *found;
     }
     bool overStored = false;
