@@ -484,7 +484,12 @@ void MainWindow::fileLoaded() {
         draftOfferQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             draftOfferQueued_ = false;
-            offerDrafts();
+            // At start-up the window first shows its first group, then asks.
+            if (initialSelectionPending_ && isVisible())
+                connect(this, &MainWindow::initialSelectionDone, this, &MainWindow::offerDrafts,
+                        Qt::SingleShotConnection);
+            else
+                offerDrafts();
         });
     }
     automaticBackups_->startIfDue(state_.store.path(),
