@@ -486,7 +486,12 @@ void MainWindow::fileLoaded() {
         draftOfferQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             draftOfferQueued_ = false;
-            offerDrafts();
+            // At start-up the window first shows its first group, then asks.
+            if (initialSelectionPending_ && isVisible())
+                connect(this, &MainWindow::initialSelectionDone, this, &MainWindow::offerDrafts,
+                        Qt::SingleShotConnection);
+            else
+                offerDrafts();
         });
     }
     automaticBackups_->startIfDue(state_.store.path(),
@@ -592,7 +597,9 @@ void MainWindow::recoverDraft(const Draft& draft) {
     DocumentStore& store = state_.store;
     std::optional<NoteRecord> stored;
     if (!draft.key.isNewDocument()) {
-        if (StoreResult<NoteRecord> found = store.document(draft.key.documentId); found)
+        // A document in the trash (no group) is not written over where nobody would see it.
+        if (StoreResult<NoteRecord> found = store.document(draft.key.documentId);
+            found && found->groupId > 0)
             stored = *found;
     }
     bool overStored = false;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <algorithm>
 
 #include "appearance/logging.h"
@@ -44,6 +45,17 @@ void setCheck(QCheckBox* box, qint16 value) {
     });
 }
 
+// How many copies of one kind a count box offers at most.
+constexpr int kMaxBackupCount = 999;
+// The property that marks a count box whose stored value it could not show.
+const char* const kStoredOutOfRange = "storedOutOfRange";
+
+qint16 countValue(const QSpinBox* box, qint16 stored) {
+    // A stored count the box could not show is kept unless the user changed the box.
+    if (box->property(kStoredOutOfRange).toBool()) return stored;
+    return qint16(box->value());
+}
+
 qint16 checkValue(const QCheckBox* box, qint16 stored) {
     switch (box->checkState()) {
         case Qt::Checked:
@@ -68,7 +80,8 @@ OptionsDialog::OptionsDialog(const Settings& settings, Prompts& prompts, ThemePr
     // A fixed dialog frame with a close box only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(twipsToPixels(4905), twipsToPixels(3015));
+    // Wider than the first design by the frame of the automatic copies, beside "General".
+    setFixedSize(twipsToPixels(7890), twipsToPixels(3015));
     setModal(true);
     buildControls();
     showSettings();
@@ -139,6 +152,8 @@ void OptionsDialog::buildControls() {
     // Every choice, also of the entry already shown, previews the theme.
     connect(themeCombo_, &QComboBox::activated, this, &OptionsDialog::previewChosenTheme);
 
+    buildBackupControls(small);
+
     okButton_ = new QPushButton(QStringLiteral("OK"), this);
     okButton_->setObjectName(QStringLiteral("cmdok"));
     okButton_->setGeometry(twipsRect(2670, 2565, 945, 350));
@@ -199,6 +214,56 @@ void OptionsDialog::buildControls() {
             [this] { chooseFontSpec(listFontSample_, false); });
 }
 
+void OptionsDialog::buildBackupControls(const QFont& small) {
+    backupFrame_ = new QGroupBox(QStringLiteral("Copias de Seguridad"), this);
+    backupFrame_->setObjectName(QStringLiteral("fraBackups"));
+    backupFrame_->setFont(small);
+    backupFrame_->setGeometry(twipsRect(4905, 135, 2790, 2340));
+
+    backupCheck_ = new QCheckBox(QStringLiteral("Hacer copias automáticas"), backupFrame_);
+    backupCheck_->setObjectName(QStringLiteral("chkBackup"));
+    backupCheck_->setFont(small);
+    backupCheck_->setGeometry(twipsRect(195, 285, 2400, 255));
+    backupCheck_->resize(std::max(backupCheck_->width(), backupCheck_->sizeHint().width()),
+                         backupCheck_->height());
+
+    auto count = [&](QLabel*& label, QSpinBox*& box, const char* labelName, const char* boxName,
+                     const QString& text, int top) {
+        label = new QLabel(text, backupFrame_);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setFont(small);
+        label->move(TwipsPoint(195, top + 60));
+        label->adjustSize();
+        box = new QSpinBox(backupFrame_);
+        box->setObjectName(QString::fromLatin1(boxName));
+        box->setFont(small);
+        box->setRange(0, kMaxBackupCount);
+        box->setGeometry(twipsRect(1770, top, 825, 330));
+        box->setAccessibleName(text.chopped(1));
+        label->setBuddy(box);
+        connect(box, &QSpinBox::valueChanged, box,
+                [box] { box->setProperty(kStoredOutOfRange, false); });
+    };
+    count(backupDaysLabel_, backupDaysBox_, "lblBackupDays", "txtBackupDays",
+          QStringLiteral("Copias diarias:"), 705);
+    count(backupWeeksLabel_, backupWeeksBox_, "lblBackupWeeks", "txtBackupWeeks",
+          QStringLiteral("Copias semanales:"), 1125);
+    count(backupMonthsLabel_, backupMonthsBox_, "lblBackupMonths", "txtBackupMonths",
+          QStringLiteral("Copias mensuales:"), 1545);
+
+    // The counts matter only while copies are made.
+    connect(backupCheck_, &QCheckBox::stateChanged, this, [this](int state) {
+        for (QSpinBox* box : {backupDaysBox_, backupWeeksBox_, backupMonthsBox_})
+            box->setEnabled(state != Qt::Unchecked);
+    });
+}
+
+void OptionsDialog::showBackupCount(QSpinBox* box, qint16 stored, qint16 fallback) {
+    const bool shown = stored >= 0 && stored <= kMaxBackupCount;
+    box->setValue(shown ? stored : fallback);
+    box->setProperty(kStoredOutOfRange, !shown);
+}
+
 void OptionsDialog::showSettings() {
     const Settings& s = settings_;
     databaseEdit_->setText(s.database);
@@ -207,6 +272,13 @@ void OptionsDialog::showSettings() {
     setCheck(quickExitCheck_, s.quickExit);
     setCheck(maximizedCheck_, s.startMaximized);
     setCheck(trayCheck_, s.minimizeToTray);
+    const Settings defaults;
+    showBackupCount(backupDaysBox_, s.backupDays, defaults.backupDays);
+    showBackupCount(backupWeeksBox_, s.backupWeeks, defaults.backupWeeks);
+    showBackupCount(backupMonthsBox_, s.backupMonths, defaults.backupMonths);
+    setCheck(backupCheck_, s.autoBackup);
+    for (QSpinBox* box : {backupDaysBox_, backupWeeksBox_, backupMonthsBox_})
+        box->setEnabled(backupCheck_->checkState() != Qt::Unchecked);
     themeCombo_->addItem(QStringLiteral("Cool Blue"));
     themeCombo_->addItem(QStringLiteral("Windows 2000"));
     // A theme number other than 0 and 1 is drawn as "Windows 2000", so that is
@@ -269,6 +341,10 @@ void OptionsDialog::acceptSettings() {
     s.quickExit = checkValue(quickExitCheck_, s.quickExit);
     s.startMaximized = checkValue(maximizedCheck_, s.startMaximized);
     s.minimizeToTray = checkValue(trayCheck_, s.minimizeToTray);
+    s.autoBackup = checkValue(backupCheck_, s.autoBackup);
+    s.backupDays = countValue(backupDaysBox_, s.backupDays);
+    s.backupWeeks = countValue(backupWeeksBox_, s.backupWeeks);
+    s.backupMonths = countValue(backupMonthsBox_, s.backupMonths);
     if (themeCombo_->currentIndex() >= 0) s.theme = qint16(themeCombo_->currentIndex());
     accept();
 }
@@ -291,7 +367,9 @@ bool keepOptions(Settings& settings, const Settings& edited, bool accepted) {
         return true;
     }
     settings = edited;
-    if (saveSettings(settings)) return true;
+    // Both calls run: a failure of the first does not keep the copies' settings from the file.
+    const bool saved = saveSettings(settings);
+    if (saveBackupSettings(settings) && saved) return true;
     qCWarning(lcAppearance) << "options not stored in the settings file";
     return false;
 }

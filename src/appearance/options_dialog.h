@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace folia {
 
@@ -21,7 +22,8 @@ class Prompts;
 struct SharedState;
 
 // The options dialog: database file opened at start-up, quick exit, start maximised,
-// minimise to the tray, theme and the fonts of the group tree and the document list. It
+// minimise to the tray, theme, the automatic copies (on or off, and how many daily, weekly and
+// monthly copies are kept) and the fonts of the group tree and the document list. It
 // edits a copy of the settings; settings() holds them as edited. OK (with a database file
 // named) accepts the dialog, Cancel, Esc and the close box reject it. Choosing a theme
 // previews it at once through `previewTheme`, even when the dialog is then cancelled.
@@ -47,6 +49,11 @@ public:
     QCheckBox* maximizedCheck() const { return maximizedCheck_; }
     QCheckBox* trayCheck() const { return trayCheck_; }
     QComboBox* themeCombo() const { return themeCombo_; }
+    QGroupBox* backupFrame() const { return backupFrame_; }
+    QCheckBox* backupCheck() const { return backupCheck_; }
+    QSpinBox* backupDaysBox() const { return backupDaysBox_; }
+    QSpinBox* backupWeeksBox() const { return backupWeeksBox_; }
+    QSpinBox* backupMonthsBox() const { return backupMonthsBox_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     // The font frame lies below the dialog's visible area; it still works.
@@ -61,6 +68,8 @@ protected:
 
 private:
     void buildControls();
+    void buildBackupControls(const QFont& small);
+    void showBackupCount(QSpinBox* box, qint16 stored, qint16 fallback);
     void showSettings();
     void previewChosenTheme();
     void chooseDatabaseFile();
@@ -80,6 +89,14 @@ private:
     QCheckBox* trayCheck_ = nullptr;
     QLabel* themeLabel_ = nullptr;
     QComboBox* themeCombo_ = nullptr;
+    QGroupBox* backupFrame_ = nullptr;
+    QCheckBox* backupCheck_ = nullptr;
+    QLabel* backupDaysLabel_ = nullptr;
+    QSpinBox* backupDaysBox_ = nullptr;
+    QLabel* backupWeeksLabel_ = nullptr;
+    QSpinBox* backupWeeksBox_ = nullptr;
+    QLabel* backupMonthsLabel_ = nullptr;
+    QSpinBox* backupMonthsBox_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QGroupBox* fontsFrame_ = nullptr;

@@ -298,6 +298,7 @@ void DocumentEditor::loadBody(const QString& body) {
 
 void DocumentEditor::setSwatch(qint32 bgr) {
     color_ = bgr;
+    draftStale_ = true;
     QPalette palette = colorSwatch_->palette();
     palette.setColor(QPalette::Window, colorFromBgr(bgr));
     colorSwatch_->setPalette(palette);
@@ -346,6 +347,12 @@ void DocumentEditor::keepDrafts(const DraftFolder& folder, const DraftKey& key) 
         connect(qApp, &QApplication::focusChanged, this, &DocumentEditor::focusMoved);
     }
     draftTimer_->start();
+    draftStale_ = true;
+    auto stale = [this] { draftStale_ = true; };
+    connect(titleEdit_, &QLineEdit::textChanged, this, stale);
+    connect(priorityBox_, &QComboBox::currentIndexChanged, this, stale);
+    connect(iconBox_, &QComboBox::currentIndexChanged, this, stale);
+    connect(body_->document(), &QTextDocument::contentsChanged, this, stale);
 }
 
 QString DocumentEditor::draftFile() const {
@@ -364,7 +371,11 @@ DocumentValues DocumentEditor::currentValues() const {
 
 bool DocumentEditor::saveDraft() {
     if (!drafts_ || !hasUnsavedChanges()) return false;
-    return drafts_->write(draftKey_, currentValues(), clock_());
+    // The body goes through the RTF writer: a draft that is still current is not written again.
+    if (!draftStale_ && QFileInfo::exists(draftFile_)) return true;
+    if (!drafts_->write(draftKey_, currentValues(), clock_())) return false;
+    draftStale_ = false;
+    return true;
 }
 
 void DocumentEditor::focusMoved(QWidget* old, QWidget* now) {

@@ -150,7 +150,8 @@ private:
 
     std::optional<DraftFolder> drafts_;
     DraftKey draftKey_;
-    QString draftFile_;  // kept after OK, for the caller to remove once the store took it
+    QString draftFile_;       // kept after OK, for the caller to remove once the store took it
+    bool draftStale_ = true;  // something changed since the draft was written
     QTimer* draftTimer_ = nullptr;
 
     QLabel* titleLabel_ = nullptr;

@@ -138,6 +138,21 @@ bool saveSettings(const Settings& s) {
     return saveSettings(s, *store);
 }
 
+bool saveBackupSettings(const Settings& s, QSettings& store) {
+    store.beginGroup(kGroup);
+    store.setValue(QStringLiteral("AutoBackup"), QString::number(s.autoBackup));
+    store.setValue(QStringLiteral("BackupDays"), QString::number(s.backupDays));
+    store.setValue(QStringLiteral("BackupWeeks"), QString::number(s.backupWeeks));
+    store.setValue(QStringLiteral("BackupMonths"), QString::number(s.backupMonths));
+    store.endGroup();
+    return written(store);
+}
+
+bool saveBackupSettings(const Settings& s) {
+    auto store = openSettingsStore();
+    return saveBackupSettings(s, *store);
+}
+
 bool saveSetting(const QString& key, const QString& value) {
     auto store = openSettingsStore();
     store->beginGroup(kGroup);

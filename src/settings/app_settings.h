@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
-
 #include <memory>
 
 class QSettings;
@@ -53,6 +52,11 @@ Settings loadSettings(QSettings& store);
 // settings file could not be written (the reason is logged).
 bool saveSettings(const Settings& s);
 bool saveSettings(const Settings& s, QSettings& store);
+
+// Writes the automatic copies' switch and counts: AutoBackup, BackupDays, BackupWeeks and
+// BackupMonths. False when the settings file could not be written (the reason is logged).
+bool saveBackupSettings(const Settings& s);
+bool saveBackupSettings(const Settings& s, QSettings& store);
 
 // Stores one key at once (the view menus use it: "1" hidden, "0" shown).
 bool saveSetting(const QString& key, const QString& value);

@@ -128,7 +128,8 @@ void DraftRecoveryTest::killedWhileEditingTheTypingComesBack() {
 }
 
 void DraftRecoveryTest::choicesAtTheNextStart_data() {
-    QTest::addColumn<int>("documentId");  // 0: a new document of the first group
+    QTest::addColumn<int>("documentId");  // 0: a new document of the first group; -1: the
+                                          // stored document, moved to the trash
     QTest::addColumn<QList<MsgResult>>("answers");
     QTest::addColumn<QString>("inEditor");  // "ok", "discard" or "" (no editor)
     QTest::addColumn<int>("questions");
@@ -149,6 +150,8 @@ void DraftRecoveryTest::choicesAtTheNextStart_data() {
     // Its document has gone since: it can only come back as a new one, never over nothing.
     QTest::newRow("document gone: offered as new only")
         << 99 << QList<R>{R::Yes} << "ok" << 1 << false << QStringList{draft, stored};
+    QTest::newRow("document in the trash: offered as new only")
+        << -1 << QList<R>{R::Yes} << "ok" << 1 << false << QStringList{draft};
     QTest::newRow("No to the save question in the editor discards it")
         << 1 << QList<R>{R::Yes, R::Yes, R::No} << "discard" << 3 << false << QStringList{stored};
 }
@@ -166,6 +169,12 @@ void DraftRecoveryTest::choicesAtTheNextStart() {
     typed.priority = QStringLiteral("Baja");
     typed.icon = 9;
     typed.body = QStringLiteral("{\\rtf1\\ansi lo que se escribi\\'f3\\par}");
+    if (documentId < 0) {
+        DocumentStore db;
+        QVERIFY(db.open(database_));
+        QVERIFY(db.deleteDocument(1));
+        documentId = 1;
+    }
     QVERIFY(drafts.write({database_, documentId, 1}, typed, QDateTime::currentDateTime()));
 
     Harness h(lockFolder(), draftFolder());

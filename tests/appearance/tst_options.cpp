@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
@@ -80,6 +81,12 @@ private slots:
         QTest::newRow("theme list") << "cboSkin" << QRect(840, 1770, 1785, 330);
         QTest::newRow("OK") << "cmdok" << QRect(2670, 2565, 945, 350);
         QTest::newRow("Cancel") << "cmdCancel" << QRect(3780, 2565, 945, 350);
+        // The automatic copies, in a frame of their own beside "General".
+        QTest::newRow("frame Copias de Seguridad") << "fraBackups" << QRect(4905, 135, 2790, 2340);
+        QTest::newRow("automatic copies box") << "chkBackup" << QRect(195, 285, 2400, 255);
+        QTest::newRow("daily copies") << "txtBackupDays" << QRect(1770, 705, 825, 330);
+        QTest::newRow("weekly copies") << "txtBackupWeeks" << QRect(1770, 1125, 825, 330);
+        QTest::newRow("monthly copies") << "txtBackupMonths" << QRect(1770, 1545, 825, 330);
         QTest::newRow("frame Fuentes") << "fraFonts" << QRect(195, 5160, 4530, 1860);
         QTest::newRow("group font sample, below the visible area")
             << "pFontView" << QRect(165, 495, 3330, 390);
@@ -93,7 +100,7 @@ private slots:
         QFETCH(QRect, twips);
         Fixture f;
         QCOMPARE(f.dialog->windowTitle(), QStringLiteral("Opciones"));
-        QCOMPARE(f.dialog->size(), QSize(twipsToPixels(4905), twipsToPixels(3015)));
+        QCOMPARE(f.dialog->size(), QSize(twipsToPixels(7890), twipsToPixels(3015)));
         QCOMPARE(f.dialog->minimumSize(), f.dialog->maximumSize());
         auto* w = f.dialog->findChild<QWidget*>(name);
         QVERIFY(w);
@@ -103,6 +110,110 @@ private slots:
         if (qobject_cast<QCheckBox*>(w))
             expected.setWidth(std::max(expected.width(), w->sizeHint().width()));
         QCOMPARE(w->geometry(), expected);
+    }
+
+    // Everything but the font frame is wholly inside the dialog, and no two controls of one
+    // container overlap (a label running into its count box, a frame into another).
+    void visibleControlsFitAndDoNotOverlap() {
+        Fixture f;
+        f.dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+        const QRect inside = f.dialog->rect();
+        const QList<QWidget*> all = f.dialog->findChildren<QWidget*>();
+        for (QWidget* w : all) {
+            QGroupBox* fonts = f.dialog->fontsFrame();
+            if (!w->isVisible() || w->isWindow() || w == fonts || fonts->isAncestorOf(w)) continue;
+            const QRect onDialog(w->mapTo(f.dialog.get(), QPoint(0, 0)), w->size());
+            QVERIFY2(inside.contains(onDialog), qPrintable(w->objectName()));
+        }
+        for (QWidget* container : {static_cast<QWidget*>(f.dialog.get()),
+                                   static_cast<QWidget*>(f.dialog->backupFrame())}) {
+            QList<QWidget*> placed;
+            for (QWidget* w : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible() && !w->objectName().isEmpty() && w != f.dialog->fontsFrame())
+                    placed << w;
+            for (int i = 0; i < placed.size(); ++i)
+                for (int j = i + 1; j < placed.size(); ++j)
+                    QVERIFY2(!placed[i]->geometry().intersects(placed[j]->geometry()),
+                             qPrintable(placed[i]->objectName() + u' ' + placed[j]->objectName()));
+        }
+    }
+
+    void backupSettings_data() {
+        QTest::addColumn<QList<int>>("storedValues");  // AutoBackup, days, weeks, months
+        QTest::addColumn<bool>("shownOn");
+        QTest::addColumn<QList<int>>("shownCounts");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QList<int>>("storedAfter");  // empty: nothing written
+        QTest::newRow("defaults, OK unchanged writes them")
+            << QList<int>{1, 7, 4, 12} << true << QList<int>{7, 4, 12} << "" << true
+            << QList<int>{1, 7, 4, 12};
+        QTest::newRow("switched off, counts kept")
+            << QList<int>{1, 3, 2, 1} << true << QList<int>{3, 2, 1} << "off" << true
+            << QList<int>{0, 3, 2, 1};
+        QTest::newRow("new counts") << QList<int>{0, 7, 4, 12} << false << QList<int>{7, 4, 12}
+                                    << "counts" << true << QList<int>{0, 10, 0, 24};
+        // Cancel stores nothing, whatever was changed.
+        QTest::newRow("Cancel") << QList<int>{1, 7, 4, 12} << true << QList<int>{7, 4, 12}
+                                << "counts" << false << QList<int>{};
+        // Values edited by hand that the boxes cannot show stay as stored unless changed.
+        QTest::newRow("odd stored values are kept")
+            << QList<int>{2, -1, 5000, 12} << true << QList<int>{7, 4, 12} << "" << true
+            << QList<int>{2, -1, 5000, 12};
+    }
+
+    void backupSettings() {
+        QFETCH(QList<int>, storedValues);
+        QFETCH(bool, shownOn);
+        QFETCH(QList<int>, shownCounts);
+        QFETCH(QString, change);
+        QFETCH(bool, accept);
+        QFETCH(QList<int>, storedAfter);
+        Fixture f([&](Settings& s) {
+            s.autoBackup = qint16(storedValues[0]);
+            s.backupDays = qint16(storedValues[1]);
+            s.backupWeeks = qint16(storedValues[2]);
+            s.backupMonths = qint16(storedValues[3]);
+        });
+        OptionsDialog& d = *f.dialog;
+        f.dialog->show();
+        QSpinBox* counts[] = {d.backupDaysBox(), d.backupWeeksBox(), d.backupMonthsBox()};
+        QCOMPARE(d.backupCheck()->checkState() != Qt::Unchecked, shownOn);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(counts[i]->value(), shownCounts[i]);
+            QCOMPARE(counts[i]->isEnabled(), shownOn);
+        }
+        if (change == QLatin1String("off")) {
+            QTest::mouseClick(d.backupCheck(), Qt::LeftButton);
+            QCOMPARE(d.backupCheck()->checkState(), Qt::Unchecked);
+            QVERIFY(!d.backupDaysBox()->isEnabled());
+        } else if (change == QLatin1String("counts")) {
+            d.backupCheck()->setChecked(true);
+            QVERIFY(d.backupDaysBox()->isEnabled());
+            for (auto [box, text] :
+                 {std::pair{counts[0], "10"}, {counts[1], "0"}, {counts[2], "24"}}) {
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, QString::fromLatin1(text));
+            }
+            if (accept) d.backupCheck()->setChecked(storedValues[0] != 0);
+        }
+        QTest::mouseClick(accept ? d.okButton() : d.cancelButton(), Qt::LeftButton);
+        auto store = openSettingsStore();
+        const QStringList keys{"AutoBackup", "BackupDays", "BackupWeeks", "BackupMonths"};
+        for (int i = 0; i < keys.size(); ++i) {
+            const QString key = QStringLiteral("Config/") + keys[i];
+            if (storedAfter.isEmpty())
+                QVERIFY(!store->contains(key));
+            else
+                QCOMPARE(store->value(key).toString(), QString::number(storedAfter[i]));
+        }
+        if (!storedAfter.isEmpty()) {
+            const Settings& s = f.state.settings;
+            QCOMPARE((QList<int>{s.autoBackup, s.backupDays, s.backupWeeks, s.backupMonths}),
+                     storedAfter);
+        }
     }
 
     void fontFrameLiesBelowTheDialogAndWorks() {

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <functional>
 
 #include "common/test_main.h"
 #include "editor/document_editor.h"
@@ -61,6 +62,7 @@ private slots:
     void timerWritesOnlyUnsavedChanges_data();
     void timerWritesOnlyUnsavedChanges();
     void focusLeavingTheWindowWritesTheDraft();
+    void currentDraftIsNotWrittenAgain();
     void closingDecidesWhatHappensToTheDraft_data();
     void closingDecidesWhatHappensToTheDraft();
     void recoveredValuesShowAsUnsavedChanges();
@@ -156,6 +158,41 @@ void DraftTest::focusLeavingTheWindowWritesTheDraft() {
     QVERIFY(d->key.isNewDocument());
     QCOMPARE(d->key.groupId, 2);
     QCOMPARE(plainTextOf(d->values.body), QStringLiteral("lo último"));
+}
+
+// Every timer tick would otherwise run the whole body through the RTF writer again.
+void DraftTest::currentDraftIsNotWrittenAgain() {
+    Editor e;
+    e.openEdit(storedLetter());
+    e.window->keepDrafts(DraftFolder(folder()), {database_, 4, 1});
+    e.caret(0);
+    Editor::type(e.body(), QStringLiteral("a"));
+    QVERIFY(e.window->saveDraft());
+    writeBytes(e.window->draftFile(), "as written before");
+    QVERIFY(e.window->saveDraft());
+    QFile f(e.window->draftFile());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("as written before"));
+    f.close();
+    // Each kind of change makes it stale again; a removed file is written again too.
+    const QList<std::function<void()>> changes{
+        [&] { Editor::type(e.body(), QStringLiteral("b")); },
+        [&] { e.select(0, 1), e.click(e.format()->boldAction()); },
+        [&] { QTest::keyClicks(e.title(), QStringLiteral("c")); },
+        [&] { Editor::pick(e.window->priorityBox(), QStringLiteral("Alta")); },
+        [&] { Editor::pickIndex(e.window->iconBox(), 9); },
+        [&] {
+            e.prompts.colorAnswers.enqueue(QColor(9, 8, 7));
+            e.window->colorButton()->click();
+        },
+        [&] { QFile::remove(e.window->draftFile()); },
+    };
+    for (int i = 0; i < changes.size(); ++i) {
+        writeBytes(e.window->draftFile(), "as written before");
+        changes[i]();
+        QVERIFY(e.window->saveDraft());
+        QVERIFY2(onlyDraft(DraftFolder(folder()), database_), qPrintable(QString::number(i)));
+    }
 }
 
 void DraftTest::closingDecidesWhatHappensToTheDraft_data() {
