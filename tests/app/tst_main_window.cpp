@@ -25,6 +25,7 @@
 
 #include "app/automatic_backups.h"
 #include "app/main_window.h"
+#include "common/damaged_file.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
 #include "organizer/document_list.h"
@@ -533,23 +534,8 @@ void MainWindowTest::damagedFileAtOpenGetsTheOffer() {
             QVERIFY(db.addDocument(1, v));
         }
     }
-    // Scribble over one of the documents' pages (from just after its header), wherever the
-    // file's other tables and indexes put it.
-    qint64 offset = -1;
-    {
-        sqlite3* raw = nullptr;
-        sqlite3_stmt* s = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
-        QCOMPARE(sqlite3_prepare_v2(raw,
-                                    "SELECT (pageno - 1) * (SELECT page_size FROM pragma_page_size) "
-                                    "+ 8 FROM dbstat WHERE name = 'Notes' AND pagetype = 'leaf' "
-                                    "ORDER BY pageno LIMIT 1 OFFSET 4",
-                                    -1, &s, nullptr),
-                 SQLITE_OK);
-        if (sqlite3_step(s) == SQLITE_ROW) offset = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        sqlite3_close(raw);
-    }
+    // Scribble over one of the documents' pages, wherever the layout puts it.
+    const qint64 offset = test::documentsPageOffset(path);
     QVERIFY(offset > 0);
     QByteArray bytes = bytesOf(path);
     for (qsizetype i = offset; i < offset + 8000; ++i) bytes[i] = char(0x5A);

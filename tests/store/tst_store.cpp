@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "common/damaged_file.h"
 #include "common/test_main.h"
 #include "store/document_rules.h"
 #include "store/document_store.h"
@@ -1359,23 +1360,8 @@ void StoreTest::checkFindsDamage() {
                                                 QString(500, QLatin1Char('y')))));
         QVERIFY(db->check());
     }
-    // Scribble over one of the documents' pages (from just after its header), wherever the
-    // file's other tables put it.
-    qint64 offset = -1;
-    {
-        sqlite3* raw = nullptr;
-        sqlite3_stmt* s = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
-        QCOMPARE(sqlite3_prepare_v2(raw,
-                                    "SELECT (pageno - 1) * (SELECT page_size FROM pragma_page_size) "
-                                    "+ 8 FROM dbstat WHERE name = 'Notes' AND pagetype = 'leaf' "
-                                    "ORDER BY pageno LIMIT 1 OFFSET 4",
-                                    -1, &s, nullptr),
-                 SQLITE_OK);
-        if (sqlite3_step(s) == SQLITE_ROW) offset = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-        sqlite3_close(raw);
-    }
+    // Scribble over one of the documents' pages, wherever the layout puts it.
+    const qint64 offset = test::documentsPageOffset(path);
     QVERIFY(offset > 0);
     QByteArray bytes = bytesOf(path);
     for (qsizetype i = offset; i < offset + 3000; ++i) bytes[i] = char(0x5A);
