@@ -1443,12 +1443,19 @@ StoreResult<> DocumentStore::repair() {
                   QStringLiteral("No se puede escribir el archivo temporal %1.").arg(temp));
         d_->step("repair:copied");
 
-        // The copy's full-text index is built again from its documents.
+        // The copy's full-text and title indexes are built again from its documents.
         {
             ConnectionPtr copy = openConnection(tempNative, SQLITE_OPEN_READWRITE);
             sqlite3* c = copy.get();
             execOrThrow(c, "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE; BEGIN");
             raiseIfFailed(fulltext::rebuildFullTextIndex(c, {}));
+            // And the title index, from the titles as they are now (another program may have
+            // changed them).
+            if (pragmaInt(c, "PRAGMA user_version") >= 2) {
+                if (registerStoreFunctions(c) != SQLITE_OK) raiseEngine(c);
+                execOrThrow(c, "DELETE FROM NotesTitleSearch");
+                execOrThrow(c, sql::kFillTitleIndex);
+            }
             execOrThrow(c, "COMMIT");
         }
         if (!syncFile(tempNative))

@@ -269,6 +269,12 @@ void ListPagesTest::titleIndexFollowsChanges() {
     same("deleted");
     QVERIFY(db->deleteGroup(b));
     same("group deleted");
+    // Another program renames a title behind the index; a repair builds the index again.
+    const QByteArray behind = "UPDATE Notes SET nNoteTitle = 'otro árbol kilo' WHERE ID = " +
+                              QByteArray::number(ids[3]);
+    QVERIFY(execSql(*db, behind.constData()));
+    QVERIFY(db->repair());
+    same("repaired after another writer");
 }
 
 void ListPagesTest::upgradeAddsIndexes() {
