@@ -621,14 +621,11 @@ struct DocumentStore::Private {
             if (!kept) raiseDamagedIndex();
             text = *std::move(kept);
         }
-        unindexText(documentId, title, text);
-    }
-    void unindexText(qint32 documentId, const QString& title, const QByteArray& textUtf8) {
         {
             Use q = use(sql::kDeleteNoteText);
             q.integer(1, documentId);
             q.text(2, title);
-            q.utf8(3, textUtf8);
+            q.utf8(3, text);
             q.run();
         }
         Use q = use(sql::kDeleteNoteTextSource);
