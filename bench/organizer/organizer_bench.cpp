@@ -405,9 +405,12 @@ void BM_MemoryAllRowsListed(benchmark::State& s) {
 
 // The window is opened first, so that the memory figure shows what it costs on its own.
 BENCHMARK(BM_MemoryAllRowsListed)->Iterations(1)->Unit(benchmark::kMillisecond);
+// One start per repetition: with a copy due each start copies the whole file, and letting the
+// library pick the number of iterations ran dozens of copies at 100,000 documents.
 BENCHMARK(BM_StartupUntilFirstGroupListed)
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
