@@ -63,7 +63,8 @@ _foliactl() {
             return 0
             ;;
         --priority)
-            # Labels with spaces: one per line, each quoted for the command line.
+            # Labels with spaces: one per line, each quoted for the command line. Alta, the
+            # default of a new document, comes first.
             local label
             COMPREPLY=()
             for label in "Alta" "Sobre lo Normal" "Normal" "Debajo de lo Normal" "Baja"; do

@@ -187,7 +187,11 @@ std::optional<Args> parseArgs(const QStringList& raw, const QStringList& valueOp
             hasValue = true;
         }
         if (!valueOptions.contains(name)) {
-            *error = QStringLiteral("opción desconocida: %1").arg(name);
+            // A text that starts with a dash (a title, a word) is read as an option unless
+            // "--" comes before it: say so where the user meets the problem.
+            *error = QStringLiteral("opción desconocida: %1 (si es un texto, use -- antes del "
+                                    "texto)")
+                         .arg(name);
             return std::nullopt;
         }
         if (kFlagOptions.contains(name)) {  // on or off, no value
@@ -901,6 +905,9 @@ QString usage() {
         "      --out CARPETA           exporta un documento, un grupo o toda la base de datos\n"
         "                              a CARPETA (que debe existir) y escribe lo creado; nunca\n"
         "                              sustituye un archivo o carpeta que ya exista\n"
+        "\n"
+        "-- termina las opciones: lo que le sigue es un argumento aunque empiece por \"-\"\n"
+        "(foliactl search ARCHIVO -- -x).\n"
         "\n"
         "La salida de las listas va separada por tabuladores; en los valores, \\, el\n"
         "tabulador, el salto de línea y el retorno de carro se escriben \\\\, \\t, \\n y \\r.\n"

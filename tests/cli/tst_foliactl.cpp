@@ -218,6 +218,9 @@ void FoliactlTest::commands_data() {
     row("missing argument", {"groups"}, 2, "", "uso: foliactl groups");
     row("unknown option", {"list", "{db}", "--grupo", "1"}, 2, "", "opción desconocida");
     row("option without value", {"add", "{db}", "--group"}, 2, "", "falta el valor");
+    // A title or word that starts with a dash reads as an option: the error says how to search it.
+    row("text starting with a dash", {"search", "{db}", "-x"}, 2, "", "use -- antes del texto");
+    row("text starting with a dash after --", {"search", "{db}", "--", "-2026"}, 0, "", "");
     row("groups", {"groups", "{db}"}, 0, "1\tTrabajo\n2\tCasa\n", "");
     row("list all, escaped", {"list", "{db}"}, 0, rows, "");
     row("list one group", {"list", "{db}", "--group", "2"}, 0, lines[1] + '\n' + lines[2] + '\n',

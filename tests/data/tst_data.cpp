@@ -68,6 +68,7 @@ private slots:
     void manualPage();
     void completion_data();
     void completion();
+    void priorityDefaultAgrees();
 
 private:
     QString installed(const QString& relative) const { return prefix_.filePath(relative); }
@@ -286,6 +287,48 @@ void DataTest::completion() {
     got.sort();
     offered.sort();
     QCOMPARE(got, offered);
+}
+
+// The priority a document added without --priority gets is the one that --help, the manual
+// page and the completion (first offered) call the default.
+void DataTest::priorityDefaultAgrees() {
+    const QString path = work_.filePath(QStringLiteral("prioridad.qbx"));
+    QFile::remove(path);
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("create"), path},
+          QStringList{QStringLiteral("add-group"), path, QStringLiteral("Grupo")},
+          QStringList{QStringLiteral("add"), path, QStringLiteral("--group"), QStringLiteral("1"),
+                      QStringLiteral("--title"), QStringLiteral("Sin prioridad")}}) {
+        const Run r = run(foliactl(), args);
+        QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    }
+    const Run list = run(foliactl(), {QStringLiteral("list"), path});
+    QVERIFY2(list.exitCode == 0, qPrintable(describe(list)));
+    const QStringList fields = list.out.trimmed().split(u'\t');
+    QCOMPARE(fields.size(), 8);
+    const QString stored = fields[4];
+
+    const Run help = run(foliactl(), {QStringLiteral("--help")});
+    const auto inHelp = QRegularExpression(QStringLiteral("Prioridad: ([^(,]+) \\(por\\s+defecto\\)"))
+                            .match(help.out);
+    QVERIFY2(inHelp.hasMatch(), qPrintable(help.out));
+    QCOMPARE(inHelp.captured(1), stored);
+
+    QFile page(installed(QStringLiteral("share/man/man1/foliactl.1")));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const auto inPage =
+        QRegularExpression(QStringLiteral("\\.BR? \"?([^\"\\n]+?)\"?\\s*\\n\\(la de por defecto"))
+            .match(QString::fromUtf8(page.readAll()));
+    QVERIFY(inPage.hasMatch());
+    QCOMPARE(inPage.captured(1), stored);
+
+    const QString script =
+        QStringLiteral("source '%1' && COMP_WORDS=(foliactl add notas.qbx --priority '') && "
+                       "COMP_CWORD=4 && { _foliactl; printf '%s\\n' \"${COMPREPLY[@]}\"; }")
+            .arg(installed(QStringLiteral("share/bash-completion/completions/foliactl")));
+    const Run offered = run(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    QVERIFY2(offered.exitCode == 0, qPrintable(describe(offered)));
+    QCOMPARE(offered.out.split(u'\n').value(0), stored);
 }
 
 QTEST_GUILESS_MAIN(DataTest)
