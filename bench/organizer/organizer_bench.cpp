@@ -31,6 +31,7 @@
 #include "organizer/group_tree.h"
 #include "organizer/preview.h"
 #include "richtext/body.h"
+#include "richtext/body_text.h"
 #include "richtext/rtf.h"
 #include "settings/app_settings.h"
 #include "settings/instance_lock.h"
@@ -468,6 +469,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     QApplication app(argc, argv);
+    folia::setDefaultBodyTextExtractor(folia::rtf::bodyTextExtractor());
     QApplication::setApplicationName(QStringLiteral("Folia"));
     QApplication::setOrganizationName(QStringLiteral("Quillbox"));
     if (!ensureDatabase(databasePath())) return 1;

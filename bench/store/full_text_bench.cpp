@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "richtext/body_text.h"
 #include "store/document_store.h"
 #include "store/sql_functions.h"
 #include "store/statements.h"
@@ -213,6 +214,7 @@ void Raw_UpdateDocumentWithoutIndex(benchmark::State& state) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    folia::setDefaultBodyTextExtractor(folia::rtf::bodyTextExtractor());
     benchmark::Initialize(&argc, argv);
     const QString base = qEnvironmentVariableIsSet("FOLIA_BENCH_DB")
                              ? qEnvironmentVariable("FOLIA_BENCH_DB")

@@ -1,17 +1,19 @@
 // folia_gen_db OUT [--groups N] [--documents N] [--large N] [--seed N]
 // Writes a realistic database file for benchmarks and manual tests.
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
 
 #include "generator.h"
+#include "richtext/body_text.h"
 
 int main(int argc, char** argv) {
     // Every document added goes into the full-text index, read by the RTF reader: it needs
     // fonts, not a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    folia::setDefaultBodyTextExtractor(folia::rtf::bodyTextExtractor());
     const QStringList args = app.arguments().mid(1);
     folia::bench::GeneratorOptions o;
     QString out;

@@ -7,14 +7,15 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 #include "generator.h"
+#include "richtext/body_text.h"
 #include "store/document_store.h"
 #include "store/sql_functions.h"
 #include "store/statements.h"
@@ -325,6 +326,7 @@ int main(int argc, char** argv) {
     // The store reads each added body with the RTF reader (for the full-text index).
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    folia::setDefaultBodyTextExtractor(folia::rtf::bodyTextExtractor());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

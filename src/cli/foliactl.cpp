@@ -189,8 +189,9 @@ std::optional<Args> parseArgs(const QStringList& raw, const QStringList& valueOp
         if (!valueOptions.contains(name)) {
             // A text that starts with a dash (a title, a word) is read as an option unless
             // "--" comes before it: say so where the user meets the problem.
-            *error = QStringLiteral("opción desconocida: %1 (si es un texto, use -- antes del "
-                                    "texto)")
+            *error = QStringLiteral(
+                         "opción desconocida: %1 (si es un texto, use -- antes del "
+                         "texto)")
                          .arg(name);
             return std::nullopt;
         }
@@ -919,47 +920,6 @@ QString usage() {
         "Salida: 0 correcto; 1 la operación ha fallado; 2 uso incorrecto; 3 no se puede\n"
         "abrir el archivo (no existe, no es de Folia, está dañado); 4 falta la contraseña o\n"
         "es incorrecta. Los errores se escriben en una línea en la salida de errores.\n");
-}
-
-namespace {
-
-// Whether the file at `path` already has this build's schema, from its header alone: a file
-// that cannot be read, is not one of ours or has an interrupted write pending (a journal
-// beside it, which the next open rolls back) is not known to be up to date.
-bool fileIsUpToDate(const QString& path) {
-    if (QFileInfo::exists(path + QStringLiteral("-journal"))) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray header = file.read(64);
-    if (header.size() < 64 || !header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
-        return false;
-    const auto* v = reinterpret_cast<const uchar*>(header.constData() + 60);
-    const qint32 version = qint32(quint32(v[0]) << 24 | quint32(v[1]) << 16 |
-                                  quint32(v[2]) << 8 | quint32(v[3]));
-    return version >= kSchemaVersion;
-}
-
-}  // namespace
-
-bool needsRichText(const QStringList& args) {
-    if (args.isEmpty()) return false;
-    const QString& name = args.first();
-    // These read or write document bodies (check reads every body to compare it with the
-    // full-text index).
-    static const QStringList bodies{
-        QStringLiteral("show"),  QStringLiteral("add"),     QStringLiteral("check"),
-        QStringLiteral("repair"), QStringLiteral("convert"), QStringLiteral("export")};
-    if (bodies.contains(name)) return true;
-    // The others touch no body, the index keeping the text it removes, unless the open brings
-    // an older file up to date, which reads every body into the index. A new file is made
-    // with the current schema.
-    static const QStringList known{
-        QStringLiteral("groups"),       QStringLiteral("list"),         QStringLiteral("search"),
-        QStringLiteral("add-group"),    QStringLiteral("rename-group"), QStringLiteral("delete-group"),
-        QStringLiteral("move"),         QStringLiteral("delete"),       QStringLiteral("password"),
-        QStringLiteral("backup")};
-    if (name == QLatin1String("create") || !known.contains(name)) return false;
-    return args.size() < 2 || !fileIsUpToDate(args.at(1));
 }
 
 int run(const QStringList& args, Io& io) {

@@ -31,11 +31,6 @@ struct Io {
 // Runs one command line (without the program name) and returns its exit code.
 int run(const QStringList& args, Io& io);
 
-// Whether the command line (without the program name) reads or writes rich text, and so
-// needs fonts: a QGuiApplication. A command that only reads the lists of an up-to-date file
-// runs on a QCoreApplication, which starts faster.
-bool needsRichText(const QStringList& args);
-
 // A value for tab-separated output: backslash, tab, line feed and carriage return escaped as
 // \\, \t, \n and \r.
 QString escapeField(const QString& value);

@@ -1,10 +1,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
-#include <memory>
 
 #include "cli/foliactl.h"
 #include "cli/terminal.h"
+#include "richtext/body_text.h"
 
 namespace {
 
@@ -21,16 +21,13 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(quietMessages);
-    std::unique_ptr<QCoreApplication> app;
-    QStringList given;
-    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
-    if (folia::cli::needsRichText(given)) {
-        // The rich-text codec needs fonts, not a display.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    // Any command may read document bodies (bringing an older file up to date reads them all
+    // into the search index), and the rich-text codec needs fonts, never a display: every
+    // command runs on the offscreen platform, whatever the environment says, so that none
+    // depends on a display or on QT_QPA_PLATFORM. Fonts are only loaded once a body is read.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    folia::setDefaultBodyTextExtractor(folia::rtf::bodyTextExtractor());
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
 

@@ -522,6 +522,8 @@ struct DocumentStore::Private {
     bool usable = false;  // open and its password given
     // The file has the full-text and title indexes (an older one opened read-only has not).
     bool indexed = true;
+    // Gives the text of each body to the full-text index.
+    std::shared_ptr<const BodyTextExtractor> extractor = defaultBodyTextExtractor();
     std::function<bool(const char*)> faultHook;
     // The length of the last list read per group (-1 all, -2 search), to size the next one.
     QHash<qint32, qsizetype> listSizes;
@@ -587,7 +589,7 @@ struct DocumentStore::Private {
 
     // The text the full-text index keeps for a body.
     QString indexedText(const QString& body) {
-        StoreResult<QString> text = fulltext::indexedBodyText(body);
+        StoreResult<QString> text = fulltext::indexedBodyText(extractor.get(), body);
         if (!text) raise(*text.errorKind(), text.error());
         return *std::move(text);
     }
@@ -696,6 +698,10 @@ bool DocumentStoreTesting::exec(DocumentStore& store, const char* sql) {
 }
 
 DocumentStore::DocumentStore() : d_(std::make_unique<Private>()) {}
+DocumentStore::DocumentStore(std::shared_ptr<const BodyTextExtractor> extractor)
+    : d_(std::make_unique<Private>()) {
+    d_->extractor = std::move(extractor);
+}
 DocumentStore::~DocumentStore() {
     d_->release();
 }
@@ -759,7 +765,7 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
                 "; PRAGMA user_version = 1;\n" + schema::createStatements() + "COMMIT;";
             execOrThrow(db.get(), script.constData());
             // The first tables, then what later versions added, as an older file gets it.
-            raiseIfFailed(upgradeToVersion2(db.get(), {}));
+            raiseIfFailed(upgradeToVersion2(db.get(), defaultBodyTextExtractor().get(), {}));
         } catch (const Failure& f) {
             return f.error;
         }
@@ -813,9 +819,16 @@ StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern,
             if (!readOnly && !indexed) {
                 // A file that cannot be written (read-only media, a backup kept read-only) is
                 // still shown as it is, without the search in the documents' text.
-                const StoreResult<> upgraded = upgradeToVersion2(db.get(), progress);
+                const StoreResult<> upgraded =
+                    upgradeToVersion2(db.get(), d_->extractor.get(), progress);
                 if (!upgraded && upgraded.errorKind() != Kind::ReadOnly) raiseIfFailed(upgraded);
                 indexed = upgraded.ok();
+            } else if (!readOnly) {
+                // Texts indexed by another version of the extractor are read again; a file that
+                // cannot be written keeps searching the texts it has.
+                const StoreResult<> reread =
+                    upgradeIndexedTexts(db.get(), d_->extractor.get(), progress);
+                if (!reread && reread.errorKind() != Kind::ReadOnly) raiseIfFailed(reread);
             }
             d_->release();  // the previous handle, also one kept after a refused password
             d_->db = std::move(db);
@@ -1445,7 +1458,7 @@ StoreResult<> DocumentStore::repair() {
             ConnectionPtr copy = openConnection(tempNative, SQLITE_OPEN_READWRITE);
             sqlite3* c = copy.get();
             execOrThrow(c, "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE; BEGIN");
-            raiseIfFailed(fulltext::rebuildFullTextIndex(c, {}));
+            raiseIfFailed(fulltext::rebuildFullTextIndex(c, d_->extractor.get(), {}));
             // And the title index, from the titles as they are now (another program may have
             // changed them).
             if (pragmaInt(c, "PRAGMA user_version") >= 2) {
@@ -1533,7 +1546,7 @@ StoreResult<> DocumentStore::check() {
                 return StoreError{Kind::Damaged, kDamaged + QLatin1Char(' ') +
                                                      problems.join(QStringLiteral("; "))};
             if (pragmaInt(h, "PRAGMA user_version") >= 2)
-                raiseIfFailed(fulltext::verifyFullTextIndex(h));
+                raiseIfFailed(fulltext::verifyFullTextIndex(h, d_->extractor.get()));
             return {};
         },
         /*lockedToo=*/true);

@@ -2,16 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QSet>
-#include <QTextDocument>
 #include <memory>
 
-#include "richtext/body.h"
-#include "richtext/convert.h"
-#include "richtext/parts.h"
-#include "richtext/rtf.h"
 #include "store/engine_error.h"
 #include "store/statements.h"
 
@@ -93,23 +85,6 @@ QStringList foldedWordsOf(QStringView text) {
 
 // ---- SQL ------------------------------------------------------------------------------------
 
-// Lines the plain-text conversion adds to name the notes and page parts: they are not words of
-// the document.
-const QSet<QString>& markerLines() {
-    static const QSet<QString> lines = [] {
-        QSet<QString> s;
-        QStringList titles{QStringLiteral("Notas")};
-        for (int p = int(rtf::PagePart::Header); p <= int(rtf::PagePart::FooterFirst); ++p)
-            titles << rtf::pagePartTitle(rtf::PagePart(p));
-        for (const QString& t : titles) {
-            s.insert(u'[' + t + u']');
-            s.insert(QLatin1String("[/") + t + u']');
-        }
-        return s;
-    }();
-    return lines;
-}
-
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -135,7 +110,7 @@ bool bindText(sqlite3_stmt* s, int i, const QString& v) {
 const QString kIndexDiffers =
     QStringLiteral("El índice de búsqueda no coincide con los documentos.");
 
-StoreResult<void> fill(sqlite3* db, const Progress& progress) {
+StoreResult<void> fill(sqlite3* db, const BodyTextExtractor* extractor, const Progress& progress) {
     qint64 total = 0;
     {
         StmtPtr count = prepared(db, "SELECT count(*) FROM Notes");
@@ -150,7 +125,7 @@ StoreResult<void> fill(sqlite3* db, const Progress& progress) {
     qint64 done = 0;
     int rc;
     while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-        StoreResult<QString> text = indexedBodyText(columnText(read.get(), 2));
+        StoreResult<QString> text = indexedBodyText(extractor, columnText(read.get(), 2));
         if (!text) return StoreError{*text.errorKind(), text.error()};
         const qint64 id = sqlite3_column_int64(read.get(), 0);
         const QString title = columnText(read.get(), 1);
@@ -171,6 +146,10 @@ StoreResult<void> fill(sqlite3* db, const Progress& progress) {
         if (progress && (done % 256 == 0 || done == total)) progress(done, total);
     }
     if (rc != SQLITE_DONE) return engineError(db);
+    StmtPtr version = prepared(db, sql::kInsertNotesTextVersion);
+    if (!version) return engineError(db);
+    sqlite3_bind_int(version.get(), 1, extractor ? extractor->version() : kFirstBodyTextVersion);
+    if (sqlite3_step(version.get()) != SQLITE_DONE) return engineError(db);
     return {};
 }
 
@@ -411,38 +390,45 @@ QString excerptAt(QStringView text, const QList<TextMatch>& matches, int width) 
     return piece;
 }
 
-StoreResult<QString> indexedBodyText(const QString& storedBody) {
+StoreResult<QString> indexedBodyText(const BodyTextExtractor* extractor,
+                                     const QString& storedBody) {
     if (storedBody.isEmpty()) return QString();
-    const QByteArray rtfBytes = rtf::rtfFromStoredBody(storedBody);
-    if (!rtf::looksLikeRtf(rtfBytes)) return storedBody;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!extractor)
         return StoreError{StoreErrorKind::Failed,
                           QStringLiteral("No se puede leer el texto de los documentos.")};
-    QTextDocument doc;
-    rtf::readRtf(rtfBytes, &doc, {.pictures = false});  // the text only: no picture drawn
-    QString text = rtf::toPlainText(doc);
-    const QSet<QString>& markers = markerLines();
-    if (text.contains(u'[')) {
-        QStringList lines = text.split(u'\n');
-        lines.removeIf([&](const QString& line) { return markers.contains(line); });
-        text = lines.join(u'\n');
-    }
-    return text;
+    return extractor->text(storedBody);
 }
 
-StoreResult<void> addFullTextIndex(sqlite3* db, const Progress& progress) {
+StoreResult<void> addFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor,
+                                   const Progress& progress) {
     if (sqlite3_exec(db, sql::kCreateNotesText, nullptr, nullptr, nullptr) != SQLITE_OK)
         return engineError(db);
-    return fill(db, progress);
+    return fill(db, extractor, progress);
 }
 
-StoreResult<void> rebuildFullTextIndex(sqlite3* db, const Progress& progress) {
+StoreResult<void> rebuildFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor,
+                                       const Progress& progress) {
     if (sqlite3_exec(db, sql::kDropNotesText, nullptr, nullptr, nullptr) != SQLITE_OK)
         return engineError(db);
-    return addFullTextIndex(db, progress);
+    return addFullTextIndex(db, extractor, progress);
 }
 
-StoreResult<void> verifyFullTextIndex(sqlite3* db) {
+std::optional<int> indexedTextVersion(sqlite3* db) {
+    bool failed = false;
+    if (!yieldsRow(db,
+                   "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = "
+                   "'NotesTextVersion'",
+                   &failed))
+        return failed ? std::nullopt : std::optional(kFirstBodyTextVersion);
+    StmtPtr s = prepared(db, sql::kSelectNotesTextVersion);
+    if (!s) return std::nullopt;
+    const int rc = sqlite3_step(s.get());
+    if (rc == SQLITE_DONE) return kFirstBodyTextVersion;
+    if (rc != SQLITE_ROW) return std::nullopt;
+    return sqlite3_column_int(s.get(), 0);
+}
+
+StoreResult<void> verifyFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor) {
     for (const char* table : {"NotesText", "NotesTextSource"}) {
         StmtPtr exists =
             prepared(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
@@ -452,8 +438,10 @@ StoreResult<void> verifyFullTextIndex(sqlite3* db) {
             return StoreError{StoreErrorKind::Damaged,
                               QStringLiteral("Falta el índice de búsqueda.")};
     }
-    // The index's own structure...
-    if (!run(db, "INSERT INTO NotesText (NotesText) VALUES ('integrity-check')"))
+    // The index's own structure (its check is a write to the table: a file opened only to
+    // look skips it, the words compared below still show a damaged index)...
+    if (sqlite3_db_readonly(db, "main") != 1 &&
+        !run(db, "INSERT INTO NotesText (NotesText) VALUES ('integrity-check')"))
         return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     // ...the kept texts against the documents...
     bool failed = false;
@@ -462,6 +450,10 @@ StoreResult<void> verifyFullTextIndex(sqlite3* db) {
         &failed);
     if (failed) return engineError(db);
     if (strayText) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+    const std::optional<int> version = indexedTextVersion(db);
+    if (!version) return engineError(db);
+    // Without an extractor the bodies cannot be read at all: that is said, not skipped.
+    const bool sameExtractor = !extractor || extractor->version() == *version;
     StmtPtr pairs = prepared(db,
                              "SELECT n.nNoteTitle, n.nNote, s.ID IS NULL, s.title, s.body "
                              "FROM Notes AS n LEFT JOIN NotesTextSource AS s ON s.ID = n.ID "
@@ -472,12 +464,15 @@ StoreResult<void> verifyFullTextIndex(sqlite3* db) {
         if (sqlite3_column_int(pairs.get(), 2) != 0 ||
             columnText(pairs.get(), 0) != columnText(pairs.get(), 3))
             return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
-        StoreResult<QString> text = indexedBodyText(columnText(pairs.get(), 1));
-        if (!text) return StoreError{*text.errorKind(), text.error()};
         const std::optional<QByteArray> kept = unpackedTextUtf8(
             sqlite3_column_blob(pairs.get(), 4), sqlite3_column_bytes(pairs.get(), 4));
-        if (!kept || text->toUtf8() != *kept)
-            return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+        if (!kept) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+        // Texts made by another version of the extractor are read again at the next open for
+        // writing: they are not compared with what this one makes.
+        if (!sameExtractor) continue;
+        StoreResult<QString> text = indexedBodyText(extractor, columnText(pairs.get(), 1));
+        if (!text) return StoreError{*text.errorKind(), text.error()};
+        if (text->toUtf8() != *kept) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     }
     if (rc != SQLITE_DONE) return engineError(db);
     pairs.reset();

@@ -1,8 +1,8 @@
 // Searching inside documents: what the user typed as a query, the words of a text as the
 // full-text index sees them, and where a query matches a text.
 //
-// The index keeps each document's title and the plain text of its body (the RTF read by our
-// own reader, notes and page headers included). Words are runs of letters and digits; letter
+// The index keeps each document's title and the plain text of its body (as the extractor the
+// store is given reads it, see body_text.h). Words are runs of letters and digits; letter
 // case and accents do not count ("informacion" is "Información"). Every word typed finds the
 // words that start with it, words in double quotes find that phrase, and a document must hold
 // every word or phrase typed. Nothing typed is ever read as query syntax.
@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "store/body_text.h"
 #include "store/store_result.h"
 
 struct sqlite3;
@@ -58,11 +59,9 @@ QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width = 80)
 // The same around the first of `matches` (found in `text` by findMatches or firstMatch).
 QString excerptAt(QStringView text, const QList<TextMatch>& matches, int width = 80);
 
-// The text the index keeps for a stored body: the plain text of the RTF (notes and page
-// headers and footers included, without the lines naming them); a body that is not RTF is
-// taken as it is. Needs a QGuiApplication (the RTF reader measures fonts); without one it
-// fails.
-StoreResult<QString> indexedBodyText(const QString& storedBody);
+// The text the index keeps for a stored body, as `extractor` gives it: the empty body is the
+// empty text; without an extractor any other body fails.
+StoreResult<QString> indexedBodyText(const BodyTextExtractor* extractor, const QString& storedBody);
 
 // The form in which the file keeps an indexed text beside the index (compressed UTF-8), and
 // back to UTF-8; nullopt for a damaged one.
@@ -74,12 +73,19 @@ std::optional<QByteArray> unpackedTextUtf8(const void* packed, qsizetype size);
 // Progress of long work on a file: `done` of `total` steps.
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
-// Adds the index to a file without one and fills it with every document, reporting progress.
-// Runs inside the caller's transaction.
-StoreResult<void> addFullTextIndex(sqlite3* db, const Progress& progress);
+// Adds the index to a file without one and fills it with every document, reporting progress;
+// the file then keeps the extractor's version. Runs inside the caller's transaction.
+StoreResult<void> addFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor,
+                                   const Progress& progress);
 // Drops the index and builds it again from the documents (inside the caller's transaction).
-StoreResult<void> rebuildFullTextIndex(sqlite3* db, const Progress& progress);
+StoreResult<void> rebuildFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor,
+                                       const Progress& progress);
+// The version of the extractor the file's index was made with (kFirstBodyTextVersion when the
+// file does not say); nullopt when it cannot be read.
+std::optional<int> indexedTextVersion(sqlite3* db);
 // Whether the index holds exactly the documents' titles and body texts; the reason when not.
-StoreResult<void> verifyFullTextIndex(sqlite3* db);
+// The kept body texts are held against the extractor's only when the index was made with the
+// extractor's version: an index made by another version is out of date, not damaged.
+StoreResult<void> verifyFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor);
 
 }  // namespace folia::fulltext

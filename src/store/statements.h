@@ -52,14 +52,22 @@ inline constexpr const char* kMoveNote =
 // document's ID. Words are compared without letter case or accents. The index keeps only its
 // words; NotesTextSource keeps the exact text each document was indexed with (the body's
 // packed with qCompress), which taking a document out of the index needs, and which check and
-// the excerpts of foliactl read.
+// the excerpts of foliactl read; NotesTextVersion, the version of the extractor that made them.
 inline constexpr const char* kCreateNotesText =
     "CREATE VIRTUAL TABLE NotesText USING fts5(title, body, content = '', columnsize = 0, "
     "tokenize = 'unicode61 remove_diacritics 2');\n"
     "CREATE TABLE NotesTextSource (ID INTEGER PRIMARY KEY, title TEXT NOT NULL, "
-    "body BLOB NOT NULL);";
+    "body BLOB NOT NULL);\n"
+    "CREATE TABLE NotesTextVersion (version INTEGER NOT NULL);";
 inline constexpr const char* kDropNotesText =
-    "DROP TABLE IF EXISTS NotesText; DROP TABLE IF EXISTS NotesTextSource;";
+    "DROP TABLE IF EXISTS NotesText; DROP TABLE IF EXISTS NotesTextSource; "
+    "DROP TABLE IF EXISTS NotesTextVersion;";
+// The version of the extractor that gave the kept texts (one row; none in a file indexed before
+// the version was kept: the first extractor's).
+inline constexpr const char* kSelectNotesTextVersion =
+    "SELECT version FROM NotesTextVersion LIMIT 1";
+inline constexpr const char* kInsertNotesTextVersion =
+    "INSERT INTO NotesTextVersion (version) VALUES (?1)";
 inline constexpr const char* kInsertNoteText =
     "INSERT INTO NotesText (rowid, title, body) VALUES (?1, ?2, ?3)";
 inline constexpr const char* kInsertNoteTextSource =

@@ -12,6 +12,7 @@
 #include "editor/body_text_edit.h"
 #include "editor/document_editor.h"
 #include "editor/drafts.h"
+#include "richtext/body_text.h"
 #include "store/document_store.h"
 #include "ui/scripted_prompts.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     using namespace folia;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    setDefaultBodyTextExtractor(rtf::bodyTextExtractor());
     const QStringList args = app.arguments();
     if (args.size() != 5) {
         std::fputs("usage: draft_typist DRAFT_FOLDER DATABASE DOCUMENT_ID TEXT\n", stderr);

@@ -68,8 +68,8 @@ private slots:
     void convertByExtension();
     void exportWithoutDisplay();
     void longListsStream();
-    void richTextOnlyWhenNeeded_data();
-    void richTextOnlyWhenNeeded();
+    void headlessOnAnOlderFile_data();
+    void headlessOnAnOlderFile();
     void olderFileIsUpgradedByAListing();
 
 private:
@@ -152,7 +152,13 @@ Result FoliactlTest::run(const QStringList& args, const QMap<QString, QString>& 
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.remove(QStringLiteral("FOLIA_PASSWORD"));
     e.remove(QStringLiteral("FOLIA_NEW_PASSWORD"));
-    for (auto it = env.cbegin(); it != env.cend(); ++it) e.insert(it.key(), it.value());
+    // A null value takes the variable away.
+    for (auto it = env.cbegin(); it != env.cend(); ++it) {
+        if (it.value().isNull())
+            e.remove(it.key());
+        else
+            e.insert(it.key(), it.value());
+    }
     p.setProcessEnvironment(e);
     QStringList expanded;
     for (const QString& a : args) expanded << expand(a);
@@ -603,42 +609,77 @@ void FoliactlTest::longListsStream() {
     QCOMPARE(r.out.count('\n'), 1111);  // 1, 10-19, 100-199, 1000-1999
 }
 
-// ---- which commands start the rich-text reader -------------------------------------------------
+// ---- no display needed -------------------------------------------------------------------------
 
-void FoliactlTest::richTextOnlyWhenNeeded_data() {
+// Every command works on a file of the first schema, which the commands that open it for
+// writing first bring up to date (reading every body into the search index), with no display
+// and no QT_QPA_PLATFORM in the environment.
+void FoliactlTest::headlessOnAnOlderFile_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<bool>("needed");
-    QTest::newRow("list of an up-to-date file") << QStringList{"list", "{db}"} << false;
-    QTest::newRow("content search of an up-to-date file")
-        << QStringList{"search", "{db}", "hola", "--content"} << false;
-    QTest::newRow("delete keeps the index without reading bodies")
-        << QStringList{"delete", "{db}", "1"} << false;
-    QTest::newRow("create makes the current schema") << QStringList{"create", "{dir}/n.qbx"} << false;
-    QTest::newRow("help") << QStringList{"--help"} << false;
-    QTest::newRow("list of an older file upgrades it") << QStringList{"list", "{old}"} << true;
-    QTest::newRow("delete in an older file upgrades it")
-        << QStringList{"delete", "{old}", "1"} << true;
-    QTest::newRow("interrupted write may roll back to an older file")
-        << QStringList{"list", "{journal}"} << true;
-    QTest::newRow("missing file") << QStringList{"list", "{dir}/no.qbx"} << true;
-    QTest::newRow("not a database") << QStringList{"list", "{text}"} << true;
-    QTest::newRow("add reads the body") << QStringList{"add", "{db}"} << true;
-    QTest::newRow("check reads every body") << QStringList{"check", "{db}"} << true;
-    QTest::newRow("show") << QStringList{"show", "{db}", "1"} << true;
-    QTest::newRow("export") << QStringList{"export", "{db}"} << true;
+    QTest::addColumn<QString>("out");  // a part of the standard output
+    const auto row = [](const char* name, QStringList args, QString out = {}) {
+        QTest::newRow(name) << args << out;
+    };
+    row("create", {"create", "{dir}/nueva.qbx"});
+    row("groups", {"groups", "{old}"}, "Trabajo");
+    row("list", {"list", "{old}"}, "Informe 2026");
+    row("search", {"search", "{old}", "inform"}, "Informe 2026");
+    row("search --content", {"search", "{old}", "mundo", "--content"}, "Hola mundo");
+    row("show as text", {"show", "{old}", "1", "--format", "txt"}, "Hola mundo");
+    row("add-group", {"add-group", "{old}", "Viajes"}, "3");
+    row("add", {"add", "{old}", "--group", "1", "--title", "Nueva"}, "4");
+    row("rename-group", {"rename-group", "{old}", "2", "Hogar"});
+    row("delete-group", {"delete-group", "{old}", "2"});
+    row("move", {"move", "{old}", "1", "2"});
+    row("delete", {"delete", "{old}", "1"});
+    row("trash list", {"trash", "list", "{old}"});
+    // The first schema has no trash records: the document goes to the group for the unknown.
+    row("trash restore", {"trash", "restore", "{gone}", "1"}, "3");
+    row("trash empty", {"trash", "empty", "{old}"}, "0");
+    row("backups", {"backups", "{old}"});
+    row("restore", {"restore", "{old}", "antiguo 2026-12-01 080000.qbx"}, "antiguo");
+    row("password", {"password", "{old}"});
+    row("check", {"check", "{old}"}, "ok");
+    row("backup", {"backup", "{old}", "{dir}/copia.qbx"});
+    row("repair", {"repair", "{old}"});
+    row("convert", {"convert", "{dir}/cuerpo.rtf", "{dir}/cuerpo.txt"});
+    row("export", {"export", "{old}", "--format", "txt", "--out", "{dir}"});
 }
 
-void FoliactlTest::richTextOnlyWhenNeeded() {
+void FoliactlTest::headlessOnAnOlderFile() {
     QFETCH(QStringList, args);
-    QFETCH(bool, needed);
+    QFETCH(QString, out);
+    const QString data = dir_ + QStringLiteral("/datos");
     files_[QStringLiteral("{old}")] = dir_ + QStringLiteral("/antiguo.qbx");
-    files_[QStringLiteral("{journal}")] = dir_ + QStringLiteral("/diario.qbx");
+    files_[QStringLiteral("{gone}")] = dir_ + QStringLiteral("/borrado.qbx");
     QVERIFY(writeBytes(files_[QStringLiteral("{old}")], base_));
     QVERIFY(makeOlder(files_[QStringLiteral("{old}")]));
-    QVERIFY(writeBytes(files_[QStringLiteral("{journal}")], base_));
-    QVERIFY(writeBytes(files_[QStringLiteral("{journal}")] + QStringLiteral("-journal"), "x"));
-    for (QString& a : args) a = expand(a);
-    QCOMPARE(cli::needsRichText(args), needed);
+    // A file whose first document is in the trash, then made older.
+    {
+        QVERIFY(writeBytes(files_[QStringLiteral("{gone}")], base_));
+        DocumentStore db;
+        QVERIFY(db.open(files_[QStringLiteral("{gone}")]));
+        QVERIFY(db.deleteDocument(1));
+        db.close();
+        QVERIFY(makeOlder(files_[QStringLiteral("{gone}")]));
+    }
+    // An automatic copy of the older file, itself older.
+    const QString copies =
+        backups::folderFor(data + QStringLiteral("/Folia"), files_[QStringLiteral("{old}")]);
+    QVERIFY(QDir().mkpath(copies));
+    QVERIFY(QFile::copy(files_[QStringLiteral("{old}")],
+                        copies + QStringLiteral("/antiguo 2026-12-01 080000.qbx")));
+    QVERIFY(writeBytes(dir_ + QStringLiteral("/cuerpo.rtf"), kBody1));
+
+    const QMap<QString, QString> env{
+        {QStringLiteral("QT_QPA_PLATFORM"), QString()},
+        {QStringLiteral("DISPLAY"), QString()},
+        {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+        {QStringLiteral("XDG_DATA_HOME"), data},
+        {QStringLiteral("FOLIA_NEW_PASSWORD"), QStringLiteral("clave")}};
+    const Result r = run(args, env);
+    QVERIFY2(r.code == 0, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
+    QVERIFY2(r.out.contains(out), qPrintable(r.out));
 }
 
 // The tool started on an older file brings it up to date (reading every body) and lists it.
@@ -647,11 +688,9 @@ void FoliactlTest::olderFileIsUpgradedByAListing() {
     const QString before = run({"search", db, "mundo", "--content"}).out;
     QVERIFY(before.contains(QStringLiteral("Hola mundo")));
     QVERIFY(makeOlder(db));
-    QVERIFY(cli::needsRichText({"search", db}));
     const Result r = run({"search", db, "mundo", "--content"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, before);
-    QVERIFY(!cli::needsRichText({"search", db}));
     QCOMPARE(run({"check", db}).out, QStringLiteral("ok\n"));
 }
 

@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=... -DPROBES="name|compiles-or-fails|header;..." -P check_layers.cmake
+# cmake -DBUILD_DIR=... -DPROBES="name|compiles-or-fails|header;..." -DSTORE_LINKS="..." -P check_layers.cmake
 # Builds each probe of tests/layers; a probe expected to fail must fail because its header is
 # not found (any other error would prove nothing), a control must compile.
 set(broken "")
@@ -25,6 +25,17 @@ foreach(probe IN LISTS PROBES)
     message(STATUS "${name}: ${header} not found, as it should")
   endif()
 endforeach()
+# The store links no rich-text or GUI library, not even through another one.
+foreach(library IN LISTS STORE_LINKS)
+  if(library MATCHES "folia_richtext|Gui|Widgets|folia_ui")
+    list(APPEND broken "folia_store links ${library}: the store must run without rich text and GUI")
+  endif()
+endforeach()
+if(NOT STORE_LINKS MATCHES "Qt6::Core")
+  list(APPEND broken "folia_store's links were not found (${STORE_LINKS})")
+else()
+  message(STATUS "folia_store links ${STORE_LINKS}: no rich text, no GUI")
+endif()
 if(broken)
   string(REPLACE ";" "\n" text "${broken}")
   message(FATAL_ERROR "${text}")

@@ -35,6 +35,22 @@ const Doc kDocs[] = {
 };
 constexpr int kTrashed = 6;
 
+// An extractor whose output has changed since the files were indexed: the RTF one's text and
+// one word more.
+class LaterExtractor : public BodyTextExtractor {
+public:
+    int version() const override { return kFirstBodyTextVersion + 1; }
+    StoreResult<QString> text(const QString& body) const override {
+        StoreResult<QString> t = defaultBodyTextExtractor()->text(body);
+        if (!t) return t;
+        return *t + QStringLiteral(" añadido");
+    }
+};
+
+int indexedVersion(DocumentStore& db) {
+    return fulltext::indexedTextVersion(DocumentStoreTesting::connection(db)).value_or(-1);
+}
+
 QStringList titlesOf(const QList<NoteRecord>& rows) {
     QStringList out;
     for (const NoteRecord& r : rows) out << r.title;
@@ -140,6 +156,8 @@ private slots:
     void version1FileIsUpgraded();
     void killDuringUpgradeLeavesFileAsItWas();
     void readOnlyOlderFileOpensUnchanged();
+    void otherExtractorVersionIsAnUpgrade();
+    void withoutExtractorBodiesAreRefused();
 };
 
 // ---- matching -------------------------------------------------------------------------------
@@ -548,6 +566,77 @@ void FullTextTest::readOnlyOlderFileOpensUnchanged() {
     QVERIFY(db.check());
     db.close();
     QVERIFY(bytesOf(path) == before);
+}
+
+// A file indexed by one version of the extractor is neither damaged nor stale for another: a
+// check does not hold its texts against the new ones, and the first open for writing reads
+// every body again, in either direction.
+void FullTextTest::otherExtractorVersionIsAnUpgrade() {
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("versiones.qbx"));
+    {
+        auto db = sampleFile(path);
+        QVERIFY(db);
+        QCOMPARE(indexedVersion(*db), kFirstBodyTextVersion);
+    }
+    const auto later = std::make_shared<LaterExtractor>();
+    const QByteArray before = bytesOf(path);
+    {
+        DocumentStore db(later);
+        QVERIFY(db.open(path, DocumentStore::ReadPattern::Repeated, {}, /*readOnly=*/true));
+        const StoreResult<> checked = db.check();
+        QVERIFY2(checked, qPrintable(checked.error()));
+        QCOMPARE(db.searchContent(QStringLiteral("añadido")).value().size(), 0);
+    }
+    QVERIFY(bytesOf(path) == before);
+
+    qint64 steps = 0;
+    {
+        DocumentStore db(later);
+        QVERIFY(
+            db.open(path, DocumentStore::ReadPattern::Repeated, [&](qint64, qint64) { ++steps; }));
+        QCOMPARE(indexedVersion(db), later->version());
+        // Every live document with its body's new text.
+        QCOMPARE(db.searchContent(QStringLiteral("añadido")).value().size(), kTrashed);
+        const StoreResult<> checked = db.check();
+        QVERIFY2(checked, qPrintable(checked.error()));
+    }
+    QVERIFY(steps > 0);  // reported as the upgrade it is
+
+    // A file whose index does not say its version was made by the first extractor.
+    {
+        DocumentStore db;
+        QVERIFY(db.open(path));
+        QCOMPARE(indexedVersion(db), kFirstBodyTextVersion);
+        QCOMPARE(db.searchContent(QStringLiteral("añadido")).value().size(), 0);
+        QVERIFY(execSql(db, "DROP TABLE NotesTextVersion"));
+        QCOMPARE(indexedVersion(db), kFirstBodyTextVersion);
+        QVERIFY(db.check());
+    }
+    const QByteArray unnumbered = bytesOf(path);
+    {
+        DocumentStore db;
+        QVERIFY(db.open(path));
+        QVERIFY(db.check());
+    }
+    QVERIFY(bytesOf(path) == unnumbered);  // nothing to read again
+}
+
+// A store given no extractor cannot read a body: it says so instead of indexing nothing.
+void FullTextTest::withoutExtractorBodiesAreRefused() {
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("sin lector.qbx"));
+    QVERIFY(sampleFile(path));
+    DocumentStore db(nullptr);
+    QVERIFY(db.open(path));
+    const StoreResult<qint32> added =
+        db.addDocument(1, document(QStringLiteral("Nuevo"), QStringLiteral("{\\rtf1 hola}")));
+    QVERIFY(!added);
+    QCOMPARE(added.error(), QStringLiteral("No se puede leer el texto de los documentos."));
+    QVERIFY(db.addDocument(1, document(QStringLiteral("Vacío"), QString())));
+    const StoreResult<> checked = db.check();
+    QVERIFY(!checked);
+    QCOMPARE(checked.error(), QStringLiteral("No se puede leer el texto de los documentos."));
 }
 
 FOLIA_TEST(FullTextTest)

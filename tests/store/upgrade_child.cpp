@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <cstdio>
 
+#include "richtext/body_text.h"
 #include "store/document_store.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    folia::setDefaultBodyTextExtractor(folia::rtf::bodyTextExtractor());
     if (argc < 2) return 2;
     folia::DocumentStore db;
     const auto opened = db.open(QString::fromLocal8Bit(argv[1]),
