@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/main_window.h"
+#include "richtext/body_text.h"
 #include "settings/instance_lock.h"
 #include "ui/application_setup.h"
 #include "ui/prompts.h"
@@ -9,6 +10,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     folia::setUpApplication(app);
+    // The store's search index reads the text of the bodies with our RTF reader.
+    folia::setDefaultBodyTextExtractor(folia::rtf::bodyTextExtractor());
 
     folia::SharedState state;
     folia::QtPrompts prompts;

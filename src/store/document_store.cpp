@@ -27,6 +27,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "store/body_text.h"
 #include "store/document_rules.h"
 #include "store/document_store_testing.h"
 #include "store/engine_error.h"
@@ -697,11 +698,12 @@ bool DocumentStoreTesting::exec(DocumentStore& store, const char* sql) {
     return h && sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-DocumentStore::DocumentStore() : d_(std::make_unique<Private>()) {}
-DocumentStore::DocumentStore(std::shared_ptr<const BodyTextExtractor> extractor)
-    : d_(std::make_unique<Private>()) {
-    d_->extractor = std::move(extractor);
+void DocumentStoreTesting::setTextExtractor(DocumentStore& store,
+                                            std::shared_ptr<const BodyTextExtractor> extractor) {
+    store.d_->extractor = std::move(extractor);
 }
+
+DocumentStore::DocumentStore() : d_(std::make_unique<Private>()) {}
 DocumentStore::~DocumentStore() {
     d_->release();
 }

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "store/body_text.h"
 #include "store/list_query.h"
 #include "store/records.h"
 #include "store/schema_upgrade.h"
@@ -28,10 +27,7 @@ public:
     // documents() and visitDocuments() of every group.
     static constexpr qint32 kAllGroups = -1;
 
-    // A store takes the text of the bodies for its full-text index from `extractor`; the
-    // default constructor from defaultBodyTextExtractor() (see body_text.h).
     DocumentStore();
-    explicit DocumentStore(std::shared_ptr<const BodyTextExtractor> extractor);
     ~DocumentStore();
     DocumentStore(const DocumentStore&) = delete;
     DocumentStore& operator=(const DocumentStore&) = delete;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 
 namespace folia {
 
+class BodyTextExtractor;
 class DocumentStore;
 
 // For tests and benchmarks only.
@@ -19,6 +21,10 @@ struct DocumentStoreTesting {
     static sqlite3* connection(DocumentStore& store);
     // Runs SQL without values on the store's connection; whether it succeeded.
     static bool exec(DocumentStore& store, const char* sql);
+    // Gives the store another text extractor than the default one (see body_text.h); null for
+    // none. For the next reads and writes, and the next open.
+    static void setTextExtractor(DocumentStore& store,
+                                 std::shared_ptr<const BodyTextExtractor> extractor);
 };
 
 }  // namespace folia

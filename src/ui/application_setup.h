@@ -6,17 +6,13 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "richtext/body_text.h"
-#include "store/body_text.h"
 #include "ui/logging.h"
 
 namespace folia {
 
-// The program's name and language, set on the application before any window is built, and the
-// reader that gives the store the text of the bodies for its search index. The test programs
-// call it too, so that they see the texts a user sees.
+// The program's name and language, set on the application before any window is built.
+// The test programs call it too, so that they see the texts a user sees.
 inline void setUpApplication(QCoreApplication& app) {
-    setDefaultBodyTextExtractor(rtf::bodyTextExtractor());
     QCoreApplication::setApplicationName(QStringLiteral("Folia"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillbox"));
     QGuiApplication::setDesktopFileName(QStringLiteral("folia"));

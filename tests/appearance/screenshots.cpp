@@ -19,6 +19,7 @@
 
 #include "app/main_window.h"
 #include "app/password_dialogs.h"
+#include "richtext/body_text.h"
 #include "settings/app_settings.h"
 #include "settings/instance_lock.h"
 #include "ui/application_setup.h"
@@ -81,6 +82,7 @@ QPushButton* buttonOf(QWidget* dialog, const char* name) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     folia::setUpApplication(app);
+    folia::setDefaultBodyTextExtractor(folia::rtf::bodyTextExtractor());
     if (argc != 3) {
         qWarning("usage: folia_screenshots DATABASE OUTPUT_FOLDER");
         return 2;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "richtext/body_text.h"
 #include "ui/application_setup.h"
 
 namespace folia::test {
@@ -78,6 +79,8 @@ void registerTest(const QMetaObject& meta, TestFactory make) {
 int runTests(int argc, char** argv) {
     QApplication app(argc, argv);
     setUpApplication(app);
+    // The stores the tests make read the text of the bodies as the program's do.
+    setDefaultBodyTextExtractor(rtf::bodyTextExtractor());
 
     // QApplication has taken its own arguments out; the rest are QtTest's and the selection.
     const QStringList arguments = QCoreApplication::arguments();

@@ -69,6 +69,7 @@ private slots:
     void completion_data();
     void completion();
     void priorityDefaultAgrees();
+    void sqliteShellLoadsTheExtension();
 
 private:
     QString installed(const QString& relative) const { return prefix_.filePath(relative); }
@@ -136,6 +137,7 @@ void DataTest::installedFiles_data() {
              "share/icons/hicolor/48x48/apps/folia.png",
              "share/icons/hicolor/256x256/apps/folia.png",
              "share/folia/leeme.txt",
+             FOLIA_SQLITE_EXTENSION,
          })
         QTest::newRow(path) << QString::fromLatin1(path);
 }
@@ -309,8 +311,9 @@ void DataTest::priorityDefaultAgrees() {
     const QString stored = fields[4];
 
     const Run help = run(foliactl(), {QStringLiteral("--help")});
-    const auto inHelp = QRegularExpression(QStringLiteral("Prioridad: ([^(,]+) \\(por\\s+defecto\\)"))
-                            .match(help.out);
+    const auto inHelp =
+        QRegularExpression(QStringLiteral("Prioridad: ([^(,]+) \\(por\\s+defecto\\)"))
+            .match(help.out);
     QVERIFY2(inHelp.hasMatch(), qPrintable(help.out));
     QCOMPARE(inHelp.captured(1), stored);
 
@@ -323,12 +326,34 @@ void DataTest::priorityDefaultAgrees() {
     QCOMPARE(inPage.captured(1), stored);
 
     const QString script =
-        QStringLiteral("source '%1' && COMP_WORDS=(foliactl add notas.qbx --priority '') && "
-                       "COMP_CWORD=4 && { _foliactl; printf '%s\\n' \"${COMPREPLY[@]}\"; }")
+        QStringLiteral(
+            "source '%1' && COMP_WORDS=(foliactl add notas.qbx --priority '') && "
+            "COMP_CWORD=4 && { _foliactl; printf '%s\\n' \"${COMPREPLY[@]}\"; }")
             .arg(installed(QStringLiteral("share/bash-completion/completions/foliactl")));
     const Run offered = run(QStringLiteral("bash"), {QStringLiteral("-c"), script});
     QVERIFY2(offered.exitCode == 0, qPrintable(describe(offered)));
     QCOMPARE(offered.out.split(u'\n').value(0), stored);
+}
+
+// The installed extension, loaded as the manual page says, lets the sqlite3 shell check a file
+// with documents.
+void DataTest::sqliteShellLoadsTheExtension() {
+    const QString path = work_.filePath(QStringLiteral("shell.qbx"));
+    QFile::remove(path);
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("create"), path},
+          QStringList{QStringLiteral("add-group"), path, QStringLiteral("Grupo")},
+          QStringList{QStringLiteral("add"), path, QStringLiteral("--group"), QStringLiteral("1"),
+                      QStringLiteral("--title"), QStringLiteral("Ñandú")}}) {
+        const Run r = run(foliactl(), args);
+        QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    }
+    QString extension = installed(QStringLiteral(FOLIA_SQLITE_EXTENSION));
+    extension.chop(3);  // loaded by its name without ".so", as the manual page shows
+    const Run r = run(QStringLiteral("sqlite3"),
+                      {QStringLiteral("-bail"), path, QStringLiteral(".load '%1'").arg(extension),
+                       QStringLiteral("PRAGMA integrity_check;")});
+    QVERIFY2(r.exitCode == 0 && r.out == QStringLiteral("ok\n"), qPrintable(describe(r)));
 }
 
 QTEST_GUILESS_MAIN(DataTest)

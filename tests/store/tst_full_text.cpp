@@ -582,7 +582,8 @@ void FullTextTest::otherExtractorVersionIsAnUpgrade() {
     const auto later = std::make_shared<LaterExtractor>();
     const QByteArray before = bytesOf(path);
     {
-        DocumentStore db(later);
+        DocumentStore db;
+        DocumentStoreTesting::setTextExtractor(db, later);
         QVERIFY(db.open(path, DocumentStore::ReadPattern::Repeated, {}, /*readOnly=*/true));
         const StoreResult<> checked = db.check();
         QVERIFY2(checked, qPrintable(checked.error()));
@@ -592,7 +593,8 @@ void FullTextTest::otherExtractorVersionIsAnUpgrade() {
 
     qint64 steps = 0;
     {
-        DocumentStore db(later);
+        DocumentStore db;
+        DocumentStoreTesting::setTextExtractor(db, later);
         QVERIFY(
             db.open(path, DocumentStore::ReadPattern::Repeated, [&](qint64, qint64) { ++steps; }));
         QCOMPARE(indexedVersion(db), later->version());
@@ -627,7 +629,8 @@ void FullTextTest::withoutExtractorBodiesAreRefused() {
     Folder dir;
     const QString path = dir.file(QStringLiteral("sin lector.qbx"));
     QVERIFY(sampleFile(path));
-    DocumentStore db(nullptr);
+    DocumentStore db;
+    DocumentStoreTesting::setTextExtractor(db, nullptr);
     QVERIFY(db.open(path));
     const StoreResult<qint32> added =
         db.addDocument(1, document(QStringLiteral("Nuevo"), QStringLiteral("{\\rtf1 hola}")));

@@ -2,6 +2,7 @@
 // gaps or repeats from either end, and older files gain the list's indexes.
 #include <sqlite3.h>
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
@@ -79,6 +80,7 @@ private slots:
     void upgradeAddsIndexes();
     void failedUpgradeLeavesVersion1();
     void plainReadersStillReadTheTables();
+    void sqliteShellWithTheExtension();
 };
 
 void ListPagesTest::comparison_data() {
@@ -355,6 +357,55 @@ void ListPagesTest::plainReadersStillReadTheTables() {
         sqlite3_finalize(s);
     }
     sqlite3_close(h);
+}
+
+// Debian's sqlite3 shell, with the extension Folia installs loaded, checks a Folia file and
+// writes a document into it that Folia then lists in its place; without it both fail.
+void ListPagesTest::sqliteShellWithTheExtension() {
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("shell.qbx"));
+    {
+        auto db = createOpen(path);
+        QVERIFY(db);
+        QVERIFY(db->addGroup(QStringLiteral("a")));
+        for (const char* title : {"Zeta", "nube", "Oso", "álamo"})
+            QVERIFY(db->addDocument(1, document(QString::fromUtf8(title))));
+    }
+    const auto shell = [&](const QStringList& commands) {
+        QProcess p;
+        p.start(QStringLiteral("sqlite3"), QStringList{QStringLiteral("-batch"),
+                                                       QStringLiteral("-bail"), path} +
+                                               commands);
+        p.waitForFinished(60000);
+        return std::pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                         QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    const QString check = QStringLiteral("PRAGMA integrity_check;");
+    // A title after "nube" and before "Oso" only as the list compares ("ñ" after every "n").
+    const QString insert = QStringLiteral(
+        "INSERT INTO Notes (nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nGroupID, "
+        "nColor, nNote) VALUES ('Ñandú', '14/12/2026 09:05', '14/12/2026 09:05', 'Alta', 1, 1, "
+        "'0', '');");
+
+    auto [code, output] = shell({check});
+    QVERIFY2(code != 0 && output.contains(QLatin1String("folia_list")), qPrintable(output));
+    std::tie(code, output) = shell({insert});
+    QVERIFY2(code != 0 && output.contains(QLatin1String("folia_list")), qPrintable(output));
+
+    const QString load = QStringLiteral(".load '%1'").arg(QStringLiteral(FOLIA_SQLITE_EXTENSION));
+    std::tie(code, output) = shell({load, check, insert, check});
+    QVERIFY2(code == 0, qPrintable(output));
+    QCOMPARE(output, QStringLiteral("ok\nok\n"));
+
+    DocumentStore db;
+    QVERIFY(db.open(path));
+    DocumentListQuery q;
+    q.sortColumn = 0;
+    QStringList titles;
+    for (const NoteRecord& r : walk(db, q, false, 2)) titles << r.title;
+    QCOMPARE(titles, (QStringList{QStringLiteral("álamo"), QStringLiteral("nube"),
+                                  QStringLiteral("Ñandú"), QStringLiteral("Oso"),
+                                  QStringLiteral("Zeta")}));
 }
 
 FOLIA_TEST(ListPagesTest)
