@@ -51,7 +51,7 @@ public:
     // The owner when no window is active (the main window, also while hidden).
     void setFallbackParent(QWidget* fallback) { fallback_ = fallback; }
     MsgResult message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
-                      std::optional<MsgResult> defaultButton) override;
+                      std::optional<MsgResult> defaultButton = std::nullopt) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter) override;
     QString pickFolder(const QString& title, const QString& start) override;

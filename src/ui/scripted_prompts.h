@@ -31,7 +31,7 @@ public:
     QQueue<std::optional<QFont>> fontAnswers;
 
     MsgResult message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
-                      std::optional<MsgResult> defaultButton) override;
+                      std::optional<MsgResult> defaultButton = std::nullopt) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter) override;
     QString pickFolder(const QString& title, const QString& start) override;  // from fileAnswers
