@@ -66,7 +66,10 @@ ExportDialog::ExportDialog(bool haveDocument, bool haveGroup, const QString& fol
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Formato:"), format_);
-    form->addRow(QStringLiteral("&Carpeta:"), folderRow);
+    // A label shows its "&" as a mnemonic only once it has a buddy to give the focus to.
+    auto* folderLabel = new QLabel(QStringLiteral("&Carpeta:"), this);
+    folderLabel->setBuddy(folder_);
+    form->addRow(folderLabel, folderRow);
     qobject_cast<QLabel*>(form->labelForField(format_))->setBuddy(format_);
 
     auto* buttons = new QDialogButtonBox(this);

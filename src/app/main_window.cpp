@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -31,6 +30,7 @@
 #include "settings/instance_lock.h"
 #include "settings/paths.h"
 #include "settings/twips.h"
+#include "store/document_rules.h"
 #include "ui/apply_font_spec.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
@@ -54,6 +54,12 @@ const PopupKey kGroupMenuKeys[] = {{&MainWindowActions::renameGroup, QKeySequenc
 const PopupKey kDocumentMenuKeys[] = {
     {&MainWindowActions::editDocument, QKeySequence(Qt::CTRL | Qt::Key_O)},
     {&MainWindowActions::deleteDocument, QKeySequence(Qt::CTRL | Qt::Key_D)}};
+// In the trash the list's Delete erases the selected document for good.
+const PopupKey kTrashMenuKeys[] = {
+    {&MainWindowActions::deleteDocument, QKeySequence(Qt::Key_Delete)}};
+const QString kReadOnlyMark = QStringLiteral(" (solo lectura)");
+const QString kDeleteDocument = QStringLiteral("Eliminar");
+const QString kEraseForGood = QStringLiteral("Eliminar para siempre");
 
 QFont titleFont() {
     QFont f = arialFont(11.25);
@@ -183,7 +189,7 @@ void MainWindow::setupDocumentActions() {
     a.searchDocuments->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     a.editDocument = newAction(QStringLiteral("mnuEdit1"), QStringLiteral("Editar"));
     a.newDocument = newAction(QStringLiteral("mnuNewNote1"), QStringLiteral("Nuevo Documento"));
-    a.deleteDocument = newAction(QStringLiteral("mnuDelete2"), QStringLiteral("Eliminar"));
+    a.deleteDocument = newAction(QStringLiteral("mnuDelete2"), kDeleteDocument);
     a.moveDocument = newAction(QStringLiteral("mnuMove1"), QStringLiteral("Mover"));
 }
 
@@ -269,9 +275,10 @@ void MainWindow::setupMenus() {
     m.documentMenu->addSeparator();
     m.documentMenu->addActions({a.moveDocument, a.exportSelection});
     m.trashMenu = menu(nullptr, "mnuTrash", QStringLiteral("Papelera"));
-    m.trashMenu->addActions({a.restoreFromTrash, a.emptyTrash});
-    connect(m.trashMenu, &QMenu::aboutToShow, this, &MainWindow::updateActions);
-    for (QMenu* popup : {m.groupMenu, m.documentMenu}) {
+    m.trashMenu->addActions({a.restoreFromTrash, a.deleteDocument});
+    m.trashMenu->addSeparator();
+    m.trashMenu->addAction(a.emptyTrash);
+    for (QMenu* popup : {m.groupMenu, m.documentMenu, m.trashMenu}) {
         connect(popup, &QMenu::aboutToShow, this, [this, popup] {
             if (popup == menus_.documentMenu) commandContext_ = CommandContext::DocumentMenu;
             setPopupShortcuts(popup, true);
@@ -294,6 +301,11 @@ void MainWindow::setupMenus() {
     m.documents->addAction(a.moveDocument);
     m.groups = menu(m.action, "mnuGroups", QStringLiteral("Groupos"));
     m.groups->addActions({a.newGroup, a.renameGroup, a.deleteGroup});
+    // The trash's commands, also in its pop-up menu.
+    m.trash = menu(m.action, "mnuPapelera", QStringLiteral("&Papelera"));
+    m.trash->addActions({a.restoreFromTrash, a.deleteDocument});
+    m.trash->addSeparator();
+    m.trash->addAction(a.emptyTrash);
 
     m.view = top("mnuView", QStringLiteral("&Ver"));
     m.view->addActions({a.showGroupPane, a.showToolbar, a.showStatusBar, a.showPreview});
@@ -331,6 +343,7 @@ void MainWindow::setPopupShortcuts(QMenu* popup, bool shown) {
     };
     if (popup == menus_.groupMenu) apply(kGroupMenuKeys);
     if (popup == menus_.documentMenu) apply(kDocumentMenuKeys);
+    if (popup == menus_.trashMenu) apply(kTrashMenuKeys);
 }
 
 void MainWindow::setupToolBar() {
@@ -504,10 +517,12 @@ void MainWindow::updateActions() {
     a.backUpDatabase->setEnabled(can.fileUsable);
     for (QAction* exporting : {a.exportSelection, a.print, a.printPreview})
         exporting->setEnabled(can.fileUsable);
-    a.setPassword->setEnabled(can.fileUsable);
-    a.repairDatabase->setEnabled(can.fileUsable);
-    // A file that cannot be opened (damaged) can still be replaced by a copy of it.
-    a.restoreBackup->setEnabled(!state_.store.path().isEmpty());
+    a.setPassword->setEnabled(can.fileWritable);
+    a.repairDatabase->setEnabled(can.fileWritable);
+    // A file that cannot be opened (damaged) can still be replaced by a copy of it; one opened
+    // read-only (a copy looked at) cannot.
+    const bool readOnly = state_.store.isOpen() && state_.store.isReadOnly();
+    a.restoreBackup->setEnabled(!state_.store.path().isEmpty() && !readOnly);
     a.newGroup->setEnabled(can.newGroup);
     a.renameGroup->setEnabled(can.renameGroup);
     a.deleteGroup->setEnabled(can.deleteGroup);
@@ -517,6 +532,10 @@ void MainWindow::updateActions() {
     a.moveDocument->setEnabled(can.moveDocument);
     a.restoreFromTrash->setEnabled(can.restoreFromTrash);
     a.emptyTrash->setEnabled(can.emptyTrash);
+    // In the trash "Eliminar" erases for good, and says so.
+    a.deleteDocument->setText(selection_.node == SelectedNode::Trash ? kEraseForGood
+                                                                     : kDeleteDocument);
+    setWindowTitle(readOnly ? kCaption + kReadOnlyMark : kCaption);
 }
 
 // ---- Pop-up menus, editor and options ---------------------------------------------------------
@@ -577,8 +596,7 @@ void MainWindow::offerDrafts() {
         // A file opened from inside a recovery ends the offer for this one.
         if (!store.isOpen() || store.path() != path) return;
         const QString text = kDraftFound + QStringLiteral("\r\n\r\n") + draft.values.title +
-                             QStringLiteral("\r\n") +
-                             QLocale().toString(draft.saved, QLocale::ShortFormat) +
+                             QStringLiteral("\r\n") + rules::documentStamp(draft.saved) +
                              QStringLiteral("\r\n\r\n") + kAskRecover;
         switch (prompts_.message(text, kRecoverTitle, MsgIcon::Question, MsgButtons::YesNoCancel)) {
             case MsgResult::Yes:

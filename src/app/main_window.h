@@ -54,7 +54,8 @@ struct MainWindowActions {
     QAction* newGroup = nullptr;
     QAction* renameGroup = nullptr;
     QAction* deleteGroup = nullptr;
-    // The trash's pop-up menu.
+    // The trash: "Acción" > "Papelera" and its pop-up menu ("Eliminar" there is deleteDocument,
+    // which erases a document of the trash for good).
     QAction* restoreFromTrash = nullptr;
     QAction* emptyTrash = nullptr;
     // "Ver": checked while the part is shown.
@@ -86,6 +87,7 @@ struct MainWindowMenus {
     QMenu* action = nullptr;        // "Acción"
     QMenu* documents = nullptr;     // "&Documentos", in "Acción"
     QMenu* groups = nullptr;        // "Groupos", in "Acción"
+    QMenu* trash = nullptr;         // "&Papelera", in "Acción"
     QMenu* view = nullptr;          // "&Ver"
     QMenu* listLayout = nullptr;    // "Diseño", in "Ver"
     QMenu* tools = nullptr;         // "&Herramientas"

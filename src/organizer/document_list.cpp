@@ -30,6 +30,13 @@ int buttonNumber(Qt::MouseButton button) {
     }
 }
 
+bool isMenuKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods =
+        key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    return (key.key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+           (key.key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+}
+
 QPixmap sortArrowImage(int image) {
     QImage img(7, 4, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -117,6 +124,11 @@ protected:
         if (e->button() == Qt::LeftButton) owner_->reportDoubleClick();
     }
     void keyPressEvent(QKeyEvent* e) override {
+        if (isMenuKey(*e)) {
+            e->accept();
+            owner_->reportMenuKey();
+            return;
+        }
         if (owner_->reportKey(e->key())) {
             e->accept();
             return;
@@ -213,6 +225,9 @@ DocumentList::DocumentList(QWidget* parent) : QWidget(parent), model_(new Docume
     report_->setIconSize(QSize(16, 16));
     report_->setAccessibleName(QStringLiteral("Documentos"));
     connect(header_, &QHeaderView::sectionClicked, this, &DocumentList::headerClicked);
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this,
+            &DocumentList::restoreGroupColumns);
+    connect(model_, &QAbstractItemModel::modelReset, this, &DocumentList::arrangeColumns);
 
     auto* icons = new ListPart<QListView>(this);
     icons_ = icons;
@@ -240,6 +255,28 @@ DocumentList::DocumentList(QWidget* parent) : QWidget(parent), model_(new Docume
     fitToFont();
 }
 
+// In the trash, where a document came from and when it went there matter most: those columns
+// come right after the title, and the title is narrower, so that both show at the window's
+// first size without scrolling sideways. The dates and the priority follow. Before the rows
+// change the group's columns come back, so that the header never loses a moved section.
+void DocumentList::arrangeColumns() {
+    if (!model_->showsOrigins() || trashColumns_) return;
+    trashColumns_ = true;
+    for (int c = 0; c < DocumentModel::kColumns; ++c) groupWidths_[c] = header_->sectionSize(c);
+    header_->moveSection(header_->visualIndex(DocumentModel::kOriginColumn), 1);
+    header_->moveSection(header_->visualIndex(DocumentModel::kDeletedColumn), 2);
+    header_->resizeSection(0, twipsToPixels(2400));
+    header_->resizeSection(DocumentModel::kOriginColumn, twipsToPixels(1650));
+    header_->resizeSection(DocumentModel::kDeletedColumn, dateWidth_);
+}
+
+void DocumentList::restoreGroupColumns() {
+    if (!trashColumns_) return;
+    trashColumns_ = false;
+    for (int c = 0; c < header_->count(); ++c) header_->moveSection(header_->visualIndex(c), c);
+    for (int c = 0; c < DocumentModel::kColumns; ++c) header_->resizeSection(c, groupWidths_[c]);
+}
+
 void DocumentList::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) fitToFont();
@@ -257,11 +294,18 @@ void DocumentList::fitToFont() {
                                                      QStringLiteral("16/12/2026 10:00"),
                                                      QStringLiteral("16/12/2026 10:00"),
                                                      QStringLiteral("Debajo de lo Normal")};
+    dateWidth_ = metrics.horizontalAdvance(widest[1]) + textMargin + 1;
     for (int c = 0; c < DocumentModel::kColumns; ++c) {
         const int needed =
             widest[c].isEmpty() ? 0 : metrics.horizontalAdvance(widest[c]) + textMargin + 1;
-        header_->resizeSection(c, std::max(twipsToPixels(widths[c]), needed));
+        const int width = std::max(twipsToPixels(widths[c]), needed);
+        // In the trash the group's widths are kept for later; the trash's stay.
+        if (trashColumns_)
+            groupWidths_[c] = width;
+        else
+            header_->resizeSection(c, width);
     }
+    if (trashColumns_) header_->resizeSection(DocumentModel::kDeletedColumn, dateWidth_);
 
     const QFontMetrics iconMetrics(icons_->font());
     const int margin =
@@ -315,6 +359,17 @@ void DocumentList::reportPressDone(int button, QPoint globalPos) {
 }
 void DocumentList::reportDoubleClick() {
     emit doubleClicked();
+}
+
+void DocumentList::reportMenuKey() {
+    QAbstractItemView* view = activeView();
+    const int row = selectedRow();
+    QPoint at(0, 0);
+    if (row >= 0) {
+        const QRect shown = view->visualRect(model_->index(row, 0));
+        if (shown.intersects(view->viewport()->rect())) at = shown.bottomLeft();
+    }
+    emit menuKeyPressed(view->viewport()->mapToGlobal(at));
 }
 
 bool DocumentList::reportKey(int key) {

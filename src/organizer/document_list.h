@@ -7,6 +7,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class QKeyEvent;
 class QListView;
 class QStackedLayout;
 class QTreeView;
@@ -73,6 +74,7 @@ public:
     void reportPressDone(int button, QPoint globalPos);
     void reportDoubleClick();
     bool reportKey(int key);
+    void reportMenuKey();
 
 signals:
     void pressed(int button);                 // 1 left, 2 right, 4 middle
@@ -80,6 +82,8 @@ signals:
     void contextRequested(QPoint globalPos);  // a right press, after its row was selected
     void doubleClicked();
     void keyPressed(int key);        // Delete, Enter and F2; other keys move through the list
+    // The menu key or Shift+F10: the list's menu, shown at `globalPos` (by the selected row).
+    void menuKeyPressed(QPoint globalPos);
     void headerClicked(int column);  // 0-based
 
 protected:
@@ -87,6 +91,9 @@ protected:
 
 private:
     void fitToFont();
+    // The trash's list has two more columns; the columns of a group come back as they were.
+    void arrangeColumns();
+    void restoreGroupColumns();
 
     DocumentModel* model_;
     SortHeader* header_;
@@ -94,9 +101,17 @@ private:
     QListView* icons_;
     QStackedLayout* stack_;
     int layout_ = ReportLayout;
+    // The list shows the trash's columns; the widths of the four columns before that.
+    bool trashColumns_ = false;
+    int groupWidths_[4] = {};
+    // The width a date column needs in the list's font.
+    int dateWidth_ = 0;
 };
 
 // The mouse button as a number: 1 left, 2 right, 4 middle.
 int buttonNumber(Qt::MouseButton button);
+
+// The keys that open a pop-up menu from the keyboard: the menu key and Shift+F10.
+bool isMenuKey(const QKeyEvent& key);
 
 }  // namespace folia

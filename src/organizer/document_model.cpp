@@ -86,11 +86,13 @@ void DocumentModel::setQuery(DocumentStore* store, const DocumentListQuery& quer
     endResetModel();
 }
 
-void DocumentModel::setOrigins(const QStringList& groupNames) {
+void DocumentModel::setOrigins(const QStringList& groupNames, const QStringList& deleted) {
     beginResetModel();
     showsOrigins_ = true;
-    for (size_t i = 0; i < rows_.size() && qsizetype(i) < groupNames.size(); ++i)
-        rows_[i].origin = groupNames[qsizetype(i)];
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i].origin = groupNames.value(qsizetype(i));
+        rows_[i].deleted = deleted.value(qsizetype(i));
+    }
     endResetModel();
 }
 
@@ -213,8 +215,10 @@ const QString& DocumentModel::columnText(const Row& r, int column) {
             return r.updated;
         case 3:
             return r.priority;
-        case 4:
+        case kOriginColumn:
             return r.origin;
+        case kDeletedColumn:
+            return r.deleted;
         default:
             return r.title;
     }
@@ -236,7 +240,7 @@ int DocumentModel::rowCount(const QModelIndex& parent) const {
 }
 
 int DocumentModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kColumns + (showsOrigins_ ? 1 : 0);
+    return parent.isValid() ? 0 : kColumns + (showsOrigins_ ? 2 : 0);
 }
 
 QVariant DocumentModel::data(const QModelIndex& index, int role) const {
@@ -275,8 +279,11 @@ QVariant DocumentModel::data(const QModelIndex& index, int role) const {
 
 QVariant DocumentModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-    if (role == Qt::DisplayRole)
-        return section < kColumns ? kHeaders[section] : QStringLiteral("Grupo de origen");
+    if (role == Qt::DisplayRole) {
+        if (section < kColumns) return kHeaders[section];
+        return section == kOriginColumn ? QStringLiteral("Grupo de origen")
+                                        : QStringLiteral("Eliminado en:");
+    }
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }

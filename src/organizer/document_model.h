@@ -34,6 +34,9 @@ class DocumentModel : public QAbstractTableModel {
 public:
     enum Role { IdRole = Qt::UserRole + 1, TagRole, KeyRole };
     static constexpr int kColumns = 4;
+    // The trash's own columns, after the four above.
+    static constexpr int kOriginColumn = 4;
+    static constexpr int kDeletedColumn = 5;
     // Rows read at a time, and the pages kept.
     static constexpr int kPageRows = 128;
     static constexpr int kCachedPages = 48;
@@ -44,7 +47,8 @@ public:
         qint32 color = 0;  // 0x00BBGGRR of the title and the two stamps
         QRgb priorityColor = 0;
         QString title, added, updated, priority;
-        QString origin;  // in the trash: the group the document came from
+        QString origin;   // in the trash: the group the document came from
+        QString deleted;  // in the trash: when it was deleted (dd/MM/yyyy HH:mm)
     };
 
     explicit DocumentModel(QObject* parent = nullptr);
@@ -58,16 +62,17 @@ public:
 
     // Replaces every row with `records`, in their order, kept in memory.
     void setRecords(QList<NoteRecord> records);
-    // The trash's list: a fifth column names the group each row came from, until the next
-    // setRecords() or clear().
-    void setOrigins(const QStringList& groupNames);
+    // The trash's list: a fifth column names the group each row came from and a sixth says
+    // when it was deleted, until the next setRecords() or clear().
+    void setOrigins(const QStringList& groupNames, const QStringList& deleted = {});
     bool showsOrigins() const { return showsOrigins_; }
     void clear();
     // A row (read when it is not at hand); a row the store no longer has is empty (ID 0).
     Row row(int index) const;
     // "k" followed by the document's ID.
     QString key(int index) const;
-    // Column text of a row: 0 title, 1 created, 2 modified, 3 priority, 4 origin (the trash).
+    // Column text of a row: 0 title, 1 created, 2 modified, 3 priority; in the trash 4 origin
+    // and 5 deleted.
     QString text(int index, int column) const;
 
     // The document icons, numbered from 1 as the documents store them.

@@ -19,7 +19,12 @@ GroupTree::GroupTree(QWidget* parent) : QTreeWidget(parent) {
     viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
     setUniformRowHeights(true);
     setIconSize(QSize(16, 16));
-    header()->setStretchLastSection(true);
+    // A long file name stays whole at the root: the column is as wide as its widest node and
+    // the tree scrolls sideways, rather than cutting the name.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
 QString GroupTree::key(const QTreeWidgetItem* node) {
@@ -72,6 +77,12 @@ void GroupTree::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void GroupTree::keyPressEvent(QKeyEvent* e) {
+    if (isMenuKey(*e)) {
+        e->accept();
+        if (QTreeWidgetItem* item = currentItem())
+            emit menuKeyPressed(viewport()->mapToGlobal(visualItemRect(item).bottomLeft()));
+        return;
+    }
     if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_F2) {
         emit keyPressed(e->key());
         e->accept();

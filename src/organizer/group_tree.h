@@ -33,6 +33,8 @@ signals:
     void nodeClicked(QTreeWidgetItem* node);
     void doubleClicked();
     void keyPressed(int key);  // Delete and F2; other keys move through the tree
+    // The menu key or Shift+F10: the selected node's menu, shown at `globalPos`.
+    void menuKeyPressed(QPoint globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

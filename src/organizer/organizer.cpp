@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QTreeView>
+#include <algorithm>
 
 #include "organizer/document_list.h"
 #include "organizer/document_model.h"
@@ -37,6 +38,11 @@ const QString kRenameTitle = QStringLiteral("Renombrar Grupo");
 const QString kTrashName = QStringLiteral("Papelera");
 const QString kRestoreTitle = QStringLiteral("Restaurar");
 const QString kEmptyTrashTitle = QStringLiteral("Vaciar Papelera");
+// Deleting a document or a group can be undone: the questions say where things go.
+const QString kGoesToTrash =
+    QStringLiteral("El documento irá a la Papelera, desde donde puede restaurarse.");
+const QString kGroupGoesToTrash = QStringLiteral(
+    "Los documentos irán a la Papelera, desde donde pueden restaurarse con su grupo.");
 
 const QString kCannotReadDocument = QStringLiteral("No se pudo leer el documento.");
 const QString kSearchFailed = QStringLiteral("No se ha podido realizar la búsqueda.");
@@ -49,13 +55,15 @@ QString duplicateGroupText(const QString& name) {
 }  // namespace
 
 CommandStates commandStates(const SelectionState& selection, bool fileUsable, int treeNodes,
-                            int listRows, CommandContext context) {
+                            int listRows, CommandContext context, bool readOnly) {
     CommandStates s;
     s.fileUsable = fileUsable;
+    if (readOnly) return s;
+    s.fileWritable = fileUsable;
     s.newGroup = fileUsable && treeNodes > 0;
     if (selection.node == SelectedNode::Trash) {
-        // Documents in the trash are only looked at, given back or erased.
-        s.restoreFromTrash =
+        // Documents in the trash are only looked at, given back or erased for good.
+        s.restoreFromTrash = s.deleteDocument =
             context == CommandContext::DocumentMenu ? listRows > 0 : selection.documentSelected;
         s.emptyTrash = listRows > 0;
         return s;
@@ -83,6 +91,7 @@ Organizer::Organizer(SharedState& state, Prompts& prompts, const OrganizerViews&
         connect(tree, &GroupTree::nodeClicked, this, &Organizer::nodeClicked);
         connect(tree, &GroupTree::doubleClicked, this, &Organizer::treeDoubleClicked);
         connect(tree, &GroupTree::keyPressed, this, &Organizer::treeKeyPressed);
+        connect(tree, &GroupTree::menuKeyPressed, this, &Organizer::treeMenuKeyPressed);
     }
     if (DocumentList* list = views_.documentList) {
         connect(list, &DocumentList::pressed, this,
@@ -91,12 +100,18 @@ Organizer::Organizer(SharedState& state, Prompts& prompts, const OrganizerViews&
         connect(list, &DocumentList::contextRequested, this, &Organizer::listContextMenu);
         connect(list, &DocumentList::doubleClicked, this, &Organizer::listDoubleClicked);
         connect(list, &DocumentList::keyPressed, this, &Organizer::listKeyPressed);
+        connect(list, &DocumentList::menuKeyPressed, this, &Organizer::listContextMenu);
         connect(list, &DocumentList::headerClicked, this, [this](int c) { sortByColumn(c + 1); });
     }
 }
 
 CommandStates Organizer::commandStates(bool fileUsable, CommandContext context) const {
-    return folia::commandStates(selection_, fileUsable, treeNodeCount(), listRowCount(), context);
+    return folia::commandStates(selection_, fileUsable, treeNodeCount(), listRowCount(), context,
+                                readOnly());
+}
+
+bool Organizer::readOnly() const {
+    return state_.store.isOpen() && state_.store.isReadOnly();
 }
 
 void Organizer::warn(const QString& text, const QString& title) {
@@ -267,6 +282,14 @@ void Organizer::treeKeyPressed(int key) {
         renameGroup();
 }
 
+// The menu key and Shift+F10 open the menu a right click on the selected node would.
+void Organizer::treeMenuKeyPressed(QPoint globalPos) {
+    if (selection_.node == SelectedNode::Group)
+        emit groupMenuRequested(globalPos);
+    else if (selection_.node == SelectedNode::Trash)
+        emit trashMenuRequested(globalPos);
+}
+
 void Organizer::treeDoubleClicked() {
     QTreeWidgetItem* node = views_.groupTree ? views_.groupTree->currentItem() : nullptr;
     if (node && selection_.node == SelectedNode::Group && selection_.treeMouseButton == 1 &&
@@ -435,6 +458,7 @@ void Organizer::showSearchResults(const QString& text, bool inContent) {
 // ---- Commands -----------------------------------------------------------------------------------
 
 void Organizer::newGroup() {
+    if (readOnly()) return;
     const std::optional<QString> name =
         GroupNameDialog::ask(GroupNameDialog::Purpose::NewGroup, selection_.currentGroupName,
                              prompts_, views_.dialogOwner);
@@ -461,11 +485,12 @@ void Organizer::newGroup() {
 }
 
 void Organizer::deleteGroup() {
+    if (readOnly()) return;
     const QString text =
         QStringLiteral("Aviso: Está a punto de eliminar el grupo '") + selection_.currentGroupName +
         QStringLiteral("'") + kCrLf + kCrLf +
         QStringLiteral("Si elimina este grupo, también se eliminarán los documentos.") + kCrLf +
-        kCrLf + QStringLiteral("¿Está seguro?");
+        kGroupGoesToTrash + kCrLf + kCrLf + QStringLiteral("¿Está seguro?");
     if (prompts_.message(text, kDeleteGroupTitle, MsgIcon::Question, MsgButtons::YesNo) !=
         MsgResult::Yes)
         return;
@@ -489,13 +514,15 @@ void Organizer::loadTrash() {
     const StoreResult<QList<TrashRecord>> held = state_.store.trash();
     QList<NoteRecord> rows;
     QStringList origins;
+    QStringList deleted;
     rows.reserve(held->size());
     for (const TrashRecord& r : *held) {
         rows << r.note;
         origins << r.groupName;
+        deleted << r.deleted;
     }
     list->model()->setRecords(std::move(rows));
-    list->model()->setOrigins(origins);
+    list->model()->setOrigins(origins, deleted);
     showDocumentCount();
     if (!held && state_.store.isOpen()) {
         qCWarning(lcOrganizer) << "trash not read:" << held.error();
@@ -505,6 +532,7 @@ void Organizer::loadTrash() {
 }
 
 void Organizer::restoreFromTrash() {
+    if (readOnly()) return;
     DocumentList* list = views_.documentList;
     const int row = list ? list->selectedRow() : -1;
     if (selection_.node != SelectedNode::Trash || row < 0) return;
@@ -523,12 +551,14 @@ void Organizer::restoreFromTrash() {
 }
 
 void Organizer::emptyTrash() {
+    if (readOnly()) return;
     if (selection_.node != SelectedNode::Trash || listRowCount() == 0) return;
     const QString text =
         QStringLiteral("Los documentos de la Papelera se eliminarán para siempre.") + kCrLf +
         kCrLf + QStringLiteral("¿Está seguro?");
-    if (prompts_.message(text, kEmptyTrashTitle, MsgIcon::Question, MsgButtons::YesNo) !=
-        MsgResult::Yes)
+    // What goes here cannot come back: Enter keeps the documents.
+    if (prompts_.message(text, kEmptyTrashTitle, MsgIcon::Question, MsgButtons::YesNo,
+                         MsgResult::No) != MsgResult::Yes)
         return;
     if (const StoreResult<qint64> erased = state_.store.emptyTrash(); erased) {
         selectTrashNode();
@@ -540,7 +570,32 @@ void Organizer::emptyTrash() {
     }
 }
 
+void Organizer::eraseFromTrash() {
+    DocumentList* list = views_.documentList;
+    const int row = list ? list->selectedRow() : -1;
+    if (row < 0) return;
+    const DocumentModel::Row r = list->model()->row(row);
+    const QString text = QStringLiteral("'") + r.title +
+                         QStringLiteral("' se eliminará para siempre.") + kCrLf + kCrLf +
+                         QStringLiteral("¿Está seguro?");
+    if (prompts_.message(text, kDeleteNoteTitle, MsgIcon::Question, MsgButtons::YesNo,
+                         MsgResult::No) != MsgResult::Yes)
+        return;
+    if (const StoreResult<bool> erased = state_.store.eraseFromTrash(r.id); erased) {
+        selectTrashNode();
+        list->selectRow(std::min(row, list->count() - 1));
+        if (list->selectedRow() >= 0) rowClicked(list->selectedRow());
+    } else {
+        qCWarning(lcOrganizer) << "document not erased:" << erased.error();
+        warn(withReason(QStringLiteral("Se ha producido un error al eliminar '") + r.title +
+                            QStringLiteral("'"),
+                        erased.error()),
+             kDeleteNoteTitle);
+    }
+}
+
 void Organizer::newDocument() {
+    if (readOnly()) return;
     const std::optional<DocumentValues> written =
         editor_ ? editor_(views_.dialogOwner, std::nullopt) : std::nullopt;
     if (!written) return;
@@ -559,6 +614,7 @@ void Organizer::newDocument() {
 }
 
 void Organizer::editDocument() {
+    if (readOnly()) return;
     // The editor never opens on a body that could not be read: its OK would store the empty
     // text over the real one. The body is asked for once more before the refusal.
     if (!bodyReadError_.isEmpty()) {
@@ -592,13 +648,15 @@ void Organizer::editDocument() {
 }
 
 void Organizer::deleteDocument() {
+    if (readOnly()) return;
+    if (selection_.node == SelectedNode::Trash) return eraseFromTrash();
     DocumentList* list = views_.documentList;
     const int row = list ? list->selectedRow() : -1;
     if (row < 0) return;
     const QString title = list->model()->row(row).title;
-    if (prompts_.message(
-            QStringLiteral("¿Está seguro que desea eliminar '") + title + QStringLiteral("'?"),
-            kDeleteNoteTitle, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
+    if (prompts_.message(QStringLiteral("¿Está seguro que desea eliminar '") + title +
+                             QStringLiteral("'?") + kCrLf + kCrLf + kGoesToTrash,
+                         kDeleteNoteTitle, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
     if (const StoreResult<> deleted = state_.store.deleteDocument(selection_.currentDocumentId);
         deleted) {
@@ -613,6 +671,7 @@ void Organizer::deleteDocument() {
 }
 
 void Organizer::moveDocument() {
+    if (readOnly()) return;
     const std::optional<qint32> target =
         MoveDialog::ask(views_.groupTree, selection_.currentGroupName, views_.dialogOwner);
     if (!target) return;
@@ -629,6 +688,7 @@ void Organizer::moveDocument() {
 }
 
 void Organizer::renameGroup() {
+    if (readOnly()) return;
     const std::optional<QString> name =
         GroupNameDialog::ask(GroupNameDialog::Purpose::Rename, selection_.currentGroupName,
                              prompts_, views_.dialogOwner);

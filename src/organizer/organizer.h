@@ -60,7 +60,8 @@ enum class CommandContext { Window, DocumentMenu };
 
 // Which commands can run now.
 struct CommandStates {
-    bool fileUsable = false;  // backup, password, repair
+    bool fileUsable = false;    // backup, export, printing: they only read the file
+    bool fileWritable = false;  // password, repair, a copy restored into the file
     bool newGroup = false;
     bool renameGroup = false;
     bool deleteGroup = false;
@@ -73,9 +74,11 @@ struct CommandStates {
 };
 
 // The one rule for enabling the commands: a function of the file, the tree, the list and the
-// selection.
+// selection. A file opened read-only (a copy looked at, a file that cannot be written) only
+// reads: every command that would change it is off.
 CommandStates commandStates(const SelectionState& selection, bool fileUsable, int treeNodes,
-                            int listRows, CommandContext context = CommandContext::Window);
+                            int listRows, CommandContext context = CommandContext::Window,
+                            bool readOnly = false);
 
 // The behaviour of the group tree, the document list with its preview, and the commands on
 // groups and documents. The window owns the widgets, the selection and the actions that run
@@ -139,6 +142,7 @@ public slots:
     void deleteGroup();
     void newDocument();
     void editDocument();
+    // In the trash: erases the selected document for good, after a question.
     void deleteDocument();
     void moveDocument();
     void searchDocuments();
@@ -155,7 +159,8 @@ signals:
     // A right click chose a group node, or asked for the list's menu.
     void groupMenuRequested(QPoint globalPos);
     void documentMenuRequested(QPoint globalPos);
-    // A right click on the trash node or on the trash's list.
+    // A right click on the trash node or on the trash's list. The menu key and Shift+F10 ask
+    // for these menus too.
     void trashMenuRequested(QPoint globalPos);
     // The store took the values that the editor handed back (a new or an edited document).
     void documentStored();
@@ -165,10 +170,14 @@ private:
     void rowClicked(int row);
     void treeKeyPressed(int key);
     void treeDoubleClicked();
+    void treeMenuKeyPressed(QPoint globalPos);
     void listKeyPressed(int key);
     void listDoubleClicked();
     void listContextMenu(QPoint globalPos);
 
+    // A file opened read-only: commands that would change it do nothing.
+    bool readOnly() const;
+    void eraseFromTrash();
     void showList(const DocumentListQuery& query, const QString& failure, const QString& title);
     void clearPreview();
     void loadTrash();

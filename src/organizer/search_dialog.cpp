@@ -42,6 +42,10 @@ SearchDialog::SearchDialog(QWidget* parent)
     contentBox_->setGeometry(twipsRect(120, 885, 3300, 285));
     contentBox_->resize(std::max(contentBox_->width(), contentBox_->sizeHint().width()),
                         contentBox_->height());
+    // Tab goes as the controls stand: the text, the check box on the left, then the buttons.
+    setTabOrder(textEdit_, contentBox_);
+    setTabOrder(contentBox_, searchButton_);
+    setTabOrder(searchButton_, closeButton_);
     connect(searchButton_, &QPushButton::clicked, this, &QDialog::accept);
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     textEdit_->setFocus();

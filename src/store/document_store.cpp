@@ -1330,6 +1330,31 @@ StoreResult<qint64> DocumentStore::emptyTrash() {
     });
 }
 
+StoreResult<bool> DocumentStore::eraseFromTrash(qint32 documentId) {
+    return d_->attempt<StoreResult<bool>>("eraseFromTrash", [&]() -> StoreResult<bool> {
+        Transaction t(d_->handle());
+        {
+            Use q = d_->use(sql::kSelectTrashOrigin);
+            q.integer(1, documentId);
+            if (!q.row()) return false;  // live, or gone already
+        }
+        // Its words leave the index with it, as when the whole trash is emptied.
+        if (d_->indexed) d_->unindexText(documentId);
+        {
+            Use q = d_->use(sql::kDeleteTrashedNote);
+            q.integer(1, documentId);
+            q.run();
+        }
+        {
+            Use q = d_->use(sql::kForgetTrashedNote);
+            q.integer(1, documentId);
+            q.run();
+        }
+        t.commit();
+        return true;
+    });
+}
+
 // ---- Access password ----------------------------------------------------------------------------
 StoreResult<QString> DocumentStore::password() {
     return d_->attempt<StoreResult<QString>>(

@@ -127,6 +127,8 @@ public:
     StoreResult<qint32> restoreFromTrash(qint32 documentId);
     // Erases the documents in the trash for good; how many.
     StoreResult<qint64> emptyTrash();
+    // Erases one document of the trash for good; a document outside the trash stays (false).
+    StoreResult<bool> eraseFromTrash(qint32 documentId);
     static const QString kRecoveredGroupName;
 
     // ---- Access password --------------------------------------------------------------------

@@ -127,6 +127,8 @@ inline constexpr const char* kAttachNote =
 inline constexpr const char* kForgetTrashedNote = "DELETE FROM Papelera WHERE nNoteID = ?1";
 inline constexpr const char* kSelectTrashedIds = "SELECT ID FROM Notes WHERE nGroupID IS NULL";
 inline constexpr const char* kDeleteTrashedNotes = "DELETE FROM Notes WHERE nGroupID IS NULL";
+inline constexpr const char* kDeleteTrashedNote =
+    "DELETE FROM Notes WHERE ID = ?1 AND nGroupID IS NULL";
 inline constexpr const char* kForgetAllTrashed = "DELETE FROM Papelera";
 // What a copy holds: its groups and its live documents.
 inline constexpr const char* kCountGroups = "SELECT count(*) FROM Groups";

@@ -31,6 +31,21 @@ QStringList qtNameFilters(const QString& filter) {
     return out;
 }
 
+MsgResult defaultMessageButton(MsgButtons buttons, std::optional<MsgResult> wanted) {
+    switch (buttons) {
+        case MsgButtons::Ok:
+            return MsgResult::Ok;
+        case MsgButtons::OkCancel:
+            return wanted == MsgResult::Cancel ? MsgResult::Cancel : MsgResult::Ok;
+        case MsgButtons::YesNo:
+            return wanted == MsgResult::No ? MsgResult::No : MsgResult::Yes;
+        case MsgButtons::YesNoCancel:
+            return wanted == MsgResult::No || wanted == MsgResult::Cancel ? *wanted
+                                                                          : MsgResult::Yes;
+    }
+    return MsgResult::Ok;
+}
+
 QWidget* QtPrompts::owner() const {
     if (parent_) return parent_;
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -39,7 +54,7 @@ QWidget* QtPrompts::owner() const {
 }
 
 MsgResult QtPrompts::message(const QString& text, const QString& title, MsgIcon icon,
-                             MsgButtons buttons) {
+                             MsgButtons buttons, std::optional<MsgResult> defaultButton) {
     QMessageBox box(owner());
     box.setWindowTitle(title);
     // Texts are written with CR LF line breaks; Qt wants plain line feeds.
@@ -55,15 +70,26 @@ MsgResult QtPrompts::message(const QString& text, const QString& title, MsgIcon 
         case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
         case MsgButtons::OkCancel:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Ok);
             break;
         case MsgButtons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
             break;
         case MsgButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+    }
+    switch (defaultMessageButton(buttons, defaultButton)) {
+        case MsgResult::Ok:
+            box.setDefaultButton(QMessageBox::Ok);
+            break;
+        case MsgResult::Cancel:
+            box.setDefaultButton(QMessageBox::Cancel);
+            break;
+        case MsgResult::Yes:
             box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case MsgResult::No:
+            box.setDefaultButton(QMessageBox::No);
             break;
     }
     switch (box.exec()) {

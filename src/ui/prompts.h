@@ -18,9 +18,11 @@ enum class MsgResult { Ok, Cancel, Yes, No };
 class Prompts {
 public:
     virtual ~Prompts() = default;
-    // With Yes/No buttons Yes is the default button.
+    // `defaultButton` is the button Enter presses; without it the first one (Ok or Yes). A
+    // question whose Yes cannot be undone makes No the default.
     virtual MsgResult message(const QString& text, const QString& title, MsgIcon icon,
-                              MsgButtons buttons = MsgButtons::Ok) = 0;
+                              MsgButtons buttons = MsgButtons::Ok,
+                              std::optional<MsgResult> defaultButton = std::nullopt) = 0;
     // `filter` in the stored form "Description(*.ext)|*.ext|"; empty text on cancel.
     virtual QString openFile(const QString& title, const QString& filter) = 0;
     virtual QString saveFile(const QString& title, const QString& filter) = 0;
@@ -38,14 +40,18 @@ QString withReason(const QString& text, const QString& reason);
 // Turns "Description(*.ext)|*.ext|More(*.a;*.b)|*.a;*.b|" into a Qt name filter list.
 QStringList qtNameFilters(const QString& filter);
 
+// The button Enter presses in a message box with `buttons`: `wanted` when the box has it, else
+// the first one.
+MsgResult defaultMessageButton(MsgButtons buttons, std::optional<MsgResult> wanted);
+
 // The real dialogs, owned by the window in front (or `parent` when given).
 class QtPrompts : public Prompts {
 public:
     explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
     // The owner when no window is active (the main window, also while hidden).
     void setFallbackParent(QWidget* fallback) { fallback_ = fallback; }
-    MsgResult message(const QString& text, const QString& title, MsgIcon icon,
-                      MsgButtons buttons) override;
+    MsgResult message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                      std::optional<MsgResult> defaultButton = std::nullopt) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter) override;
     QString pickFolder(const QString& title, const QString& start) override;

@@ -3,11 +3,11 @@
 namespace folia {
 
 MsgResult ScriptedPrompts::message(const QString& text, const QString& title, MsgIcon icon,
-                                   MsgButtons buttons) {
-    asked.append({QStringLiteral("message"), text, title, icon, buttons, {}});
+                                   MsgButtons buttons, std::optional<MsgResult> defaultButton) {
+    const MsgResult enter = defaultMessageButton(buttons, defaultButton);
+    asked.append({QStringLiteral("message"), text, title, icon, buttons, {}, enter});
     if (!messageAnswers.isEmpty()) return messageAnswers.dequeue();
-    return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgResult::Yes
-                                                                                : MsgResult::Ok;
+    return enter;
 }
 
 QString ScriptedPrompts::openFile(const QString& title, const QString& filter) {

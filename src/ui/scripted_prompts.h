@@ -9,7 +9,7 @@
 namespace folia {
 
 // A Prompts for tests: records what was asked and answers from queues. With an
-// empty queue a message box answers its first button (Ok or Yes), a file
+// empty queue a message box answers its default button (as Enter would), a file
 // dialog is cancelled (empty text) and colour and font dialogs are cancelled.
 class ScriptedPrompts : public Prompts {
 public:
@@ -20,6 +20,7 @@ public:
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = MsgButtons::Ok;
         QString filter;
+        MsgResult defaultButton = MsgResult::Ok;  // the button Enter would press
     };
 
     QList<Asked> asked;
@@ -29,8 +30,8 @@ public:
     QQueue<std::optional<QColor>> colorAnswers;
     QQueue<std::optional<QFont>> fontAnswers;
 
-    MsgResult message(const QString& text, const QString& title, MsgIcon icon,
-                      MsgButtons buttons) override;
+    MsgResult message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                      std::optional<MsgResult> defaultButton = std::nullopt) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter) override;
     QString pickFolder(const QString& title, const QString& start) override;  // from fileAnswers

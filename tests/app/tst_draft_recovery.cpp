@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,7 +176,9 @@ void DraftRecoveryTest::choicesAtTheNextStart() {
         QVERIFY(db.deleteDocument(1));
         documentId = 1;
     }
-    QVERIFY(drafts.write({database_, documentId, 1}, typed, QDateTime::currentDateTime()));
+    // Saved in the small hours of a day whose number is above 12: day and month cannot swap.
+    const QDateTime saved(QDate(2026, 12, 17), QTime(7, 33, 17));
+    QVERIFY(drafts.write({database_, documentId, 1}, typed, saved));
 
     Harness h(lockFolder(), draftFolder());
     for (MsgResult a : answers) h.prompts.messageAnswers.enqueue(a);
@@ -198,6 +201,9 @@ void DraftRecoveryTest::choicesAtTheNextStart() {
         QCOMPARE(body, QStringLiteral("lo que se escribió"));
     }
     QCOMPARE(h.prompts.asked.size(), questions);
+    // The offer writes its date as the program does everywhere else.
+    QVERIFY2(h.prompts.asked.first().text.contains(QStringLiteral("\r\n17/12/2026 07:33\r\n")),
+             qPrintable(h.prompts.asked.first().text));
     QCOMPARE(draftFiles(draftFolder()).size(), draftLeft ? 1 : 0);
     QCOMPARE(titles(h.state.store), titlesAfter);
     QCOMPARE(plainTextOf(h.state.store.documentBody(1).value()),

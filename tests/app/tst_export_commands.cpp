@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -46,6 +48,8 @@ private slots:
     void existingTargetIsRefusedBeforeAnythingRuns();
     void cancelLeavesNoHalfExport();
     void windowStaysUsableWhileExporting();
+    void labelsGiveTheirKeys_data();
+    void labelsGiveTheirKeys();
 
 private:
     QTemporaryDir dir_;
@@ -144,6 +148,35 @@ void ExportCommandsTest::windowStaysUsableWhileExporting() {
     QVERIFY(!progress->isModal());
     commands_->waitForExport();
     QVERIFY(QFile::exists(out_ + QStringLiteral("/notas 4.pdf")));
+}
+
+// Each label of the dialog shows its underlined letter, not an "&", and Alt with that letter
+// goes to its field.
+void ExportCommandsTest::labelsGiveTheirKeys_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("field");  // the accessible name of the field reached
+    QTest::newRow("Formato") << "&Formato:" << int(Qt::Key_F) << "Formato:";
+    QTest::newRow("Carpeta") << "&Carpeta:" << int(Qt::Key_C) << "Carpeta:";
+}
+
+void ExportCommandsTest::labelsGiveTheirKeys() {
+    QFETCH(QString, label);
+    QFETCH(int, key);
+    QFETCH(QString, field);
+    ExportDialog dialog(true, true, out_, {});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QLabel* shown = nullptr;
+    for (QLabel* l : dialog.findChildren<QLabel*>())
+        if (l->text() == label) shown = l;
+    QVERIFY(shown);
+    QVERIFY(shown->buddy());
+    QCOMPARE(shown->buddy()->accessibleName(), field);
+    QTest::keyClick(&dialog, Qt::Key(key), Qt::AltModifier);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), field);
 }
 
 FOLIA_TEST(ExportCommandsTest)

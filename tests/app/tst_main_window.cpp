@@ -87,6 +87,8 @@ QHash<QString, QAction*> actionsByName(const MainWindow& window) {
             {"newGroup", a.newGroup},
             {"renameGroup", a.renameGroup},
             {"deleteGroup", a.deleteGroup},
+            {"restoreFromTrash", a.restoreFromTrash},
+            {"emptyTrash", a.emptyTrash},
             {"showGroupPane", a.showGroupPane},
             {"showToolbar", a.showToolbar},
             {"showStatusBar", a.showStatusBar},
@@ -108,10 +110,12 @@ QHash<QString, QAction*> actionsByName(const MainWindow& window) {
 
 QHash<QString, QMenu*> menusByName(const MainWindow& window) {
     const MainWindowMenus& m = window.menus();
-    return {{"file", m.file},     {"groupMenu", m.groupMenu},   {"documentMenu", m.documentMenu},
-            {"action", m.action}, {"documents", m.documents},   {"groups", m.groups},
-            {"view", m.view},     {"listLayout", m.listLayout}, {"tools", m.tools},
-            {"help", m.help},     {"trayMenu", m.trayMenu}};
+    return {
+        {"file", m.file},          {"groupMenu", m.groupMenu},   {"documentMenu", m.documentMenu},
+        {"action", m.action},      {"documents", m.documents},   {"groups", m.groups},
+        {"view", m.view},          {"listLayout", m.listLayout}, {"tools", m.tools},
+        {"help", m.help},          {"trayMenu", m.trayMenu},     {"trash", m.trash},
+        {"trashMenu", m.trashMenu}};
 }
 
 // A menu's entries in order, by the names above (a submenu by its menu's name); "-" for a
@@ -229,7 +233,8 @@ void MainWindowTest::windowAndMenus_data() {
                        "exportSelection"};
     QTest::newRow("Acción") << "action"
                             << "mnuAction"
-                            << "Acción" << QStringList{"searchDocuments", "documents", "groups"};
+                            << "Acción"
+                            << QStringList{"searchDocuments", "documents", "groups", "trash"};
     QTest::newRow("Documentos") << "documents"
                                 << "mnuNotes"
                                 << "&Documentos"
@@ -238,6 +243,16 @@ void MainWindowTest::windowAndMenus_data() {
     QTest::newRow("Groupos") << "groups"
                              << "mnuGroups"
                              << "Groupos" << QStringList{"newGroup", "renameGroup", "deleteGroup"};
+    // The trash's commands are in the menu bar too, not only under the mouse.
+    QTest::newRow("Papelera") << "trash"
+                              << "mnuPapelera"
+                              << "&Papelera"
+                              << QStringList{"restoreFromTrash", "deleteDocument", "-",
+                                             "emptyTrash"};
+    QTest::newRow("Papelera (pop-up)")
+        << "trashMenu"
+        << "mnuTrash"
+        << "Papelera" << QStringList{"restoreFromTrash", "deleteDocument", "-", "emptyTrash"};
     QTest::newRow("Ver") << "view"
                          << "mnuView"
                          << "&Ver" << QStringList{"showGroupPane", "showToolbar", "showStatusBar",
@@ -348,6 +363,21 @@ void MainWindowTest::entryCaptionsAndShortcuts_data() {
                                                                     << ""
                                                                     << "documentMenu"
                                                                     << "Ctrl+D" << true;
+    QTest::newRow("Eliminar in the trash: Del in the trash menu") << "deleteDocument"
+                                                                  << "Eliminar"
+                                                                  << ""
+                                                                  << "trashMenu"
+                                                                  << "Del" << true;
+    QTest::newRow("Restaurar") << "restoreFromTrash"
+                               << "Restaurar"
+                               << ""
+                               << ""
+                               << "" << true;
+    QTest::newRow("Vaciar Papelera") << "emptyTrash"
+                                     << "Vaciar Papelera"
+                                     << ""
+                                     << ""
+                                     << "" << true;
     QTest::newRow("Buscar Documentos...") << "searchDocuments"
                                           << "Buscar Documentos..."
                                           << "Ctrl+F"

@@ -4,14 +4,21 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <memory>
 
@@ -25,6 +32,8 @@
 #include "organizer/group_tree.h"
 #include "settings/app_settings.h"
 #include "settings/instance_lock.h"
+#include "store/document_store.h"
+#include "ui/prompts.h"
 #include "ui/scripted_prompts.h"
 #include "ui/shared_state.h"
 
@@ -95,6 +104,11 @@ private slots:
     void listLayoutSetting();
     void listExposesOnlyItsShownView();
     void windowPlacesPanes();
+    void trashByKeyboardAndMenuBar();
+    void trashColumnsShowAtTheFirstSize();
+    void readOnlyFileIsMarkedAndUnchangeable();
+    void messageBoxEnterButton_data();
+    void messageBoxEnterButton();
 
 private:
     QString lockFolder() { return dir_.filePath(QStringLiteral("locks%1").arg(++locks_)); }
@@ -338,6 +352,207 @@ void MainWindowPanesTest::windowPlacesPanes() {
         toggle->trigger();
     QCOMPARE(w.documentList()->geometry(), QRect(167, 50, 533, 165));
     QCOMPARE(openSettingsStore()->value("Config/NoteInfo").toString(), QStringLiteral("0"));
+}
+
+// With a document of the trash selected, its commands are in the menu bar, the menu key opens
+// its pop-up menu and Delete offers to erase it for good, Enter keeping it.
+void MainWindowPanesTest::trashByKeyboardAndMenuBar() {
+    Window win(lockFolder());
+    const QString path = usual();
+    {
+        DocumentStore db;
+        QVERIFY(db.open(path));
+        QVERIFY(db.deleteDocument(1));  // Compra
+        QVERIFY(db.deleteDocument(2));  // Roma
+    }
+    QVERIFY(win.start(path));
+    const MainWindowActions& a = win.actions();
+    const MainWindowMenus& m = win.w->menus();
+    // The trash node is the tree's last: End reaches it; Tab and Down reach the first row.
+    win.tree()->setFocus();
+    QTest::keyClick(win.tree(), Qt::Key_End);
+    QCOMPARE(win.selectedNode(), QStringLiteral("Papelera"));
+    QVERIFY(!a.restoreFromTrash->isEnabled());
+    QVERIFY(!a.deleteDocument->isEnabled());
+    QVERIFY(a.emptyTrash->isEnabled());
+    // The focus makes the first row current without selecting it: Down and Up select it.
+    win.list()->setFocus();
+    QTest::keyClick(win.list()->reportView(), Qt::Key_Down);
+    QTest::keyClick(win.list()->reportView(), Qt::Key_Up);
+    QCOMPARE(win.w->organizer()->currentDocument().title, QStringLiteral("Compra"));
+    QCOMPARE(entryStates(m.trash),
+             (QStringList{"Restaurar", "Eliminar para siempre", "-", "Vaciar Papelera"}));
+    QCOMPARE(entryStates(m.documents), (QStringList{"Editar (off)", "Nuevo Documento (off)",
+                                                    "Eliminar para siempre", "-", "Mover (off)"}));
+    QVERIFY(win.w->mainToolBar()->widgetForAction(a.deleteDocument)->isEnabled());
+
+    // The menu key and Shift+F10: the trash's menu, by the selected row.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+          std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        QStringList states;
+        QString name;
+        QPoint at;
+        auto popup = whenPopup([&](QMenu* menu) {
+            name = menu->objectName();
+            states = entryStates(menu);
+            at = menu->pos();
+            menu->close();
+        });
+        QTest::keyClick(win.list()->reportView(), key, modifiers);
+        QVERIFY(popup.waitSeen());
+        QCOMPARE(name, QStringLiteral("mnuTrash"));
+        QCOMPARE(states,
+                 (QStringList{"Restaurar", "Eliminar para siempre\tDel", "-", "Vaciar Papelera"}));
+        const QRect row = win.list()->reportView()->visualRect(win.model()->index(0, 0));
+        QVERIFY(QRect(win.list()->reportView()->viewport()->mapToGlobal(row.topLeft()), row.size())
+                    .adjusted(-2, -2, 2, 2)
+                    .contains(at));
+    }
+
+    // Delete asks, and Enter (the question's default) keeps the document.
+    QTest::keyClick(win.list()->reportView(), Qt::Key_Delete);
+    QCOMPARE(win.prompts.asked.size(), 1);
+    QCOMPARE(win.prompts.asked[0].defaultButton, MsgResult::No);
+    QCOMPARE(win.model()->rowCount(), 2);
+    win.prompts.messageAnswers.enqueue(MsgResult::Yes);
+    QTest::keyClick(win.list()->reportView(), Qt::Key_Delete);
+    QCOMPARE(win.model()->rowCount(), 1);
+    QCOMPARE(win.state.store.trash().value().size(), 1);
+    QVERIFY(!win.state.store.document(1));
+
+    // Acción > Papelera > Restaurar gives the other one back.
+    a.restoreFromTrash->trigger();
+    QCOMPARE(win.model()->rowCount(), 0);
+    QCOMPARE(win.state.store.document(2).value().groupId, 2);
+    // Back in a group "Eliminar" is the plain delete again.
+    win.clickNode(2);
+    QCOMPARE(a.deleteDocument->text(), QStringLiteral("Eliminar"));
+}
+
+// At the window's first size the trash shows where each document came from and when it was
+// deleted without scrolling sideways; a group's list keeps its four columns and their widths.
+void MainWindowPanesTest::trashColumnsShowAtTheFirstSize() {
+    Window win(lockFolder());
+    const QString path = usual();
+    {
+        DocumentStore db;
+        QVERIFY(db.open(path));
+        QVERIFY(db.deleteDocument(1));
+    }
+    QVERIFY(win.start(path));
+    QCOMPARE(win.w->size(), QSize(705, 461));
+    QTreeView* report = win.list()->reportView();
+    QHeaderView* header = win.list()->header();
+    QList<int> groupWidths;
+    for (int c = 0; c < 4; ++c) groupWidths << header->sectionSize(c);
+
+    win.w->organizer()->selectTrashNode();
+    QCOMPARE(win.model()->columnCount(), 6);
+    QCOMPARE(win.model()->text(0, 4), QStringLiteral("Notas"));
+    QVERIFY(!win.model()->text(0, 5).isEmpty());
+    const int seen = report->viewport()->width();
+    for (int c : {0, 4, 5}) {
+        const int right = header->sectionViewportPosition(c) + header->sectionSize(c);
+        QVERIFY2(
+            header->sectionViewportPosition(c) >= 0 && right <= seen,
+            qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(c).arg(right).arg(seen)));
+    }
+    // The deletion date is whole.
+    const QString when = win.model()->text(0, 5);
+    QVERIFY(header->sectionSize(5) > report->fontMetrics().horizontalAdvance(when));
+    QCOMPARE(report->horizontalScrollBar()->value(), 0);
+
+    // Back in a group: the four columns, in their order and widths.
+    win.clickNode(2);
+    QCOMPARE(win.model()->columnCount(), 4);
+    for (int c = 0; c < 4; ++c) {
+        QCOMPARE(header->visualIndex(c), c);
+        QCOMPARE(header->sectionSize(c), groupWidths[c]);
+    }
+}
+
+// A file opened only to look (as "Ver" opens an automatic copy) says so in the caption, and
+// every command that would change it is off, in the menus, the toolbar and the pop-up menus.
+void MainWindowPanesTest::readOnlyFileIsMarkedAndUnchangeable() {
+    Window win(lockFolder());
+    const QString writable = usual();
+    QVERIFY(win.start(writable));
+    const QString copy = dir_.filePath(QStringLiteral("db 2026-12-17 0750 copia automática.qbx"));
+    QVERIFY(QFile::copy(writable, copy));
+    win.w->fileCommands()->openPath(copy, /*readOnly=*/true);
+    QVERIFY(win.state.store.isOpen());
+    QCOMPARE(win.w->windowTitle(), QStringLiteral("Folia beta - Base de Datos (solo lectura)"));
+    const MainWindowActions& a = win.actions();
+    QVERIFY(!win.w->organizer()->currentDocument().title.isEmpty());
+    const QList<QAction*> changing{a.newGroup,     a.renameGroup,      a.deleteGroup,
+                                   a.newDocument,  a.editDocument,     a.deleteDocument,
+                                   a.moveDocument, a.restoreFromTrash, a.emptyTrash,
+                                   a.setPassword,  a.repairDatabase,   a.restoreBackup};
+    for (int node : {1, 2}) {
+        win.clickNode(node);
+        if (node == 2) win.clickRow(0);
+        for (QAction* c : changing) QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    }
+    for (QAction* c : {a.backUpDatabase, a.exportSelection, a.searchDocuments})
+        QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(!win.w->mainToolBar()->widgetForAction(a.newDocument)->isEnabled());
+    // The list's pop-up menu offers nothing that changes either.
+    QStringList states;
+    auto popup = whenPopup([&](QMenu* menu) {
+        states = entryStates(menu);
+        menu->close();
+    });
+    win.clickRow(0, Qt::RightButton);
+    QVERIFY(popup.waitSeen());
+    QCOMPARE(states, (QStringList{"Editar\tCtrl+O (off)", "Nuevo Documento (off)",
+                                  "Eliminar\tCtrl+D (off)", "-", "Mover (off)", "Exportar..."}));
+    QVERIFY(win.prompts.asked.isEmpty());
+
+    // The root's name is whole, however narrow the tree.
+    QTreeWidgetItem* root = win.tree()->node(1);
+    QCOMPARE(root->text(0), QFileInfo(copy).fileName());
+    QVERIFY(win.tree()->visualItemRect(root).width() >
+            win.tree()->fontMetrics().horizontalAdvance(root->text(0)));
+
+    // A writable file again: the caption and the commands are back.
+    win.w->fileCommands()->openPath(writable);
+    QCOMPARE(win.w->windowTitle(), MainWindow::kCaption);
+    QVERIFY(a.newGroup->isEnabled());
+    QVERIFY(a.setPassword->isEnabled());
+}
+
+// The question boxes press the button they are told to on Enter; without one, the first.
+void MainWindowPanesTest::messageBoxEnterButton_data() {
+    QTest::addColumn<MsgButtons>("buttons");
+    QTest::addColumn<int>("wanted");  // -1: none given
+    QTest::addColumn<MsgResult>("enter");
+    QTest::newRow("Yes/No: Yes") << MsgButtons::YesNo << -1 << MsgResult::Yes;
+    QTest::newRow("Yes/No, No wanted") << MsgButtons::YesNo << int(MsgResult::No) << MsgResult::No;
+    QTest::newRow("Yes/No/Cancel, Cancel wanted")
+        << MsgButtons::YesNoCancel << int(MsgResult::Cancel) << MsgResult::Cancel;
+    QTest::newRow("a button the box lacks: the first")
+        << MsgButtons::YesNo << int(MsgResult::Cancel) << MsgResult::Yes;
+    QTest::newRow("Ok/Cancel: Ok") << MsgButtons::OkCancel << -1 << MsgResult::Ok;
+}
+
+void MainWindowPanesTest::messageBoxEnterButton() {
+    QFETCH(MsgButtons, buttons);
+    QFETCH(int, wanted);
+    QFETCH(MsgResult, enter);
+    QWidget owner;
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    QtPrompts prompts(&owner);
+    auto box = whenModal<QMessageBox>([](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); });
+    const std::optional<MsgResult> given =
+        wanted < 0 ? std::nullopt : std::optional<MsgResult>(MsgResult(wanted));
+    QCOMPARE(prompts.message(QStringLiteral("¿Seguro?"), QStringLiteral("Prueba"),
+                             MsgIcon::Question, buttons, given),
+             enter);
+    QVERIFY(box.seen());
+    QCOMPARE(defaultMessageButton(buttons, given), enter);
 }
 
 FOLIA_TEST(MainWindowPanesTest)

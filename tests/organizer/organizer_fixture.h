@@ -54,8 +54,10 @@ struct Panes {
 
     // Opens `path` and makes the selection the window's start-up makes: the list sorted by its
     // title column once, the first group (or the root) selected, its first row previewed.
-    bool start(const QString& path) {
-        if (!state.store.open(path)) return false;
+    // `readOnly` opens the file only to look, as a copy is looked at.
+    bool start(const QString& path, bool readOnly = false) {
+        if (!state.store.open(path, DocumentStore::ReadPattern::Repeated, {}, readOnly))
+            return false;
         state.storedPassword = state.store.password().value();
         org().sortByColumn(1);
         org().loadGroups();

@@ -206,9 +206,9 @@ void DocumentPagesTest::commandsFarFromTheTop() {
     const QString deletedTitle = win.model()->row(far).title;
     win.prompts.messageAnswers.enqueue(MsgResult::Yes);
     win.org().deleteDocument();
-    QCOMPARE(win.prompts.asked.last().text,
-             QStringLiteral("¿Está seguro que desea eliminar '") + deletedTitle +
-                 QStringLiteral("'?"));
+    QVERIFY(win.prompts.asked.last().text.startsWith(
+        QStringLiteral("¿Está seguro que desea eliminar '") + deletedTitle +
+        QStringLiteral("'?\r\n")));
     QCOMPARE(win.list()->count(), before - 1);
     const QList<TrashRecord> trashed = win.state.store.trash().value();
     QVERIFY(std::any_of(trashed.begin(), trashed.end(),

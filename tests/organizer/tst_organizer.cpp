@@ -1,10 +1,12 @@
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -89,6 +91,13 @@ private slots:
     void sortArrowImages();
     void deleteDocument();
     void trashNodeRestoresAndEmpties();
+    void deleteInTheTrashErasesForGood();
+    void deleteQuestionsNameTheTrash_data();
+    void deleteQuestionsNameTheTrash();
+    void menuKeysOpenTheMenus_data();
+    void menuKeysOpenTheMenus();
+    void readOnlyFileOffersNoChange();
+    void longFileNameStaysWholeInTheTree();
     void moveDocument();
     void moveFailureIsReported();
     void addAndEditThroughEditor();
@@ -103,6 +112,7 @@ private slots:
     void search();
     void searchResultsWorkLikeRows();
     void contentSearchMarksEveryMatch();
+    void searchTabOrderFollowsThePlaces();
 
     // Small dialogs
     void renameDialog();
@@ -146,11 +156,12 @@ QString OrganizerTest::usual() {
 static QStringList enabledCommands(const CommandStates& c) {
     QStringList on;
     const std::pair<const char*, bool> all[] = {
-        {"fileUsable", c.fileUsable},         {"newGroup", c.newGroup},
-        {"renameGroup", c.renameGroup},       {"deleteGroup", c.deleteGroup},
-        {"newDocument", c.newDocument},       {"editDocument", c.editDocument},
-        {"deleteDocument", c.deleteDocument}, {"moveDocument", c.moveDocument},
-        {"restoreFromTrash", c.restoreFromTrash}, {"emptyTrash", c.emptyTrash}};
+        {"fileUsable", c.fileUsable},     {"fileWritable", c.fileWritable},
+        {"newGroup", c.newGroup},         {"renameGroup", c.renameGroup},
+        {"deleteGroup", c.deleteGroup},   {"newDocument", c.newDocument},
+        {"editDocument", c.editDocument}, {"deleteDocument", c.deleteDocument},
+        {"moveDocument", c.moveDocument}, {"restoreFromTrash", c.restoreFromTrash},
+        {"emptyTrash", c.emptyTrash}};
     for (const auto& [name, enabled] : all)
         if (enabled) on << QString::fromLatin1(name);
     return on;
@@ -159,7 +170,7 @@ static QStringList enabledCommands(const CommandStates& c) {
 void OrganizerTest::enablingAfterSelection_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("on");
-    const QStringList file{"fileUsable", "newGroup"};
+    const QStringList file{"fileUsable", "fileWritable", "newGroup"};
     const QStringList group{"renameGroup", "deleteGroup", "newDocument"};
     const QStringList document{"editDocument", "deleteDocument", "moveDocument"};
     QTest::newRow("group node: no document command before a row") << "group" << file + group;
@@ -206,7 +217,7 @@ void OrganizerTest::fileWithoutGroups() {
     QCOMPARE(win.selectedNode(), QStringLiteral("vacía.qbx"));
     QCOMPARE(win.views.groupCaption->text(), QStringLiteral("vacía.qbx"));
     QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("0 Documento(s)"));
-    QCOMPARE(enabledCommands(win.can()), (QStringList{"fileUsable", "newGroup"}));
+    QCOMPARE(enabledCommands(win.can()), (QStringList{"fileUsable", "fileWritable", "newGroup"}));
 
     // Delete, F2, double-click and a right click on the root do nothing at all.
     int menus = 0;
@@ -383,8 +394,10 @@ void OrganizerTest::renameKeepsTreeAndCaseOnlyIsIgnored() {
     QCOMPARE(win.prompts.asked.size(), 1);
     QCOMPARE(win.prompts.asked[0].text,
              "Aviso: Está a punto de eliminar el grupo 'Trabajo'" + kCrLf + kCrLf +
-                 "Si elimina este grupo, también se eliminarán los documentos." + kCrLf + kCrLf +
-                 "¿Está seguro?");
+                 "Si elimina este grupo, también se eliminarán los documentos." + kCrLf +
+                 "Los documentos irán a la Papelera, desde donde pueden restaurarse con su "
+                 "grupo." +
+                 kCrLf + kCrLf + "¿Está seguro?");
     QCOMPARE(win.prompts.asked[0].title, QStringLiteral("Eliminar Grupo"));
     QCOMPARE(win.prompts.asked[0].buttons, MsgButtons::YesNo);
     QCOMPARE(win.org().treeNodeCount(), 4);
@@ -560,7 +573,8 @@ void OrganizerTest::deleteDocument() {
     win.prompts.messageAnswers.enqueue(MsgResult::No);
     win.org().deleteDocument();
     QCOMPARE(win.prompts.asked.last().text,
-             QStringLiteral("¿Está seguro que desea eliminar 'Agenda'?"));
+             QStringLiteral("¿Está seguro que desea eliminar 'Agenda'?") + kCrLf + kCrLf +
+                 QStringLiteral("El documento irá a la Papelera, desde donde puede restaurarse."));
     QCOMPARE(win.prompts.asked.last().title, QStringLiteral("Eliminar Documento"));
     QCOMPARE(win.list()->count(), 2);
 
@@ -597,12 +611,21 @@ void OrganizerTest::trashNodeRestoresAndEmpties() {
     QCOMPARE(win.selectedNode(), QStringLiteral("Papelera"));
     QCOMPARE(win.titles(), (QStringList{"Roma", "Agenda"}));
     QCOMPARE(win.column(4), (QStringList{"Viajes", "Notas"}));
+    // When each went, as foliactl's trash list says it.
+    QCOMPARE(win.model()->headerData(5, Qt::Horizontal).toString(),
+             QStringLiteral("Eliminado en:"));
+    for (const QString& when : win.column(5))
+        QVERIFY2(QDateTime::fromString(when, QStringLiteral("dd/MM/yyyy HH:mm")).isValid(),
+                 qPrintable(when));
     QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("2 Documento(s)"));
     // Only looking, giving back and emptying: no edit, move or new document here.
-    QCOMPARE(enabledCommands(win.can()), (QStringList{"fileUsable", "newGroup", "emptyTrash"}));
-    win.clickRow(0);
     QCOMPARE(enabledCommands(win.can()),
-             (QStringList{"fileUsable", "newGroup", "restoreFromTrash", "emptyTrash"}));
+             (QStringList{"fileUsable", "fileWritable", "newGroup", "emptyTrash"}));
+    win.clickRow(0);
+    // "Eliminar" on a document of the trash erases it for good.
+    QCOMPARE(enabledCommands(win.can()),
+             (QStringList{"fileUsable", "fileWritable", "newGroup", "deleteDocument",
+                          "restoreFromTrash", "emptyTrash"}));
     QVERIFY(!win.preview()->toPlainText().isEmpty());
     win.selection.listMouseButton = 1;
     QTest::mouseDClick(win.list()->reportView()->viewport(), Qt::LeftButton, {}, win.rowPoint(0));
@@ -616,9 +639,9 @@ void OrganizerTest::trashNodeRestoresAndEmpties() {
     QCOMPARE(win.titles(), QStringList{"Roma"});
 
     win.clickNode(win.tree()->nodeCount());
-    win.prompts.messageAnswers.enqueue(MsgResult::No);
-    win.org().emptyTrash();
+    win.org().emptyTrash();  // Enter answers No: nothing goes
     QCOMPARE(win.prompts.asked.last().title, QStringLiteral("Vaciar Papelera"));
+    QCOMPARE(win.prompts.asked.last().defaultButton, MsgResult::No);
     QCOMPARE(win.titles(), QStringList{"Agenda"});
     win.prompts.messageAnswers.enqueue(MsgResult::Yes);
     win.org().emptyTrash();
@@ -626,6 +649,211 @@ void OrganizerTest::trashNodeRestoresAndEmpties() {
     QVERIFY(win.state.store.trash().value().isEmpty());
     win.clickNode(1);
     QCOMPARE(win.titles(), (QStringList{"Compra", "Roma"}));
+}
+
+// Delete on a document of the trash offers to erase that one for good; Enter keeps it.
+void OrganizerTest::deleteInTheTrashErasesForGood() {
+    Panes win;
+    QVERIFY(win.start(usual()));
+    const QList<qint32> trashed{win.model()->row(win.rowOf("Compra")).id,
+                                win.model()->row(win.rowOf("Agenda")).id};
+    for (qint32 id : trashed) QVERIFY(win.state.store.deleteDocument(id));
+    win.org().selectTrashNode();
+    QCOMPARE(win.titles(), (QStringList{"Compra", "Agenda"}));
+    win.clickRow(1);
+    QTest::keyClick(win.list()->reportView(), Qt::Key_Delete);  // unanswered: Enter
+    QCOMPARE(win.prompts.asked.size(), 1);
+    const ScriptedPrompts::Asked asked = win.prompts.asked.last();
+    QCOMPARE(asked.title, QStringLiteral("Eliminar Documento"));
+    QVERIFY2(asked.text.contains(QStringLiteral("'Agenda' se eliminará para siempre")),
+             qPrintable(asked.text));
+    QCOMPARE(asked.buttons, MsgButtons::YesNo);
+    QCOMPARE(asked.defaultButton, MsgResult::No);
+    QCOMPARE(win.state.store.trash().value().size(), 2);
+
+    win.prompts.messageAnswers.enqueue(MsgResult::Yes);
+    QTest::keyClick(win.list()->reportView(), Qt::Key_Delete);
+    QCOMPARE(win.titles(), QStringList{"Compra"});
+    QCOMPARE(win.selectedNode(), QStringLiteral("Papelera"));
+    // The next row is selected, ready for the next key.
+    QCOMPARE(win.list()->selectedRow(), 0);
+    QCOMPARE(win.org().currentDocument().title, QStringLiteral("Compra"));
+    QCOMPARE(win.state.store.trash().value().size(), 1);
+    QVERIFY(!win.state.store.document(trashed[1]));
+    // The live documents stay, and the other one can still come back.
+    QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 1);
+    QVERIFY(win.state.store.restoreFromTrash(trashed[0]));
+    // Only a document of the trash is erased by it.
+    QCOMPARE(win.state.store.eraseFromTrash(trashed[0]).value(), false);
+    QVERIFY(win.state.store.document(trashed[0]));
+}
+
+// Deleting a document or a group can be undone from the trash, and the question says so;
+// emptying the trash cannot, and Enter there keeps everything.
+void OrganizerTest::deleteQuestionsNameTheTrash_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<MsgResult>("enterAnswers");
+    QTest::newRow("document") << "document"
+                              << "Eliminar Documento"
+                              << "El documento irá a la Papelera, desde donde puede restaurarse."
+                              << MsgResult::Yes;
+    QTest::newRow("group") << "group"
+                           << "Eliminar Grupo"
+                           << "Los documentos irán a la Papelera, desde donde pueden restaurarse"
+                           << MsgResult::Yes;
+    QTest::newRow("empty the trash") << "empty"
+                                     << "Vaciar Papelera"
+                                     << "se eliminarán para siempre" << MsgResult::No;
+}
+
+void OrganizerTest::deleteQuestionsNameTheTrash() {
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    QFETCH(QString, says);
+    QFETCH(MsgResult, enterAnswers);
+    Panes win;
+    QVERIFY(win.start(usual()));
+    win.prompts.messageAnswers.enqueue(MsgResult::No);
+    if (command == QLatin1String("document")) {
+        win.clickRow(0);
+        win.org().deleteDocument();
+    } else if (command == QLatin1String("group")) {
+        win.org().deleteGroup();
+    } else {
+        QVERIFY(win.state.store.deleteDocument(win.model()->row(0).id));
+        win.org().selectTrashNode();
+        win.org().emptyTrash();
+    }
+    QCOMPARE(win.prompts.asked.size(), 1);
+    QCOMPARE(win.prompts.asked[0].title, title);
+    QVERIFY2(win.prompts.asked[0].text.contains(says), qPrintable(win.prompts.asked[0].text));
+    QCOMPARE(win.prompts.asked[0].defaultButton, enterAnswers);
+}
+
+// The menu key and Shift+F10 open the menu a right click would, for what is selected.
+void OrganizerTest::menuKeysOpenTheMenus_data() {
+    QTest::addColumn<QString>("where");  // "tree" or "list"
+    QTest::addColumn<int>("node");       // the node selected first; 0: the trash
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("menu");  // the menu asked for; empty: none
+    const int menuKey = Qt::Key_Menu, f10 = Qt::Key_F10;
+    const int none = Qt::NoModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("group node, menu key") << "tree" << 3 << menuKey << none << "group";
+    QTest::newRow("group node, Shift+F10") << "tree" << 3 << f10 << shift << "group";
+    QTest::newRow("trash node") << "tree" << 0 << f10 << shift << "trash";
+    QTest::newRow("root: no menu, as for a right click") << "tree" << 1 << menuKey << none << "";
+    QTest::newRow("F10 alone is no menu key") << "tree" << 3 << f10 << none << "";
+    QTest::newRow("list of a group, menu key") << "list" << 2 << menuKey << none << "document";
+    QTest::newRow("list of a group, Shift+F10") << "list" << 2 << f10 << shift << "document";
+    QTest::newRow("list of the trash") << "list" << 0 << menuKey << none << "trash";
+}
+
+void OrganizerTest::menuKeysOpenTheMenus() {
+    QFETCH(QString, where);
+    QFETCH(int, node);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, menu);
+    Panes win;
+    QVERIFY(win.start(usual()));
+    QVERIFY(win.state.store.deleteDocument(win.model()->row(0).id));
+    QStringList asked;
+    QList<QPoint> at;
+    const auto record = [&](const char* name) {
+        return [&asked, &at, name](QPoint p) {
+            asked << QString::fromLatin1(name);
+            at << p;
+        };
+    };
+    connect(win.organizer.get(), &Organizer::groupMenuRequested, record("group"));
+    connect(win.organizer.get(), &Organizer::documentMenuRequested, record("document"));
+    connect(win.organizer.get(), &Organizer::trashMenuRequested, record("trash"));
+    if (node == 0)
+        win.org().selectTrashNode();
+    else
+        win.clickNode(node);
+    asked.clear();
+    QWidget* target = win.tree();
+    QRect near = win.tree()->visualItemRect(win.tree()->currentItem());
+    if (where == QLatin1String("list")) {
+        win.clickRow(0);
+        target = win.list()->reportView();
+        near = win.list()->reportView()->visualRect(win.model()->index(0, 0));
+    }
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(asked, menu.isEmpty() ? QStringList() : QStringList{menu});
+    // The menu shows by the selected row or node, not wherever the pointer happens to be.
+    if (!menu.isEmpty()) {
+        QWidget* viewport = where == QLatin1String("list") ? win.list()->reportView()->viewport()
+                                                           : win.tree()->viewport();
+        QVERIFY(near.adjusted(0, 0, 1, 1).contains(viewport->mapFromGlobal(at[0])));
+    }
+    QVERIFY(win.prompts.asked.isEmpty());
+}
+
+// A file opened only to look (a copy, read-only media): no command that would change it runs,
+// whether from a menu, a key, a double click or the list's pop-up menu.
+void OrganizerTest::readOnlyFileOffersNoChange() {
+    const QString path = usual();
+    Panes win;
+    QVERIFY(win.start(path, /*readOnly=*/true));
+    QVERIFY(win.state.store.isReadOnly());
+    int opened = 0;
+    win.org().setEditor([&](QWidget*, const std::optional<DocumentValues>&) {
+        ++opened;
+        return std::optional<DocumentValues>(DocumentValues{});
+    });
+    win.clickRow(0);
+    QVERIFY(win.org().currentDocument().title.size() > 0);  // still shown
+    QCOMPARE(enabledCommands(win.can()), QStringList{"fileUsable"});
+    QCOMPARE(enabledCommands(win.org().commandStates(true, CommandContext::DocumentMenu)),
+             QStringList{"fileUsable"});
+    win.clickNode(1);
+    QCOMPARE(enabledCommands(win.can()), QStringList{"fileUsable"});
+    win.org().selectTrashNode();
+    QCOMPARE(enabledCommands(win.can()), QStringList{"fileUsable"});
+
+    // Keys, a double click and the commands called directly do nothing.
+    win.clickNode(2);
+    win.clickRow(0);
+    for (Qt::Key k : {Qt::Key_Delete, Qt::Key_Return, Qt::Key_F2})
+        QTest::keyClick(win.list()->reportView(), k);
+    win.selection.listMouseButton = 1;
+    QTest::mouseDClick(win.list()->reportView()->viewport(), Qt::LeftButton, {}, win.rowPoint(0));
+    win.tree()->setFocus();
+    for (Qt::Key k : {Qt::Key_Delete, Qt::Key_F2}) QTest::keyClick(win.tree(), k);
+    Organizer& org = win.org();
+    for (void (Organizer::*command)() :
+         {&Organizer::newGroup, &Organizer::renameGroup, &Organizer::deleteGroup,
+          &Organizer::newDocument, &Organizer::editDocument, &Organizer::deleteDocument,
+          &Organizer::moveDocument, &Organizer::restoreFromTrash, &Organizer::emptyTrash})
+        (org.*command)();
+    QCOMPARE(opened, 0);
+    QVERIFY2(win.prompts.asked.isEmpty(), qPrintable(win.prompts.messages().join(u'|')));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(win.nodes().mid(1), (QStringList{"Notas", "Viajes", "Vacío"}));
+    QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 3);
+}
+
+// The root bears the file's name: a long one is shown whole, the tree scrolls sideways.
+void OrganizerTest::longFileNameStaysWholeInTheTree() {
+    const QString name = QStringLiteral("db 2026-12-17 0750 copia automática de la mañana.qbx");
+    const QString path = db(name, {QStringLiteral("Notas")});
+    Panes win;
+    QVERIFY(win.start(path));
+    win.tree()->setFixedWidth(160);
+    QTRY_VERIFY(win.tree()->width() == 160);
+    QTreeWidgetItem* root = win.tree()->node(1);
+    QCOMPARE(root->text(0), name);
+    const QRect shown = win.tree()->visualItemRect(root);
+    const int textWidth = win.tree()->fontMetrics().horizontalAdvance(name);
+    QVERIFY2(shown.width() > textWidth + win.tree()->iconSize().width(),
+             qPrintable(QStringLiteral("%1 <= %2").arg(shown.width()).arg(textWidth)));
+    QTRY_VERIFY(win.tree()->horizontalScrollBar()->maximum() > 0);
 }
 
 void OrganizerTest::moveDocument() {
@@ -931,8 +1159,8 @@ void OrganizerTest::rightClicksAskForTheirMenus() {
     win.clickRow(0, Qt::RightButton);
     QCOMPARE(asked.last(), QStringLiteral("document Roma"));
     QCOMPARE(enabledCommands(win.org().commandStates(true, CommandContext::DocumentMenu)),
-             (QStringList{"fileUsable", "newGroup", "renameGroup", "deleteGroup", "newDocument",
-                          "editDocument", "deleteDocument", "moveDocument"}));
+             (QStringList{"fileUsable", "fileWritable", "newGroup", "renameGroup", "deleteGroup",
+                          "newDocument", "editDocument", "deleteDocument", "moveDocument"}));
 
     // An empty list: the menu offers only "Nuevo Documento" among the document commands.
     win.clickNode(4);
@@ -1091,6 +1319,23 @@ void OrganizerTest::contentSearchMarksEveryMatch() {
 }
 
 // ---- Small dialogs -----------------------------------------------------------------------------
+
+// Tab goes through the dialog as its controls stand: the text, the check box on the left,
+// then "Buscar" and "Cerrar".
+void OrganizerTest::searchTabOrderFollowsThePlaces() {
+    SearchDialog dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.textEdit()->setFocus();
+    QVERIFY(dialog.contentBox()->geometry().right() < dialog.searchButton()->geometry().left());
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList{"chkContenido", "Command1", "Command2", "Text1"}));
+}
 
 void OrganizerTest::renameDialog() {
     ScriptedPrompts prompts;
