@@ -398,13 +398,18 @@ void MainWindow::connectActions() {
     // file when the root is selected.
     exportCommands_ = new ExportCommands(state_.store, prompts_, this);
     automaticBackups_ = new AutomaticBackups(AutomaticBackups::defaultBaseFolder(), {}, this);
-    connect(automaticBackups_, &AutomaticBackups::failed, this, [this](const QString& why) {
+    // A verdict about a file that is no longer the open one is not shown over another file.
+    connect(automaticBackups_, &AutomaticBackups::failed, this,
+            [this](const QString& databasePath, const QString& why) {
+        if (databasePath != state_.store.path()) return;
         prompts_.message(QStringLiteral("No se ha podido hacer la copia de seguridad automática.") +
                              QStringLiteral("\r\n") + why,
                          QStringLiteral("Copia de Seguridad"), MsgIcon::Exclamation,
                          MsgButtons::Ok);
     });
-    connect(automaticBackups_, &AutomaticBackups::damaged, this, [this](const QString& why) {
+    connect(automaticBackups_, &AutomaticBackups::damaged, this,
+            [this](const QString& databasePath, const QString& why) {
+        if (databasePath != state_.store.path()) return;
         const MsgResult answer = prompts_.message(
             QStringLiteral("La Base de Datos está dañada.") + QStringLiteral("\r\n") + why +
                 QStringLiteral("\r\n\r\n") +
@@ -935,6 +940,8 @@ void MainWindow::changeEvent(QEvent* e) {
 }
 
 void MainWindow::closeDatabaseAndWindow() {
+    // A copy under way stops at once; the next open takes it.
+    automaticBackups_->cancel();
     state_.store.close();
     close();
 }
@@ -947,6 +954,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 void MainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
+    automaticBackups_->cancel();
     state_.store.close();
     startupAttributes_.restore();
 }
