@@ -76,7 +76,10 @@ void AutomaticBackups::startIfDue(const QString& databasePath, const BackupPolic
     job->databasePath = databasePath;
     backups::TakeOptions options;
     options.cancel = &job->cancelled;
-    options.betweenSlices = sliceHook_;
+    if (sliceHook_) {
+        Job* running = job.get();  // the thread's lambda holds the job
+        options.betweenSlices = [hook = sliceHook_, running] { hook(running->cancelled); };
+    }
     // The thread reads the file through its own connections and touches nothing of the
     // window's.
     QThread* thread = QThread::create([job, folder, copiesRoot, now, policy, options] {

@@ -47,8 +47,10 @@ public:
     // Waits until every check and copy has ended (tests).
     void waitForFinished();
     QString folderFor(const QString& databasePath) const;
-    // Called on the copying thread after each slice of pages (code that drives the copy).
-    void setSliceHook(std::function<void()> hook) { sliceHook_ = std::move(hook); }
+    // Called on the copying thread after each slice of pages, with the copy's cancel flag
+    // (code that drives the copy).
+    using SliceHook = std::function<void(const std::atomic_bool& cancelled)>;
+    void setSliceHook(SliceHook hook) { sliceHook_ = std::move(hook); }
 
 signals:
     // A copy of `databasePath` ended: its path, or the empty text when none was due.
@@ -63,7 +65,7 @@ private:
 
     QString baseFolder_;
     Clock clock_;
-    std::function<void()> sliceHook_;
+    SliceHook sliceHook_;
     QList<std::shared_ptr<Job>> jobs_;
 };
 

@@ -60,7 +60,8 @@ bool saveSettings(const Settings& s);
 bool saveSettings(const Settings& s, QSettings& store);
 
 // Writes the automatic copies' switch, counts and bound: AutoBackup, BackupDays, BackupWeeks,
-// BackupMonths and BackupMaxMB (left absent while it is -1). False when the settings file could not be written (the reason is logged).
+// BackupMonths and BackupMaxMB (left absent while it is -1). False when the settings file could not
+// be written (the reason is logged).
 bool saveBackupSettings(const Settings& s);
 bool saveBackupSettings(const Settings& s, QSettings& store);
 

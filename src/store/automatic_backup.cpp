@@ -8,11 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
-#include <QLocale>
 #include <QStorageInfo>
 #include <algorithm>
 #include <cerrno>
@@ -55,7 +55,7 @@ const QRegularExpression& workFileName() {
     return name;
 }
 
-// Makes a new hidden work file in `folder`; its path, or -errno.
+// Makes a new hidden work file in `folder`: its path, or empty with the reason in `error`.
 QByteArray newWorkFile(const QString& folder, const char* kind, int* error) {
     for (int n = 0; n < 1000; ++n) {
         const QByteArray path = QFile::encodeName(folder) + "/." + kind + '-' +
@@ -246,7 +246,8 @@ StoreResult<> compress(const QByteArray& from, const QByteArray& to, const QByte
                                         last ? ZSTD_e_end : ZSTD_e_continue);
             if (ZSTD_isError(left)) {
                 qCWarning(lcStore) << "compression failed:" << ZSTD_getErrorName(left);
-                return StoreError{Kind::Failed, QStringLiteral("No se ha podido comprimir la copia.")};
+                return StoreError{Kind::Failed,
+                                  QStringLiteral("No se ha podido comprimir la copia.")};
             }
             if (!writeAll(out, outBuffer.constData(), output.pos)) return writeError(errno, folder);
         } while (last ? left != 0 : input.pos < input.size);
@@ -266,7 +267,8 @@ StoreResult<> decompress(const QString& from, const QByteArray& to, const QStrin
     if (out < 0) return writeError(errno, folder);
     auto closeOut = qScopeGuard([&] { ::close(out); });
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
-    if (!dctx) return StoreError{Kind::Failed, QStringLiteral("No hay memoria para leer la copia.")};
+    if (!dctx)
+        return StoreError{Kind::Failed, QStringLiteral("No hay memoria para leer la copia.")};
     QByteArray inBuffer(qsizetype(ZSTD_DStreamInSize()), Qt::Uninitialized);
     QByteArray outBuffer(qsizetype(ZSTD_DStreamOutSize()), Qt::Uninitialized);
     size_t pending = 0;  // 0 once a frame ended
@@ -309,12 +311,13 @@ StoreResult<> decompress(const QString& from, const QByteArray& to, const QStrin
 
 // integrity_check and our application id; cancelled through the progress handler.
 bool passesCheck(sqlite3* db, const std::atomic_bool* cancel) {
-    if (cancel) sqlite3_progress_handler(db, 1000, stopWhenCancelled, const_cast<std::atomic_bool*>(cancel));
+    if (cancel)
+        sqlite3_progress_handler(db, 1000, stopWhenCancelled,
+                                 const_cast<std::atomic_bool*>(cancel));
     sqlite3_stmt* s = nullptr;
-    bool good =
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-        sqlite3_step(s) == SQLITE_ROW &&
-        qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") == 0;
+    bool good = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+                sqlite3_step(s) == SQLITE_ROW &&
+                qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") == 0;
     sqlite3_finalize(s);
     bool counted = false;
     good = good && countOf(db, "PRAGMA application_id", &counted) == kApplicationId && counted;
@@ -328,8 +331,8 @@ QStringList removeLeftovers(const QString& folder) {
     return removeStaleLeftovers(folder, workFileName());
 }
 
-StoreResult<QString> take(const QString& databasePath, const QString& folder,
-                          const QDateTime& now, const TakeOptions& options) {
+StoreResult<QString> take(const QString& databasePath, const QString& folder, const QDateTime& now,
+                          const TakeOptions& options) {
     const std::atomic_bool* cancel = options.cancel;
     auto attempt = [&]() -> StoreResult<QString> {
         if (!QDir().mkpath(folder))
@@ -344,11 +347,11 @@ StoreResult<QString> take(const QString& databasePath, const QString& folder,
                                                         : QStorageInfo(folder).bytesAvailable();
         if (available >= 0 && available < needed) {
             const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-            return StoreError{Kind::DiskFull,
-                              QStringLiteral("No queda espacio suficiente en el disco para la "
-                                             "copia: hacen falta %1 y quedan %2.")
-                                  .arg(spanish.formattedDataSize(needed),
-                                       spanish.formattedDataSize(available))};
+            return StoreError{
+                Kind::DiskFull,
+                QStringLiteral("No queda espacio suficiente en el disco para la "
+                               "copia: hacen falta %1 y quedan %2.")
+                    .arg(spanish.formattedDataSize(needed), spanish.formattedDataSize(available))};
         }
         // Hidden temporary names that list() never takes for a copy.
         int error = 0;
@@ -375,7 +378,7 @@ StoreResult<QString> take(const QString& databasePath, const QString& folder,
             if (!b) return engineError(copy.db, folder);
             // Pages in small slices: the window's writes wait at most for one slice, and a
             // cancel is seen after one.
-            int rc;
+            int rc = SQLITE_OK;
             do {
                 if (isCancelled(cancel)) break;
                 rc = sqlite3_backup_step(b, 256);

@@ -60,8 +60,8 @@ struct TakeOptions {
 // hold is not begun (DiskFull). A failure leaves no copy and no temporary file, and never
 // changes the database. Temporary files that an interrupted copy or read left are cleared
 // first. The new copy's path.
-StoreResult<QString> take(const QString& databasePath, const QString& folder,
-                          const QDateTime& now, const TakeOptions& options = {});
+StoreResult<QString> take(const QString& databasePath, const QString& folder, const QDateTime& now,
+                          const TakeOptions& options = {});
 
 // Clears what interrupted copies, reads and restores left in `folder` (hidden temporary files
 // of an earlier run); the names removed.
@@ -109,9 +109,9 @@ struct CopySummary {
 };
 StoreResult<CopySummary> summarize(const QString& copyPath);
 
-// Puts the copy at `copyPath` (compressed or not) in place of the database file at `databasePath`, which must not
-// be open. The copy is checked first; the file being replaced is kept in `folder` as a copy
-// (a damaged one byte for byte, under a name that is not offered as a copy). The copy is
+// Puts the copy at `copyPath` (compressed or not) in place of the database file at `databasePath`,
+// which must not be open. The copy is checked first; the file being replaced is kept in `folder` as
+// a copy (a damaged one byte for byte, under a name that is not offered as a copy). The copy is
 // written beside the file and renamed over it, so a failure leaves the file as it was. The
 // path the replaced file was kept under.
 StoreResult<QString> restore(const QString& databasePath, const QString& copyPath,

@@ -27,7 +27,8 @@ StoreResult<> quickCheckFile(const QString& path, const std::atomic_bool* cancel
         sqlite3_busy_timeout(db, 3000);
         if (cancel)
             sqlite3_progress_handler(
-                db, 1000, [](void* flag) { return static_cast<std::atomic_bool*>(flag)->load() ? 1 : 0; },
+                db, 1000,
+                [](void* flag) { return static_cast<std::atomic_bool*>(flag)->load() ? 1 : 0; },
                 const_cast<std::atomic_bool*>(cancel));
         sqlite3_stmt* s = nullptr;
         QStringList problems;

@@ -37,8 +37,8 @@ QStringList removeStaleLeftovers(const QString& folder, const QRegularExpression
             qCWarning(lcStore).noquote() << "leftover not removed:" << entry.absoluteFilePath();
     }
     if (!removed.isEmpty())
-        qCInfo(lcStore).noquote() << "leftovers of an interrupted job removed from" << folder
-                                  << ":" << removed.join(QStringLiteral(", "));
+        qCInfo(lcStore).noquote() << "leftovers of an interrupted job removed from" << folder << ":"
+                                  << removed.join(QStringLiteral(", "));
     return removed;
 }
 
