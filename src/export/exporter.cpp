@@ -1,19 +1,21 @@
 #include "export/exporter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPagedPaintDevice>
-#include <QFontDatabase>
 #include <QPainter>
-#include <QRawFont>
-#include <QStringIterator>
-#include <QRegularExpression>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -24,15 +26,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "export/pdf_outline.h"
 #include "export/safe_names.h"
-#include "store/leftovers.h"
 #include "richtext/convert.h"
 #include "richtext/pictures.h"
 #include "richtext/rtf.h"
+#include "store/leftovers.h"
 
 Q_LOGGING_CATEGORY(lcExport, "folia.export")
 
@@ -84,16 +84,16 @@ void copyPictures(const QTextDocument& from, QTextDocument* to) {
 // Why a file could not be written, in the user's words; the system's own text goes to the log.
 QString writeReason(int code) {
     switch (code) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return QStringLiteral("no queda espacio en el disco.");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("no se puede escribir en esa carpeta.");
-    default:
-        return QStringLiteral("error del sistema %1.").arg(code);
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return QStringLiteral("no queda espacio en el disco.");
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return QStringLiteral("no se puede escribir en esa carpeta.");
+        default:
+            return QStringLiteral("error del sistema %1.").arg(code);
     }
 }
 
@@ -112,10 +112,8 @@ bool writeWhole(const QString& path, const QByteArray& bytes, const QString& sho
         else if (n > 0)
             done += n;
     }
-    if (fd >= 0 && ::close(fd) != 0 && code == 0)
-        code = errno;
-    if (code == 0)
-        return true;
+    if (fd >= 0 && ::close(fd) != 0 && code == 0) code = errno;
+    if (code == 0) return true;
     qCWarning(lcExport).noquote() << "export file not written:" << path << "-"
                                   << QString::fromLocal8Bit(std::strerror(code));
     *error = QStringLiteral("No se pudo escribir %1: %2")
@@ -287,8 +285,7 @@ private:
                 bytes = markdownWithPictures(&doc);
             }
         }
-        if (!writeWhole(path, bytes, target_, &error_))
-            return false;
+        if (!writeWhole(path, bytes, target_, &error_)) return false;
         return step();
     }
 
@@ -296,7 +293,8 @@ private:
         if (QDir().mkdir(path))
             return true;
         qCWarning(lcExport).noquote() << "export folder not made:" << path;
-        error_ = QStringLiteral("No se pudo crear la carpeta %1.").arg(QDir::toNativeSeparators(target_));
+        error_ = QStringLiteral("No se pudo crear la carpeta %1.")
+                     .arg(QDir::toNativeSeparators(target_));
         return false;
     }
 
@@ -437,71 +435,66 @@ bool isInvisible(char32_t c) {
         c == QChar::ParagraphSeparator || c == QChar::Nbsp)
         return true;
     switch (QChar::category(c)) {
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_NotAssigned:
-    case QChar::Other_Surrogate:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_NotAssigned:
+        case QChar::Other_Surrogate:
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_Enclosing:
+            return true;
+        default:
+            return false;
     }
 }
 
-// Whether some installed font has a character; the fonts are read once per thread.
-bool someFontDraws(char32_t c) {
-    thread_local QHash<char32_t, bool> known;
-    thread_local QList<QRawFont> fonts;
-    thread_local bool loaded = false;
-    if (const auto it = known.constFind(c); it != known.cend())
+
+
+}  // namespace
+
+bool FontCoverage::draws(char32_t c) {
+    if (isInvisible(c))
+        return true;
+    if (const auto it = known_.constFind(c); it != known_.cend())
         return it.value();
-    if (!loaded) {
-        loaded = true;
+    if (!loaded_) {
+        loaded_ = true;
         for (const QString& family : QFontDatabase::families()) {
             QFont font(family);
             font.setStyleStrategy(QFont::NoFontMerging);
             const QRawFont raw = QRawFont::fromFont(font);
             if (raw.isValid())
-                fonts.append(raw);
+                fonts_.append(raw);
         }
     }
     bool drawn = false;
-    for (const QRawFont& font : fonts) {
+    for (const QRawFont& font : std::as_const(fonts_)) {
         if (font.supportsCharacter(uint(c))) {
             drawn = true;
             break;
         }
     }
-    known.insert(c, drawn);
+    known_.insert(c, drawn);
     return drawn;
 }
 
-}  // namespace
-
-int undrawableCharacters(const QTextDocument& doc) {
+int FontCoverage::undrawable(const QTextDocument& doc) {
     int count = 0;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const QString text = b.text();
-        QStringIterator it(text);
-        while (it.hasNext()) {
-            const char32_t c = it.next();
-            if (!isInvisible(c) && !someFontDraws(c))
+        for (const char32_t c : b.text().toUcs4())
+            if (!draws(c))
                 ++count;
-        }
     }
     return count;
 }
 
 QString undrawnNotice(int characters, const QStringList& titles) {
-    if (characters <= 0)
-        return {};
-    const QString what = characters == 1
-                             ? QStringLiteral("1 carácter no se pudo dibujar")
-                             : QStringLiteral("%1 caracteres no se pudieron dibujar").arg(characters);
+    if (characters <= 0) return {};
+    const QString what =
+        characters == 1 ? QStringLiteral("1 carácter no se pudo dibujar")
+                        : QStringLiteral("%1 caracteres no se pudieron dibujar").arg(characters);
     return what + QStringLiteral(" (ningún tipo de letra instalado los tiene) en: %1.")
                       .arg(titles.join(QStringLiteral(", ")));
 }
@@ -591,6 +584,7 @@ PageRun paintDocuments(QPagedPaintDevice* device, const QList<ExportDocument>& d
     }
     // The painter's origin is the corner of the printable area inside the margins.
     const QSizeF body(device->width(), device->height());
+    FontCoverage coverage;
     for (qsizetype i = 0; i < documents.size(); ++i) {
         QString why;
         const auto bytes = readBody(documents[i].id, &why);
@@ -607,7 +601,7 @@ PageRun paintDocuments(QPagedPaintDevice* device, const QList<ExportDocument>& d
         doc.rootFrame()->setFrameFormat(frame);
         doc.setPageSize(body);
         const int pages = qMax(1, doc.pageCount());
-        if (const int undrawn = undrawableCharacters(doc); undrawn > 0) {
+        if (const int undrawn = coverage.undrawable(doc); undrawn > 0) {
             run.undrawnCharacters += undrawn;
             run.undrawnIn.append(documents[i].title);
         }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPageSize>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -96,10 +98,21 @@ struct PageRun {
     QStringList undrawnIn;      // the titles of the documents that hold them
 };
 
-// How many characters of `doc` no installed font can draw; Qt falls back from a document's
-// font to any installed font that has a character, so only these are left out of a page.
-// Spaces, line ends, pictures and invisible format characters are not counted.
-int undrawableCharacters(const QTextDocument& doc);
+// Which characters the installed fonts can draw. Qt falls back from a document's font to any
+// installed font that has a character, so only characters that none has are left out of a
+// page. The fonts are read on first use; answers are remembered.
+class FontCoverage {
+public:
+    bool draws(char32_t c);
+    // How many characters of `doc` no installed font can draw. Spaces, line ends, pictures
+    // and invisible format characters do not count.
+    int undrawable(const QTextDocument& doc);
+
+private:
+    QHash<char32_t, bool> known_;
+    QList<QRawFont> fonts_;
+    bool loaded_ = false;
+};
 PageRun paintDocuments(QPagedPaintDevice* device, const QList<ExportDocument>& documents,
                        const BodyReader& readBody, const ProgressCallback& progress = {});
 

@@ -1,8 +1,6 @@
 #include <sys/resource.h>
 #include <sys/time.h>
 
-#include <csignal>
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <csignal>
 
 #include "export/exporter.h"
 #include "export/pdf_outline.h"
@@ -454,9 +453,10 @@ void ExportTest::undrawableCharactersAreCounted() {
     Fixture f;
     f.add(0, 1, QStringLiteral("Chino"), plainBody(QStringLiteral("Texto 中文汉字 y más")));
     // Egyptian hieroglyphs: no font of a Debian desktop's default set has them.
-    f.add(0, 2, QStringLiteral("Jeroglíficos"),
-          plainBody(QStringLiteral("antes ") + QString::fromUcs4(U"\U00013000\U00013001\U00013002") +
-                    QStringLiteral(" después")));
+    f.add(
+        0, 2, QStringLiteral("Jeroglíficos"),
+        plainBody(QStringLiteral("antes ") + QString::fromUcs4(U"\U00013000\U00013001\U00013002") +
+                  QStringLiteral(" después")));
     f.add(0, 3, QStringLiteral("Latino"), plainBody(QStringLiteral("solo letras, ñ y €\tfin")));
     ExportJob job;
     job.scope = ExportScope::Group;
@@ -502,8 +502,8 @@ void ExportTest::staleStagingFoldersAreCleared() {
     ExportJob job = documentJob(f, ExportFormat::Text, dir.path());
     const auto out = runExport(job, f.reader());
     QVERIFY2(out.ok, qPrintable(out.error));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                        QDir::Name),
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
              (QStringList{".folia-export-Zz99Yy", ".folia-export-mio", "Acta.txt",
                           "folia-export-Ab12Cd"}));
 }
@@ -531,8 +531,9 @@ void ExportTest::fullDiskNamesTheTarget() {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
     QVERIFY(!out.ok);
-    QCOMPARE(out.error, QStringLiteral("No se pudo escribir %1: no queda espacio en el disco.")
-                            .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Grupo 1")))));
+    QCOMPARE(out.error,
+             QStringLiteral("No se pudo escribir %1: no queda espacio en el disco.")
+                 .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Grupo 1")))));
     QCOMPARE(filesUnder(dir.path()), QStringList());
 }
 
