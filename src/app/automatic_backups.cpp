@@ -105,12 +105,12 @@ void AutomaticBackups::startIfDue(const QString& databasePath, const BackupPolic
         if (job->cancelled) {
             qCInfo(lcApp).noquote() << "automatic check and copy stopped:" << job->databasePath;
         } else if (!job->damage.isEmpty()) {
-            emit damaged(job->databasePath, job->damage);
+            emit damaged(job->damage, job->databasePath);
         } else if (job->outcome.ok()) {
-            emit finished(job->databasePath, job->outcome.value());
+            emit finished(job->outcome.value(), job->databasePath);
         } else {
             qCWarning(lcApp) << "automatic backup failed:" << job->outcome.error();
-            emit failed(job->databasePath, job->outcome.error());
+            emit failed(job->outcome.error(), job->databasePath);
         }
     });
     thread->start(QThread::LowPriority);

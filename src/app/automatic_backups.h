@@ -53,12 +53,14 @@ public:
     void setSliceHook(SliceHook hook) { sliceHook_ = std::move(hook); }
 
 signals:
+    // Each verdict names the file it is about, last. A check or copy that was cancelled (its
+    // file closed, another opened) reports nothing, so no verdict reaches another file.
     // A copy of `databasePath` ended: its path, or the empty text when none was due.
-    void finished(const QString& databasePath, const QString& copyPath);
+    void finished(const QString& copyPath, const QString& databasePath);
     // A copy of `databasePath` could not be made; the file itself is untouched.
-    void failed(const QString& databasePath, const QString& reason);
+    void failed(const QString& reason, const QString& databasePath);
     // The check found the file at `databasePath` damaged.
-    void damaged(const QString& databasePath, const QString& reason);
+    void damaged(const QString& reason, const QString& databasePath);
 
 private:
     struct Job;

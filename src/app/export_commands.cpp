@@ -148,7 +148,8 @@ void ExportCommands::finishExport(const ExportOutcome& outcome) {
             exporting::undrawnNotice(outcome.undrawnCharacters, outcome.undrawnIn);
         prompts_.message(kExportDone.arg(QDir::toNativeSeparators(outcome.target)) +
                              (undrawn.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + undrawn),
-                         kExportTitle, undrawn.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation);
+                         kExportTitle,
+                         undrawn.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation);
     }
     emit exportFinished(outcome);
 }

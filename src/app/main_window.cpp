@@ -400,18 +400,13 @@ void MainWindow::connectActions() {
     // file when the root is selected.
     exportCommands_ = new ExportCommands(state_.store, prompts_, this);
     automaticBackups_ = new AutomaticBackups(AutomaticBackups::defaultBaseFolder(), {}, this);
-    // A verdict about a file that is no longer the open one is not shown over another file.
-    connect(automaticBackups_, &AutomaticBackups::failed, this,
-            [this](const QString& databasePath, const QString& why) {
-        if (databasePath != state_.store.path()) return;
+    connect(automaticBackups_, &AutomaticBackups::failed, this, [this](const QString& why) {
         prompts_.message(QStringLiteral("No se ha podido hacer la copia de seguridad automática.") +
                              QStringLiteral("\r\n") + why,
                          QStringLiteral("Copia de Seguridad"), MsgIcon::Exclamation,
                          MsgButtons::Ok);
     });
-    connect(automaticBackups_, &AutomaticBackups::damaged, this,
-            [this](const QString& databasePath, const QString& why) {
-        if (databasePath != state_.store.path()) return;
+    connect(automaticBackups_, &AutomaticBackups::damaged, this, [this](const QString& why) {
         const MsgResult answer = prompts_.message(
             QStringLiteral("La Base de Datos está dañada.") + QStringLiteral("\r\n") + why +
                 QStringLiteral("\r\n\r\n") +
@@ -980,8 +975,9 @@ void MainWindow::endProgram() {
 // has run to its end (or after a few seconds, for a dialog that was not in a loop of its own).
 void MainWindow::finishEndingProgram(int outerLevel, int triesLeft) {
     if (int(QThread::currentThread()->loopLevel()) > outerLevel && triesLeft > 0) {
-        QTimer::singleShot(10, this,
-                           [this, outerLevel, triesLeft] { finishEndingProgram(outerLevel, triesLeft - 1); });
+        QTimer::singleShot(10, this, [this, outerLevel, triesLeft] {
+            finishEndingProgram(outerLevel, triesLeft - 1);
+        });
         return;
     }
     closeDatabaseAndWindow();

@@ -12,7 +12,6 @@
 #include <iterator>
 
 #include "app/logging.h"
-
 #include "settings/paths.h"
 
 namespace folia {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <sys/types.h>
 
 class QSocketNotifier;
 

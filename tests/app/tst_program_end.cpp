@@ -1,16 +1,17 @@
 // Ending the program and closing a file while the automatic check and copy run.
-#include <csignal>
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <csignal>
 #include <memory>
 
 #include "app/automatic_backups.h"
@@ -113,9 +114,9 @@ void ProgramEndTest::terminationSignalEndsAsSalir_data() {
 
 void ProgramEndTest::terminationSignalEndsAsSalir() {
     QFETCH(int, signalNumber);
-    const QString path =
-        test::makeDatabase(dir_->filePath(QStringLiteral("cartas ñ.qbx")), {QStringLiteral("Cartas")},
-                           {{QStringLiteral("Cartas"), QStringLiteral("Carta a Núria")}});
+    const QString path = test::makeDatabase(
+        dir_->filePath(QStringLiteral("cartas ñ.qbx")), {QStringLiteral("Cartas")},
+        {{QStringLiteral("Cartas"), QStringLiteral("Carta a Núria")}});
     QVERIFY(!path.isEmpty());
     Harness h(lockFolder(), draftFolder());
     TerminationSignals watch;
@@ -215,9 +216,9 @@ void ProgramEndTest::eachOpenedFileGetsItsOwnCheck() {
              return texts;
          }())
         QVERIFY2(m != QStringLiteral("Base de Datos dañada"), "B was offered a repair");
-    for (const QList<QVariant>& v : verdicts) QCOMPARE(v.at(0).toString(), damaged);
+    for (const QList<QVariant>& v : verdicts) QCOMPARE(v.at(1).toString(), damaged);
     QCOMPARE(copies.size(), 1);
-    QCOMPARE(copies.first().at(0).toString(), sound);
+    QCOMPARE(copies.first().at(1).toString(), sound);
     QCOMPARE(backups::list(soundFolder).size(), 1);
 }
 
