@@ -450,23 +450,18 @@ bool isInvisible(char32_t c) {
     }
 }
 
-
-
 }  // namespace
 
 bool FontCoverage::draws(char32_t c) {
-    if (isInvisible(c))
-        return true;
-    if (const auto it = known_.constFind(c); it != known_.cend())
-        return it.value();
+    if (isInvisible(c)) return true;
+    if (const auto it = known_.constFind(c); it != known_.cend()) return it.value();
     if (!loaded_) {
         loaded_ = true;
         for (const QString& family : QFontDatabase::families()) {
             QFont font(family);
             font.setStyleStrategy(QFont::NoFontMerging);
             const QRawFont raw = QRawFont::fromFont(font);
-            if (raw.isValid())
-                fonts_.append(raw);
+            if (raw.isValid()) fonts_.append(raw);
         }
     }
     bool drawn = false;
@@ -484,8 +479,7 @@ int FontCoverage::undrawable(const QTextDocument& doc) {
     int count = 0;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         for (const char32_t c : b.text().toUcs4())
-            if (!draws(c))
-                ++count;
+            if (!draws(c)) ++count;
     }
     return count;
 }

@@ -228,14 +228,14 @@ private slots:
         QTest::addColumn<int>("readAfter");        // Settings::backupMaxMB
         QTest::newRow("absent: default shown, still absent")
             << "" << int(kDefaultBackupMaxMB) << "" << true << "" << -1;
-        QTest::newRow("absent, a bound typed") << "" << int(kDefaultBackupMaxMB) << "500" << true
-                                               << "500" << 500;
+        QTest::newRow("absent, a bound typed")
+            << "" << int(kDefaultBackupMaxMB) << "500" << true << "500" << 500;
         QTest::newRow("no bound kept") << "0" << 0 << "" << true << "0" << 0;
         QTest::newRow("a bound changed") << "20000" << 20000 << "1024" << true << "1024" << 1024;
         QTest::newRow("not a number reads as absent")
             << "mucho" << int(kDefaultBackupMaxMB) << "" << true << "mucho" << -1;
-        QTest::newRow("Cancel stores nothing") << "" << int(kDefaultBackupMaxMB) << "100" << false
-                                               << "" << -1;
+        QTest::newRow("Cancel stores nothing")
+            << "" << int(kDefaultBackupMaxMB) << "100" << false << "" << -1;
     }
 
     void backupLimit() {
