@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "store/automatic_backup.h"
 
@@ -16,7 +18,8 @@ struct Settings;
 
 // What a file gets when it is opened, on a thread of its own so that the window never waits:
 // a quick integrity check, then (when switched on) a copy at most once a day; old copies are
-// rotated away after a new one. A damaged file gets no copy.
+// rotated away after a new one and the copies folder is held to its bound. A damaged file gets
+// no copy. Every verdict names the file it is about.
 class AutomaticBackups : public QObject {
     Q_OBJECT
 
@@ -25,32 +28,47 @@ public:
 
     // Copies go under `baseFolder`/copias/; `clock` tells the time (tests set it).
     explicit AutomaticBackups(QString baseFolder, Clock clock = {}, QObject* parent = nullptr);
-    ~AutomaticBackups() override;  // waits for a copy under way
+    // Cancels what runs and waits for it to stop, which takes one small slice of work.
+    ~AutomaticBackups() override;
 
     // The per-user data folder that holds the copies.
     static QString defaultBaseFolder();
     // The policy the settings give; odd values fall back to the defaults.
     static BackupPolicy policyFrom(const Settings& settings);
 
-    // Checks `databasePath` and copies it when a copy is due, unless a check is under way.
+    // Checks `databasePath` and copies it when a copy is due. The check or copy of a file
+    // opened before is cancelled: each file opened gets a check of its own.
     void startIfDue(const QString& databasePath, const BackupPolicy& policy);
+    // Stops the check or copy under way without waiting for it: a copy cut short leaves no
+    // copy and no temporary file, so the next open copies again. Nothing is reported for it.
+    void cancel();
+    // True while a check or copy that was not cancelled runs.
     bool isRunning() const;
-    // Waits until the copy under way has ended (shutdown, tests).
+    // Waits until every check and copy has ended (tests).
     void waitForFinished();
     QString folderFor(const QString& databasePath) const;
+    // Called on the copying thread after each slice of pages, with the copy's cancel flag
+    // (code that drives the copy).
+    using SliceHook = std::function<void(const std::atomic_bool& cancelled)>;
+    void setSliceHook(SliceHook hook) { sliceHook_ = std::move(hook); }
 
 signals:
-    // A copy ended: its path, or the empty text when none was due.
-    void finished(const QString& copyPath);
-    // A copy could not be made; the file itself is untouched.
-    void failed(const QString& reason);
-    // The check found the file damaged.
-    void damaged(const QString& reason);
+    // Each verdict names the file it is about, last. A check or copy that was cancelled (its
+    // file closed, another opened) reports nothing, so no verdict reaches another file.
+    // A copy of `databasePath` ended: its path, or the empty text when none was due.
+    void finished(const QString& copyPath, const QString& databasePath);
+    // A copy of `databasePath` could not be made; the file itself is untouched.
+    void failed(const QString& reason, const QString& databasePath);
+    // The check found the file at `databasePath` damaged.
+    void damaged(const QString& reason, const QString& databasePath);
 
 private:
+    struct Job;
+
     QString baseFolder_;
     Clock clock_;
-    QPointer<QThread> thread_;
+    SliceHook sliceHook_;
+    QList<std::shared_ptr<Job>> jobs_;
 };
 
 }  // namespace folia

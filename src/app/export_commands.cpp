@@ -143,8 +143,13 @@ void ExportCommands::finishExport(const ExportOutcome& outcome) {
         prompts_.message(withReason(kExportFailed, outcome.error), kExportTitle,
                          MsgIcon::Exclamation);
     } else if (outcome.ok) {
-        prompts_.message(kExportDone.arg(QDir::toNativeSeparators(outcome.target)), kExportTitle,
-                         MsgIcon::Information);
+        // Characters no font has are missing from the pages: the user is told which documents.
+        const QString undrawn =
+            exporting::undrawnNotice(outcome.undrawnCharacters, outcome.undrawnIn);
+        prompts_.message(kExportDone.arg(QDir::toNativeSeparators(outcome.target)) +
+                             (undrawn.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + undrawn),
+                         kExportTitle,
+                         undrawn.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation);
     }
     emit exportFinished(outcome);
 }
@@ -177,10 +182,14 @@ QList<exporting::ExportDocument> ExportCommands::documentsToPrint(qint32 groupId
     return documents;
 }
 
-void ExportCommands::paint(QPrinter* printer, const QList<exporting::ExportDocument>& documents) {
+void ExportCommands::paint(QPrinter* printer, const QList<exporting::ExportDocument>& documents,
+                           bool tellUndrawn) {
     const auto run = exporting::paintDocuments(printer, documents, exporting::storeBodyReader(store_));
     if (!run.error.isEmpty())
         prompts_.message(withReason(QStringLiteral("No se ha podido imprimir."), run.error),
+                         kPrintTitle, MsgIcon::Exclamation);
+    else if (tellUndrawn && run.undrawnCharacters > 0)
+        prompts_.message(exporting::undrawnNotice(run.undrawnCharacters, run.undrawnIn),
                          kPrintTitle, MsgIcon::Exclamation);
 }
 
@@ -219,7 +228,7 @@ void ExportCommands::printPreview(qint32 groupId, qint32 documentId) {
     QPrintPreviewDialog preview(&printer, window_);
     preview.setWindowTitle(QStringLiteral("Vista preliminar"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, &documents](QPrinter* p) { paint(p, documents); });
+            [this, &documents](QPrinter* p) { paint(p, documents, false); });
     preview.exec();
 }
 

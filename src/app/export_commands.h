@@ -52,7 +52,10 @@ signals:
 private:
     QList<exporting::ExportDocument> documentsToPrint(qint32 groupId, qint32 documentId,
                                                       bool selectionOnly, QString* error);
-    void paint(QPrinter* printer, const QList<exporting::ExportDocument>& documents);
+    // Characters that no font could draw are told when `tellUndrawn` (printing, not each
+    // repaint of the preview).
+    void paint(QPrinter* printer, const QList<exporting::ExportDocument>& documents,
+               bool tellUndrawn = true);
     void finishExport(const exporting::ExportOutcome& outcome);
 
     DocumentStore& store_;

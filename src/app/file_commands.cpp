@@ -130,11 +130,12 @@ void FileCommands::restoreBackup(const QString& backupBaseFolder) {
     if (!chosen) return;
     if (chosen->choice == RestoreBackupDialog::Choice::Look) {
         // A read-only duplicate of the copy: looking never changes a copy.
-        const QString look = QDir::tempPath() + QLatin1Char('/') +
-                             QFileInfo(chosen->copyPath).fileName();
+        // A compressed copy is looked at unpacked, under its name without ".zst".
+        QString name = QFileInfo(chosen->copyPath).fileName();
+        if (name.endsWith(QStringLiteral(".zst"))) name.chop(4);
+        const QString look = QDir::tempPath() + QLatin1Char('/') + name;
         QFile::setPermissions(look, QFile::ReadOwner | QFile::WriteOwner);
-        QFile::remove(look);
-        if (!QFile::copy(chosen->copyPath, look) ||
+        if (!backups::extractTo(chosen->copyPath, look) ||
             !QFile::setPermissions(look, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
             prompts_.message(QStringLiteral("No se ha podido abrir la copia."), title,
                              MsgIcon::Exclamation, MsgButtons::Ok);

@@ -10,9 +10,11 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/automatic_backups.h"
 #include "app/export_commands.h"
@@ -953,8 +955,51 @@ void MainWindow::changeEvent(QEvent* e) {
 }
 
 void MainWindow::closeDatabaseAndWindow() {
+    // A copy under way stops at once; the next open takes it.
+    automaticBackups_->cancel();
     state_.store.close();
     close();
+}
+
+void MainWindow::endProgram() {
+    if (ending_) return;
+    ending_ = true;
+    // Drafts first: closing an editor below discards nothing, but a draft not yet written
+    // would be lost with the program.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<DocumentEditor*>(top); editor && editor->isVisible())
+            editor->saveDraft();
+    // Menus and dialogs run event loops of their own: each one closed ends one of them.
+    int loopsEnding = 0;
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        if (popup->isVisible()) break;
+        ++loopsEnding;
+    }
+    // Innermost first; done() leaves each dialog's exec() without asking anything.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+        if (modal->isVisible()) break;  // one that refuses to close: the window still goes
+        ++loopsEnding;
+    }
+    const int outerLevel = std::max(0, int(QThread::currentThread()->loopLevel()) - loopsEnding);
+    finishEndingProgram(outerLevel, 300);
+}
+
+// The dialogs' event loops return one by one; the file closes once the code that opened them
+// has run to its end (or after a few seconds, for a dialog that was not in a loop of its own).
+void MainWindow::finishEndingProgram(int outerLevel, int triesLeft) {
+    if (int(QThread::currentThread()->loopLevel()) > outerLevel && triesLeft > 0) {
+        QTimer::singleShot(10, this, [this, outerLevel, triesLeft] {
+            finishEndingProgram(outerLevel, triesLeft - 1);
+        });
+        return;
+    }
+    closeDatabaseAndWindow();
+    emit programEnded();
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
@@ -965,6 +1010,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 void MainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
+    automaticBackups_->cancel();
     state_.store.close();
     startupAttributes_.restore();
 }

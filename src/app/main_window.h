@@ -166,10 +166,16 @@ public:
 signals:
     // Raised once, when the initial selection ran.
     void initialSelectionDone();
+    // Raised once endProgram() has closed the file and the window: the program may end.
+    void programEnded();
 
 public slots:
     // "Salir": closes the file and the window.
     void closeDatabaseAndWindow();
+    // Ends the program as "Salir" does, asking nothing, when the session ends or a termination
+    // signal comes: every open editor keeps its unsaved changes as a draft, every dialog and
+    // message box closes, then the file (a copy under way stops) and the window close.
+    void endProgram();
 
 protected:
     bool event(QEvent* e) override;
@@ -212,6 +218,7 @@ private:
 
     void runInitialSelection();
     void unload();
+    void finishEndingProgram(int outerLevel, int triesLeft);
     bool isQuickExitKey(QObject* watched, const QKeyEvent& key) const;
 
     SharedState& state_;
@@ -256,6 +263,7 @@ private:
     bool draftOfferQueued_ = false;
     bool initialSelectionPending_ = false;
     bool unloaded_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace folia

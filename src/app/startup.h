@@ -1,9 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <sys/types.h>
+
+class QSocketNotifier;
 
 namespace folia {
 
@@ -27,6 +31,28 @@ public:
 private:
     QString path_;
     mode_t mode_ = 0;
+};
+
+// SIGTERM (a logout, a shutdown, `kill`), SIGINT (Ctrl+C in a terminal) and SIGHUP (the
+// terminal gone) become the signal `requested` on the window's thread: the handler only writes
+// a byte to a pipe that a socket notifier watches. One at a time; the former handlers come back
+// when it goes.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+    // False when the pipe or the handlers could not be set up (the program runs on).
+    bool isActive() const { return notifier_ != nullptr; }
+
+signals:
+    void requested(int signalNumber);
+
+private:
+    void readPending();
+
+    QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace folia

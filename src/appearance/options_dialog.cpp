@@ -47,6 +47,8 @@ void setCheck(QCheckBox* box, qint16 value) {
 
 // How many copies of one kind a count box offers at most.
 constexpr int kMaxBackupCount = 999;
+// The most the copies folder bound reads, in megabytes (a petabyte).
+constexpr int kMaxBackupMegabytes = 1024 * 1024 * 1024;
 // The property that marks a count box whose stored value it could not show.
 const char* const kStoredOutOfRange = "storedOutOfRange";
 
@@ -250,10 +252,17 @@ void OptionsDialog::buildBackupControls(const QFont& small) {
           QStringLiteral("Copias semanales:"), 1125);
     count(backupMonthsLabel_, backupMonthsBox_, "lblBackupMonths", "txtBackupMonths",
           QStringLiteral("Copias mensuales:"), 1545);
+    count(backupLimitLabel_, backupLimitBox_, "lblBackupMaxMB", "txtBackupMaxMB",
+          QStringLiteral("Límite en MB:"), 1965);
+    backupLimitBox_->setRange(0, kMaxBackupMegabytes);
+    backupLimitBox_->setToolTip(
+        QStringLiteral("Lo que pueden ocupar juntas las copias de todos los archivos; se borran "
+                       "primero las más antiguas y la más reciente de cada archivo se queda "
+                       "siempre. 0: sin límite."));
 
     // The counts matter only while copies are made.
     connect(backupCheck_, &QCheckBox::stateChanged, this, [this](int state) {
-        for (QSpinBox* box : {backupDaysBox_, backupWeeksBox_, backupMonthsBox_})
+        for (QSpinBox* box : {backupDaysBox_, backupWeeksBox_, backupMonthsBox_, backupLimitBox_})
             box->setEnabled(state != Qt::Unchecked);
     });
 }
@@ -276,8 +285,12 @@ void OptionsDialog::showSettings() {
     showBackupCount(backupDaysBox_, s.backupDays, defaults.backupDays);
     showBackupCount(backupWeeksBox_, s.backupWeeks, defaults.backupWeeks);
     showBackupCount(backupMonthsBox_, s.backupMonths, defaults.backupMonths);
+    // An absent bound shows the default, and stays absent unless it is changed.
+    backupLimitBox_->setValue(s.backupMaxMB >= 0 && s.backupMaxMB <= kMaxBackupMegabytes
+                                  ? s.backupMaxMB
+                                  : kDefaultBackupMaxMB);
     setCheck(backupCheck_, s.autoBackup);
-    for (QSpinBox* box : {backupDaysBox_, backupWeeksBox_, backupMonthsBox_})
+    for (QSpinBox* box : {backupDaysBox_, backupWeeksBox_, backupMonthsBox_, backupLimitBox_})
         box->setEnabled(backupCheck_->checkState() != Qt::Unchecked);
     themeCombo_->addItem(QStringLiteral("Cool Blue"));
     themeCombo_->addItem(QStringLiteral("Windows 2000"));
@@ -345,6 +358,8 @@ void OptionsDialog::acceptSettings() {
     s.backupDays = countValue(backupDaysBox_, s.backupDays);
     s.backupWeeks = countValue(backupWeeksBox_, s.backupWeeks);
     s.backupMonths = countValue(backupMonthsBox_, s.backupMonths);
+    if (s.backupMaxMB >= 0 || backupLimitBox_->value() != kDefaultBackupMaxMB)
+        s.backupMaxMB = backupLimitBox_->value();
     if (themeCombo_->currentIndex() >= 0) s.theme = qint16(themeCombo_->currentIndex());
     accept();
 }

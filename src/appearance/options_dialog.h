@@ -54,6 +54,8 @@ public:
     QSpinBox* backupDaysBox() const { return backupDaysBox_; }
     QSpinBox* backupWeeksBox() const { return backupWeeksBox_; }
     QSpinBox* backupMonthsBox() const { return backupMonthsBox_; }
+    // The most the copies of all files may take, in megabytes (0: no bound).
+    QSpinBox* backupLimitBox() const { return backupLimitBox_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     // The font frame lies below the dialog's visible area; it still works.
@@ -97,6 +99,8 @@ private:
     QSpinBox* backupWeeksBox_ = nullptr;
     QLabel* backupMonthsLabel_ = nullptr;
     QSpinBox* backupMonthsBox_ = nullptr;
+    QLabel* backupLimitLabel_ = nullptr;
+    QSpinBox* backupLimitBox_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QGroupBox* fontsFrame_ = nullptr;

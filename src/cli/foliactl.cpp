@@ -667,6 +667,9 @@ int cmdRestore(Io& io, const Args& a) {
     // A copy may be named by its file name in the file's folder of copies.
     if (!QFileInfo(copy).isFile() && !copy.contains(QLatin1Char('/')))
         copy = folder + QLatin1Char('/') + copy;
+    // Copies are kept compressed; the name of the copy inside is accepted too.
+    if (!QFileInfo(copy).isFile() && QFileInfo(copy + QStringLiteral(".zst")).isFile())
+        copy += QStringLiteral(".zst");
     {
         // The file must be ours (and its password known) before it is replaced.
         DocumentStore db;

@@ -1,15 +1,21 @@
 #include "export/exporter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,13 +26,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 
 #include "export/pdf_outline.h"
 #include "export/safe_names.h"
 #include "richtext/convert.h"
 #include "richtext/pictures.h"
 #include "richtext/rtf.h"
+#include "store/leftovers.h"
 
 Q_LOGGING_CATEGORY(lcExport, "folia.export")
 
@@ -75,16 +81,44 @@ void copyPictures(const QTextDocument& from, QTextDocument* to) {
     }
 }
 
-// Files are written inside the export's scratch folder, which only becomes visible once whole,
-// so each one needs no flush to disk of its own.
-bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        *error = QStringLiteral("No se pudo escribir %1: %2")
-                     .arg(QDir::toNativeSeparators(path), file.errorString());
-        return false;
+// Why a file could not be written, in the user's words; the system's own text goes to the log.
+QString writeReason(int code) {
+    switch (code) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return QStringLiteral("no queda espacio en el disco.");
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return QStringLiteral("no se puede escribir en esa carpeta.");
+        default:
+            return QStringLiteral("error del sistema %1.").arg(code);
     }
-    return true;
+}
+
+// Files are written inside the export's scratch folder, which only becomes visible once whole,
+// so each one needs no flush to disk of its own. A failure names `shown`, the export's target:
+// the scratch folder is hidden and goes away.
+bool writeWhole(const QString& path, const QByteArray& bytes, const QString& shown,
+                QString* error) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    int code = fd < 0 ? errno : 0;
+    for (qsizetype done = 0; code == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            code = errno;
+        else if (n > 0)
+            done += n;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && code == 0) code = errno;
+    if (code == 0) return true;
+    qCWarning(lcExport).noquote() << "export file not written:" << path << "-"
+                                  << QString::fromLocal8Bit(std::strerror(code));
+    *error = QStringLiteral("No se pudo escribir %1: %2")
+                 .arg(QDir::toNativeSeparators(shown), writeReason(code));
+    return false;
 }
 
 QString htmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
@@ -125,10 +159,12 @@ bool moveIntoPlace(const QString& from, const QString& to, QString* error) {
         return true;
     if (errno == EINVAL && !QFileInfo::exists(to) && std::rename(a.constData(), b.constData()) == 0)
         return true;  // a file system without RENAME_NOREPLACE
-    *error = errno == EEXIST ? QStringLiteral("%1 ya existe.").arg(QDir::toNativeSeparators(to))
-                             : QStringLiteral("No se pudo crear %1: %2")
-                                   .arg(QDir::toNativeSeparators(to),
-                                        QString::fromLocal8Bit(std::strerror(errno)));
+    const int code = errno;
+    qCWarning(lcExport).noquote() << "export not moved into place:" << to << "-"
+                                  << QString::fromLocal8Bit(std::strerror(code));
+    *error = code == EEXIST ? QStringLiteral("%1 ya existe.").arg(QDir::toNativeSeparators(to))
+                            : QStringLiteral("No se pudo crear %1: %2")
+                                  .arg(QDir::toNativeSeparators(to), writeReason(code));
     return false;
 }
 
@@ -166,6 +202,7 @@ public:
     ExportOutcome go() {
         ExportOutcome out;
         out.target = exportTarget(job_);
+        target_ = out.target;
         if (!QFileInfo(job_.targetFolder).isDir()) {
             out.error = QStringLiteral("La carpeta %1 no existe.")
                             .arg(QDir::toNativeSeparators(job_.targetFolder));
@@ -175,10 +212,16 @@ public:
             out.error = QStringLiteral("%1 ya existe.").arg(QDir::toNativeSeparators(out.target));
             return out;
         }
+        // What an export killed half-way left here (not one still under way in this run).
+        static const QRegularExpression staging(
+            QRegularExpression::anchoredPattern(QStringLiteral("\\.folia-export-[A-Za-z0-9]{6}")));
+        removeStaleLeftovers(job_.targetFolder, staging);
         QTemporaryDir scratch(job_.targetFolder + QStringLiteral("/.folia-export-XXXXXX"));
         if (!scratch.isValid()) {
-            out.error = QStringLiteral("No se pudo escribir en %1: %2")
-                            .arg(QDir::toNativeSeparators(job_.targetFolder), scratch.errorString());
+            qCWarning(lcExport).noquote() << "export scratch folder not made in"
+                                          << job_.targetFolder << "-" << scratch.errorString();
+            out.error = QStringLiteral("No se pudo escribir en %1.")
+                            .arg(QDir::toNativeSeparators(job_.targetFolder));
             return out;
         }
         const QString staged = scratch.filePath(QFileInfo(out.target).fileName());
@@ -188,6 +231,8 @@ public:
                                             QFileInfo(staged).completeBaseName())
                                  : writeFolders(staged);
         out.documents = done_;
+        out.undrawnCharacters = undrawnCharacters_;
+        out.undrawnIn = undrawnIn_;
         if (!written) {
             out.cancelled = cancelled_;
             out.error = cancelled_ ? QString() : error_;
@@ -240,15 +285,16 @@ private:
                 bytes = markdownWithPictures(&doc);
             }
         }
-        if (!writeWhole(path, bytes, &error_))
-            return false;
+        if (!writeWhole(path, bytes, target_, &error_)) return false;
         return step();
     }
 
     bool makeFolder(const QString& path) {
         if (QDir().mkdir(path))
             return true;
-        error_ = QStringLiteral("No se pudo crear la carpeta %1.").arg(QDir::toNativeSeparators(path));
+        qCWarning(lcExport).noquote() << "export folder not made:" << path;
+        error_ = QStringLiteral("No se pudo crear la carpeta %1.")
+                     .arg(QDir::toNativeSeparators(target_));
         return false;
     }
 
@@ -290,7 +336,8 @@ private:
             }
         }
         if (job_.format == ExportFormat::Html)
-            return writeWhole(top + QLatin1Char('/') + kIndexName, indexPage(index), &error_);
+            return writeWhole(top + QLatin1Char('/') + kIndexName, indexPage(index), target_,
+                              &error_);
         return true;
     }
 
@@ -346,6 +393,8 @@ private:
             writer.setPageSize(QPageSize(pageSizeForLocale(QLocale())));
             run = paintDocuments(&writer, all, readBody_, [this](int, int) { return step(); });
         }
+        undrawnCharacters_ = run.undrawnCharacters;
+        undrawnIn_ = run.undrawnIn;
         if (run.cancelled) {
             cancelled_ = true;
             return false;
@@ -376,9 +425,73 @@ private:
     int done_ = 0;
     bool cancelled_ = false;
     QString error_;
+    QString target_;  // what the user sees named in a message
+    int undrawnCharacters_ = 0;
+    QStringList undrawnIn_;
 };
 
+bool isInvisible(char32_t c) {
+    if (c == QChar::ObjectReplacementCharacter || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator || c == QChar::Nbsp)
+        return true;
+    switch (QChar::category(c)) {
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_NotAssigned:
+        case QChar::Other_Surrogate:
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_Enclosing:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+bool FontCoverage::draws(char32_t c) {
+    if (isInvisible(c)) return true;
+    if (const auto it = known_.constFind(c); it != known_.cend()) return it.value();
+    if (!loaded_) {
+        loaded_ = true;
+        for (const QString& family : QFontDatabase::families()) {
+            QFont font(family);
+            font.setStyleStrategy(QFont::NoFontMerging);
+            const QRawFont raw = QRawFont::fromFont(font);
+            if (raw.isValid()) fonts_.append(raw);
+        }
+    }
+    bool drawn = false;
+    for (const QRawFont& font : std::as_const(fonts_)) {
+        if (font.supportsCharacter(uint(c))) {
+            drawn = true;
+            break;
+        }
+    }
+    known_.insert(c, drawn);
+    return drawn;
+}
+
+int FontCoverage::undrawable(const QTextDocument& doc) {
+    int count = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (const char32_t c : b.text().toUcs4())
+            if (!draws(c)) ++count;
+    }
+    return count;
+}
+
+QString undrawnNotice(int characters, const QStringList& titles) {
+    if (characters <= 0) return {};
+    const QString what =
+        characters == 1 ? QStringLiteral("1 carácter no se pudo dibujar")
+                        : QStringLiteral("%1 caracteres no se pudieron dibujar").arg(characters);
+    return what + QStringLiteral(" (ningún tipo de letra instalado los tiene) en: %1.")
+                      .arg(titles.join(QStringLiteral(", ")));
+}
 
 std::optional<ExportFormat> exportFormatForName(const QString& name) {
     const QString n = name.toLower();
@@ -465,6 +578,7 @@ PageRun paintDocuments(QPagedPaintDevice* device, const QList<ExportDocument>& d
     }
     // The painter's origin is the corner of the printable area inside the margins.
     const QSizeF body(device->width(), device->height());
+    FontCoverage coverage;
     for (qsizetype i = 0; i < documents.size(); ++i) {
         QString why;
         const auto bytes = readBody(documents[i].id, &why);
@@ -481,6 +595,10 @@ PageRun paintDocuments(QPagedPaintDevice* device, const QList<ExportDocument>& d
         doc.rootFrame()->setFrameFormat(frame);
         doc.setPageSize(body);
         const int pages = qMax(1, doc.pageCount());
+        if (const int undrawn = coverage.undrawable(doc); undrawn > 0) {
+            run.undrawnCharacters += undrawn;
+            run.undrawnIn.append(documents[i].title);
+        }
         if (i > 0)
             device->newPage();
         run.firstPages.append(run.pageCount);

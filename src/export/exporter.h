@@ -3,9 +3,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPageSize>
+#include <QRawFont>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -51,7 +54,15 @@ struct ExportOutcome {
     QString error;      // why it failed, for the user
     QString target;     // the file or folder written (or that would have been)
     int documents = 0;  // documents written
+    // PDF: characters that no installed font could draw (left out of the pages), and the titles
+    // of the documents that hold them.
+    int undrawnCharacters = 0;
+    QStringList undrawnIn;
 };
+
+// What the user is told of characters left out of the pages: how many, and in which
+// documents; empty when none were.
+QString undrawnNotice(int characters, const QStringList& titles);
 
 // Reads a document's stored body (RTF bytes); nullopt with the reason on failure.
 using BodyReader = std::function<std::optional<QByteArray>(qint32 id, QString* error)>;
@@ -83,6 +94,24 @@ struct PageRun {
     int pageCount = 0;
     bool cancelled = false;
     QString error;
+    int undrawnCharacters = 0;  // that no installed font could draw
+    QStringList undrawnIn;      // the titles of the documents that hold them
+};
+
+// Which characters the installed fonts can draw. Qt falls back from a document's font to any
+// installed font that has a character, so only characters that none has are left out of a
+// page. The fonts are read on first use; answers are remembered.
+class FontCoverage {
+public:
+    bool draws(char32_t c);
+    // How many characters of `doc` no installed font can draw. Spaces, line ends, pictures
+    // and invisible format characters do not count.
+    int undrawable(const QTextDocument& doc);
+
+private:
+    QHash<char32_t, bool> known_;
+    QList<QRawFont> fonts_;
+    bool loaded_ = false;
 };
 PageRun paintDocuments(QPagedPaintDevice* device, const QList<ExportDocument>& documents,
                        const BodyReader& readBody, const ProgressCallback& progress = {});

@@ -93,6 +93,13 @@ Settings loadSettings(QSettings& store) {
     s.backupDays = number("BackupDays", s.backupDays);
     s.backupWeeks = number("BackupWeeks", s.backupWeeks);
     s.backupMonths = number("BackupMonths", s.backupMonths);
+    if (const QVariant v = store.value(QStringLiteral("BackupMaxMB")); v.isValid()) {
+        // Up to a petabyte; anything else, or no number at all, is read as absent.
+        const QString t = settingText(v).trimmed();
+        bool ok = false;
+        const qint64 mb = t.toLongLong(&ok);
+        if (ok && mb >= 0 && mb <= 1024 * 1024 * 1024) s.backupMaxMB = qint32(mb);
+    }
     s.enginePassword = text("EnginePassword", s.enginePassword);
     store.endGroup();
     return s;
@@ -144,6 +151,8 @@ bool saveBackupSettings(const Settings& s, QSettings& store) {
     store.setValue(QStringLiteral("BackupDays"), QString::number(s.backupDays));
     store.setValue(QStringLiteral("BackupWeeks"), QString::number(s.backupWeeks));
     store.setValue(QStringLiteral("BackupMonths"), QString::number(s.backupMonths));
+    if (s.backupMaxMB >= 0)
+        store.setValue(QStringLiteral("BackupMaxMB"), QString::number(s.backupMaxMB));
     store.endGroup();
     return written(store);
 }

@@ -32,9 +32,15 @@ struct Settings {
     qint16 backupDays = 7;     // BackupDays
     qint16 backupWeeks = 4;    // BackupWeeks
     qint16 backupMonths = 12;  // BackupMonths
+    // The most the copies of all files may take together, in megabytes (0: no bound); -1 when
+    // the key is absent or not a number of megabytes, so the program's default applies.
+    qint32 backupMaxMB = -1;  // BackupMaxMB
     // EnginePassword: read and kept for compatibility; the database engine has no file password.
     QString enginePassword = QStringLiteral("9AE1F7");
 };
+
+// The bound of the copies folder while BackupMaxMB is absent, in megabytes.
+inline constexpr qint32 kDefaultBackupMaxMB = 4096;
 
 // The settings store: INI format, per user, application "Quillbox", group "Config".
 std::unique_ptr<QSettings> openSettingsStore();
@@ -53,8 +59,9 @@ Settings loadSettings(QSettings& store);
 bool saveSettings(const Settings& s);
 bool saveSettings(const Settings& s, QSettings& store);
 
-// Writes the automatic copies' switch and counts: AutoBackup, BackupDays, BackupWeeks and
-// BackupMonths. False when the settings file could not be written (the reason is logged).
+// Writes the automatic copies' switch, counts and bound: AutoBackup, BackupDays, BackupWeeks,
+// BackupMonths and BackupMaxMB (left absent while it is -1). False when the settings file could not
+// be written (the reason is logged).
 bool saveBackupSettings(const Settings& s);
 bool saveBackupSettings(const Settings& s, QSettings& store);
 

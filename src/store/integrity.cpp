@@ -13,7 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace folia {
 
-StoreResult<> quickCheckFile(const QString& path) {
+StoreResult<> quickCheckFile(const QString& path, const std::atomic_bool* cancel) {
     const QString damaged = QStringLiteral("La base de datos está dañada.");
     sqlite3* db = nullptr;
     const int rc =
@@ -25,6 +25,11 @@ StoreResult<> quickCheckFile(const QString& path) {
         result = StoreError{StoreErrorKind::Failed, QString::fromUtf8(sqlite3_errmsg(db))};
     } else {
         sqlite3_busy_timeout(db, 3000);
+        if (cancel)
+            sqlite3_progress_handler(
+                db, 1000,
+                [](void* flag) { return static_cast<std::atomic_bool*>(flag)->load() ? 1 : 0; },
+                const_cast<std::atomic_bool*>(cancel));
         sqlite3_stmt* s = nullptr;
         QStringList problems;
         int step = sqlite3_prepare_v2(db, "PRAGMA quick_check(10)", -1, &s, nullptr);

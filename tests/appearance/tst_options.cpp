@@ -87,6 +87,7 @@ private slots:
         QTest::newRow("daily copies") << "txtBackupDays" << QRect(1770, 705, 825, 330);
         QTest::newRow("weekly copies") << "txtBackupWeeks" << QRect(1770, 1125, 825, 330);
         QTest::newRow("monthly copies") << "txtBackupMonths" << QRect(1770, 1545, 825, 330);
+        QTest::newRow("copies folder bound") << "txtBackupMaxMB" << QRect(1770, 1965, 825, 330);
         QTest::newRow("frame Fuentes") << "fraFonts" << QRect(195, 5160, 4530, 1860);
         QTest::newRow("group font sample, below the visible area")
             << "pFontView" << QRect(165, 495, 3330, 390);
@@ -214,6 +215,62 @@ private slots:
             QCOMPARE((QList<int>{s.autoBackup, s.backupDays, s.backupWeeks, s.backupMonths}),
                      storedAfter);
         }
+    }
+
+    // The bound of the copies folder: an absent key shows the default and stays absent unless
+    // the box is changed; a stored bound is shown and kept; 0 is no bound.
+    void backupLimit_data() {
+        QTest::addColumn<QString>("stored");  // BackupMaxMB as written by hand; "" absent
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("typed");  // "" leaves the box alone
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("storedAfter");  // "" absent
+        QTest::addColumn<int>("readAfter");        // Settings::backupMaxMB
+        QTest::newRow("absent: default shown, still absent")
+            << "" << int(kDefaultBackupMaxMB) << "" << true << "" << -1;
+        QTest::newRow("absent, a bound typed")
+            << "" << int(kDefaultBackupMaxMB) << "500" << true << "500" << 500;
+        QTest::newRow("no bound kept") << "0" << 0 << "" << true << "0" << 0;
+        QTest::newRow("a bound changed") << "20000" << 20000 << "1024" << true << "1024" << 1024;
+        QTest::newRow("not a number reads as absent")
+            << "mucho" << int(kDefaultBackupMaxMB) << "" << true << "mucho" << -1;
+        QTest::newRow("Cancel stores nothing")
+            << "" << int(kDefaultBackupMaxMB) << "100" << false << "" << -1;
+    }
+
+    void backupLimit() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        QFETCH(QString, typed);
+        QFETCH(bool, accept);
+        QFETCH(QString, storedAfter);
+        QFETCH(int, readAfter);
+        if (!stored.isEmpty()) {
+            auto store = openSettingsStore();
+            store->setValue(QStringLiteral("Config/BackupMaxMB"), stored);
+            store->sync();
+        }
+        Fixture f;
+        OptionsDialog& d = *f.dialog;
+        d.show();
+        QSpinBox* box = d.backupLimitBox();
+        QCOMPARE(box->objectName(), QStringLiteral("txtBackupMaxMB"));
+        QCOMPARE(box->value(), shown);
+        QVERIFY(box->isEnabled());
+        QVERIFY(!box->accessibleName().isEmpty());
+        if (!typed.isEmpty()) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, typed);
+        }
+        QTest::mouseClick(accept ? d.okButton() : d.cancelButton(), Qt::LeftButton);
+        auto store = openSettingsStore();
+        const QString key = QStringLiteral("Config/BackupMaxMB");
+        if (storedAfter.isEmpty())
+            QVERIFY(!store->contains(key));
+        else
+            QCOMPARE(store->value(key).toString(), storedAfter);
+        QCOMPARE(loadSettings().backupMaxMB, readAfter);
     }
 
     void fontFrameLiesBelowTheDialogAndWorks() {

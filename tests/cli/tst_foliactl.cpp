@@ -450,14 +450,18 @@ void FoliactlTest::backupsListedAndRestored() {
     QCOMPARE(fields[0], QStringLiteral("01/12/2026 08:00:00"));
     QCOMPARE(fields[2], QStringLiteral("2"));  // groups
     QCOMPARE(fields[3], QStringLiteral("3"));  // documents
-    QCOMPARE(QFileInfo(fields[4]).fileName(), QStringLiteral("notas ñ 2026-12-01 080000.qbx"));
+    QCOMPARE(QFileInfo(fields[4]).fileName(), QStringLiteral("notas ñ 2026-12-01 080000.qbx.zst"));
 
     QCOMPARE(run({"restore", "{db}", "no existe.qbx"}, env).code, 1);
+    // Named without ".zst", as copies were named before they were compressed.
     const Result restored = run({"restore", "{db}", "notas ñ 2026-12-01 080000.qbx"}, env);
     QVERIFY2(restored.code == 0, qPrintable(restored.err));
     QCOMPARE(run({"groups", "{db}"}, env).out, QStringLiteral("1\tTrabajo\n2\tCasa\n"));
+    StoreResult<backups::ReadableCopy> readable =
+        backups::ReadableCopy::open(restored.out.trimmed());
+    QVERIFY(readable);
     DocumentStore kept;
-    QVERIFY(kept.open(restored.out.trimmed()));
+    QVERIFY(kept.open(readable->path()));
     QCOMPARE(kept.groups()->size(), 3);  // the replaced file, with the group added later
     QCOMPARE(run({"restore", "{prot}", fields[4]}, env).code, 4);  // its password first
 }

@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+#include <sys/time.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <csignal>
 
 #include "export/exporter.h"
 #include "export/pdf_outline.h"
@@ -129,6 +133,9 @@ private slots:
     void cancelLeavesNothing();
     void unreadableBodyLeavesNothing();
     void outlineOnQtPdf();
+    void undrawableCharactersAreCounted();
+    void staleStagingFoldersAreCleared();
+    void fullDiskNamesTheTarget();
 };
 
 void ExportTest::safeNames_data() {
@@ -254,8 +261,8 @@ void ExportTest::pdfHasTextAndOutline() {
     QCOMPARE(out.documents, 3);
 
     const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out.target, QStringLiteral("-")});
-    // (Cyrillic: the test machine has no CJK font to draw Japanese with.)
-    for (const char* expected : {"Primero", "negrita", "Привет", "primer punto", "celdaA",
+    // Japanese and Chinese come from the wide-coverage font the two commands install.
+    for (const char* expected : {"Primero", "negrita", "Привет", "日本語", "primer punto", "celdaA",
                                  "14/12/2026 09:05", "segunda página", "otro grupo"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     // Each document starts on a new page: pages are split by form feeds.
@@ -437,6 +444,97 @@ void ExportTest::outlineOnQtPdf() {
     const QJsonArray outlines = json.object().value(QStringLiteral("outlines")).toArray();
     QCOMPARE(outlines.size(), 1);
     QCOMPARE(outlines[0].toObject().value(QStringLiteral("title")).toString(), f.groups[0].documents[0].title);
+}
+
+// Chinese is drawn with the installed fallback font; characters that no installed font has
+// are counted, with the documents that hold them, instead of vanishing silently.
+void ExportTest::undrawableCharactersAreCounted() {
+    QTemporaryDir dir;
+    Fixture f;
+    f.add(0, 1, QStringLiteral("Chino"), plainBody(QStringLiteral("Texto 中文汉字 y más")));
+    // Egyptian hieroglyphs: no font of a Debian desktop's default set has them.
+    f.add(
+        0, 2, QStringLiteral("Jeroglíficos"),
+        plainBody(QStringLiteral("antes ") + QString::fromUcs4(U"\U00013000\U00013001\U00013002") +
+                  QStringLiteral(" después")));
+    f.add(0, 3, QStringLiteral("Latino"), plainBody(QStringLiteral("solo letras, ñ y €\tfin")));
+    ExportJob job;
+    job.scope = ExportScope::Group;
+    job.format = ExportFormat::Pdf;
+    job.targetFolder = dir.path();
+    job.groups = f.groups;
+    const auto out = runExport(job, f.reader());
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(out.undrawnCharacters, 3);
+    QCOMPARE(out.undrawnIn, QStringList{QStringLiteral("Jeroglíficos")});
+    QCOMPARE(undrawnNotice(out.undrawnCharacters, out.undrawnIn),
+             QStringLiteral("3 caracteres no se pudieron dibujar (ningún tipo de letra instalado "
+                            "los tiene) en: Jeroglíficos."));
+    QCOMPARE(undrawnNotice(0, {}), QString());
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const QString text = run(QStringLiteral("pdftotext"), {out.target, QStringLiteral("-")});
+    QVERIFY2(text.contains(QStringLiteral("中文汉字")), qPrintable(text));
+}
+
+// An export killed half-way left its hidden staging folder in the target folder: the next
+// export clears it, but neither a staging folder of this run nor anything not ours.
+void ExportTest::staleStagingFoldersAreCleared() {
+    QTemporaryDir dir;
+    const auto makeFolder = [&](const QString& name, bool stale) {
+        QDir(dir.path()).mkpath(name + QStringLiteral("/grupo"));
+        QFile f(dir.filePath(name + QStringLiteral("/grupo/a.html")));
+        f.open(QIODevice::WriteOnly);
+        f.write("medio escrito");
+        f.close();
+        if (stale) {
+            const QByteArray native = QFile::encodeName(dir.filePath(name));
+            timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+            ::utimes(native.constData(), old);
+        }
+    };
+    makeFolder(QStringLiteral(".folia-export-Ab12Cd"), true);
+    makeFolder(QStringLiteral(".folia-export-Zz99Yy"), false);  // an export of this run
+    makeFolder(QStringLiteral(".folia-export-mio"), true);      // not a name of ours
+    makeFolder(QStringLiteral("folia-export-Ab12Cd"), true);
+    Fixture f;
+    f.add(0, 1, QStringLiteral("Acta"), plainBody(QStringLiteral("uno")));
+    ExportJob job = documentJob(f, ExportFormat::Text, dir.path());
+    const auto out = runExport(job, f.reader());
+    QVERIFY2(out.ok, qPrintable(out.error));
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{".folia-export-Zz99Yy", ".folia-export-mio", "Acta.txt",
+                          "folia-export-Ab12Cd"}));
+}
+
+// A disk that fills up mid-export: the message names the export's target, not the hidden
+// staging folder, and says why in Spanish; nothing is left behind.
+void ExportTest::fullDiskNamesTheTarget() {
+    QTemporaryDir dir;
+    Fixture f;
+    for (int i = 1; i <= 2; ++i)
+        f.add(0, i, QStringLiteral("Doc %1").arg(i), plainBody(QString(100000, QLatin1Char('x'))));
+    ExportJob job;
+    job.scope = ExportScope::Group;
+    job.format = ExportFormat::Text;
+    job.targetFolder = dir.path();
+    job.groups = f.groups;
+    // Writes past 64 KB fail as on a full disk.
+    rlimit old{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const auto out = runExport(job, f.reader());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    QVERIFY(!out.ok);
+    QCOMPARE(out.error,
+             QStringLiteral("No se pudo escribir %1: no queda espacio en el disco.")
+                 .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Grupo 1")))));
+    QCOMPARE(filesUnder(dir.path()), QStringList());
 }
 
 QTEST_MAIN(ExportTest)

@@ -1,14 +1,15 @@
 #include <sys/resource.h>
 
-#include <csignal>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <atomic>
+#include <csignal>
 
 #include "common/test_main.h"
 #include "store/automatic_backup.h"
 #include "store/document_store.h"
+#include "store/leftovers.h"
 #include "storefixture.h"
 
 using namespace folia;
@@ -32,6 +33,34 @@ QStringList pathsOf(const QList<BackupCopy>& copies) {
     return out;
 }
 
+// Gives a file the time of an earlier run of the program.
+bool makeStale(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) &&
+           f.setFileTime(processStartTime().addSecs(-3600).toLocalTime(),
+                         QFileDevice::FileModificationTime);
+}
+
+// A file of `documents` documents with bodies that compress well, like real text.
+QString fileWithDocuments(const Folder& dir, const QString& name, int documents) {
+    const QString path = dir.file(name);
+    auto db = createOpen(path);
+    if (!db || !db->addGroup(QStringLiteral("a"))) return {};
+    for (int i = 0; i < documents; ++i)
+        if (!db->addDocument(
+                1,
+                document(QString::number(i),
+                         QStringLiteral("{\\rtf1 ") +
+                             QStringLiteral("Érase una vez un documento %1. ").arg(i).repeated(60) +
+                             QLatin1Char('}'))))
+            return {};
+    return path;
+}
+
+QStringList hiddenFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
 }  // namespace
 
 class BackupTest : public QObject {
@@ -47,6 +76,13 @@ private slots:
     void restoreKeepsTheReplacedFile_data();
     void restoreKeepsTheReplacedFile();
     void damagedCopyIsNotRestored();
+    void compressedAndOlderCopiesRead();
+    void damagedCompressedCopyIsRefused_data();
+    void damagedCompressedCopyIsRefused();
+    void copySkippedWhenSpaceIsShort();
+    void cancelledCopyLeavesNothing();
+    void copiesFolderHeldToItsBound_data();
+    void copiesFolderHeldToItsBound();
 };
 
 void BackupTest::rotationKeepsGenerations_data() {
@@ -121,7 +157,7 @@ void BackupTest::takenOncePerDayAndRotated() {
     QVERIFY(backups::isDue(folder, at("2026-12-01 08:00")));
     const StoreResult<QString> first = backups::take(path, folder, at("2026-12-01 08:00"));
     QVERIFY2(first.ok(), qPrintable(first.error()));
-    QCOMPARE(QFileInfo(*first).fileName(), QStringLiteral("notas ñ 2026-12-01 080000.qbx"));
+    QCOMPARE(QFileInfo(*first).fileName(), QStringLiteral("notas ñ 2026-12-01 080000.qbx.zst"));
     QCOMPARE(bytesOf(path), before);  // the file itself is only read
     QVERIFY(!backups::isDue(folder, at("2026-12-01 23:59")));
     QVERIFY(backups::isDue(folder, at("2026-12-02 00:01")));
@@ -130,11 +166,16 @@ void BackupTest::takenOncePerDayAndRotated() {
     QVERIFY2(summary.ok(), qPrintable(summary.error()));
     QCOMPARE(summary->groups, 2);
     QCOMPARE(summary->documents, 1);  // the trash is not counted
-    DocumentStore copy;
-    QVERIFY(copy.open(*first));
-    QCOMPARE(copy.groups()->size(), 2);
-    QVERIFY(copy.check());
-    copy.close();
+    {
+        StoreResult<backups::ReadableCopy> readable = backups::ReadableCopy::open(*first);
+        QVERIFY2(readable.ok(), qPrintable(readable.error()));
+        DocumentStore copy;
+        QVERIFY(copy.open(readable->path()));
+        QCOMPARE(copy.groups()->size(), 2);
+        QVERIFY(copy.check());
+        copy.close();
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);  // unpacked copy gone
 
     for (int day = 2; day <= 10; ++day)
         QVERIFY(backups::take(path, folder,
@@ -202,20 +243,34 @@ void BackupTest::failedCopyLeavesNothing() {
     }
 }
 
-// A copy killed half-way leaves only its hidden temporary file: it is not listed as a copy,
-// a copy is still due, and the next copy clears it away.
+// A copy, read or restore killed half-way leaves only its hidden temporary files: they are
+// not listed as copies, a copy is still due, and the next job clears them away, but not the
+// files of a job of this run that is still under way.
 void BackupTest::leftoverOfAKilledCopyIsNoCopy() {
     Folder dir;
     const QString path = dir.file(QStringLiteral("f.qbx"));
     QVERIFY(createOpen(path));
     const QString folder = backups::folderFor(dir.path, path);
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(writeBytes(folder + QStringLiteral("/.copia-99-0.tmp"), bytesOf(path).left(100)));
+    const QStringList stale{".copia-99-0.tmp", ".copia-99-0.tmp-journal", ".copia-98-1.tmp.zst",
+                            ".lectura-97-0.tmp"};
+    for (const QString& name : stale) {
+        QVERIFY(writeBytes(folder + QLatin1Char('/') + name, bytesOf(path).left(100)));
+        QVERIFY(makeStale(folder + QLatin1Char('/') + name));
+    }
+    // Written during this run: a job under way.
+    const QString running =
+        QStringLiteral(".copia-%1-7.tmp").arg(QCoreApplication::applicationPid());
+    QVERIFY(writeBytes(folder + QLatin1Char('/') + running, "en curso"));
+    // Not ours, whatever its age.
+    QVERIFY(writeBytes(folder + QStringLiteral("/.copia-notas.tmp"), "ajeno"));
+    QVERIFY(makeStale(folder + QStringLiteral("/.copia-notas.tmp")));
     QVERIFY(backups::list(folder).isEmpty());
     QVERIFY(backups::isDue(folder, at("2026-12-01 08:00")));
     QVERIFY(backups::take(path, folder, at("2026-12-01 08:00")));
-    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"f 2026-12-01 080000.qbx"});
+    QStringList left{".copia-notas.tmp", running, "f 2026-12-01 080000.qbx.zst"};
+    left.sort();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), left);
 }
 
 // Restoring puts the copy's contents back and keeps what it replaced, as a copy when the
@@ -263,8 +318,11 @@ void BackupTest::restoreKeepsTheReplacedFile() {
         QCOMPARE(bytesOf(*kept), replaced);
         QCOMPARE(backups::list(folder).size(), 1);  // not offered as a copy
     } else {
+        QVERIFY(kept->endsWith(QStringLiteral(".qbx.zst")));
+        StoreResult<backups::ReadableCopy> readable = backups::ReadableCopy::open(*kept);
+        QVERIFY(readable);
         DocumentStore old;
-        QVERIFY(old.open(*kept));
+        QVERIFY(old.open(readable->path()));
         QCOMPARE(old.groups()->size(), 2);
         QCOMPARE(backups::list(folder).size(), 2);
     }
@@ -283,6 +341,163 @@ void BackupTest::damagedCopyIsNotRestored() {
                               at("2026-12-02 09:00")));
     QCOMPARE(bytesOf(path), before);
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+// Copies are kept compressed, well below the file's size; copies made before compression
+// (plain ".qbx") are still listed, counted, unpacked for a look and restored.
+void BackupTest::compressedAndOlderCopiesRead() {
+    Folder dir;
+    const QString path = fileWithDocuments(dir, QStringLiteral("grande.qbx"), 200);
+    QVERIFY(!path.isEmpty());
+    const QString folder = backups::folderFor(dir.path, path);
+    const StoreResult<QString> packed = backups::take(path, folder, at("2026-12-02 08:00"));
+    QVERIFY2(packed.ok(), qPrintable(packed.error()));
+    QVERIFY2(
+        QFileInfo(*packed).size() * 3 < QFileInfo(path).size(),
+        qPrintable(
+            QStringLiteral("%1 of %2").arg(QFileInfo(*packed).size()).arg(QFileInfo(path).size())));
+    const QString older = folder + QStringLiteral("/grande 2026-12-01 080000.qbx");
+    QVERIFY(QFile::copy(path, older));
+
+    const QList<BackupCopy> copies = backups::list(folder);
+    QCOMPARE(pathsOf(copies), (QStringList{*packed, older}));
+    for (const BackupCopy& c : copies) {
+        const StoreResult<backups::CopySummary> summary = backups::summarize(c.path);
+        QVERIFY2(summary.ok(), qPrintable(summary.error()));
+        QCOMPARE(summary->groups, 1);
+        QCOMPARE(summary->documents, 200);
+        const QString look = dir.file(QStringLiteral("mirar.qbx"));
+        QVERIFY(backups::extractTo(c.path, look));
+        DocumentStore looked;
+        QVERIFY(looked.open(look));
+        QCOMPARE(looked.documents(DocumentStore::kAllGroups)->size(), 200);
+        QVERIFY(looked.check());
+    }
+    {
+        auto db = std::make_unique<DocumentStore>();
+        QVERIFY(db->open(path));
+        QVERIFY(db->addGroup(QStringLiteral("después")));
+    }
+    QVERIFY(backups::restore(path, older, folder, at("2026-12-03 08:00")));
+    DocumentStore db;
+    QVERIFY(db.open(path));
+    QCOMPARE(db.groups()->size(), 1);
+    QCOMPARE(hiddenFiles(folder), QStringList());
+}
+
+// A compressed copy cut short or scribbled over is refused: nothing is restored or looked
+// at, and no temporary file stays.
+void BackupTest::damagedCompressedCopyIsRefused_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cut short") << "short";
+    QTest::newRow("scribbled over") << "scribbled";
+}
+
+void BackupTest::damagedCompressedCopyIsRefused() {
+    QFETCH(QString, how);
+    Folder dir;
+    const QString path = fileWithDocuments(dir, QStringLiteral("f.qbx"), 50);
+    const QString folder = backups::folderFor(dir.path, path);
+    const QString copy = *backups::take(path, folder, at("2026-12-01 08:00"));
+    QByteArray bytes = bytesOf(copy);
+    if (how == QLatin1String("short")) {
+        bytes.chop(bytes.size() / 3);
+    } else {
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = char(0x5A);
+    }
+    QVERIFY(writeBytes(copy, bytes));
+    const QByteArray before = bytesOf(path);
+    const StoreResult<QString> restored =
+        backups::restore(path, copy, folder, at("2026-12-02 08:00"));
+    QVERIFY(!restored);
+    QCOMPARE(restored.errorKind(), StoreErrorKind::Damaged);
+    QCOMPARE(bytesOf(path), before);
+    QVERIFY(!backups::ReadableCopy::open(copy));
+    QVERIFY(!backups::extractTo(copy, dir.file(QStringLiteral("mirar.qbx"))));
+    QVERIFY(!QFileInfo::exists(dir.file(QStringLiteral("mirar.qbx"))));
+    QCOMPARE(hiddenFiles(folder), QStringList());
+    QCOMPARE(hiddenFiles(dir.path), QStringList());
+}
+
+// A copy the free space cannot hold is not begun: one reason in Spanish, nothing written,
+// and a copy still due.
+void BackupTest::copySkippedWhenSpaceIsShort() {
+    Folder dir;
+    const QString path = fileWithDocuments(dir, QStringLiteral("f.qbx"), 20);
+    const QString folder = backups::folderFor(dir.path, path);
+    backups::TakeOptions options;
+    QString askedAbout;
+    options.bytesAvailable = [&](const QString& where) {
+        askedAbout = where;
+        return qint64(64 * 1024);
+    };
+    const StoreResult<QString> r = backups::take(path, folder, at("2026-12-01 08:00"), options);
+    QVERIFY(!r);
+    QCOMPARE(r.errorKind(), StoreErrorKind::DiskFull);
+    QVERIFY2(r.error().startsWith(QStringLiteral("No queda espacio suficiente en el disco")),
+             qPrintable(r.error()));
+    QCOMPARE(askedAbout, folder);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(backups::isDue(folder, at("2026-12-01 09:00")));
+}
+
+// Cancelled after its first slice (as the window does from its own thread), a copy stops
+// there: no copy, no temporary file, still due.
+void BackupTest::cancelledCopyLeavesNothing() {
+    Folder dir;
+    const QString path = fileWithDocuments(dir, QStringLiteral("f.qbx"), 400);
+    const QString folder = backups::folderFor(dir.path, path);
+    std::atomic_bool cancel{false};
+    std::atomic_int slices{0};
+    backups::TakeOptions options;
+    options.cancel = &cancel;
+    options.betweenSlices = [&] {
+        if (++slices == 1) cancel = true;
+    };
+    const StoreResult<QString> r = backups::take(path, folder, at("2026-12-01 08:00"), options);
+    QVERIFY(!r);
+    QCOMPARE(slices.load(), 1);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(backups::isDue(folder, at("2026-12-01 09:00")));
+}
+
+// The copies of all files together are held to the bound: the oldest go first, whichever
+// file they belong to, and the newest copy of each file stays even over the bound.
+void BackupTest::copiesFolderHeldToItsBound_data() {
+    QTest::addColumn<qint64>("bound");  // bytes; each copy below takes 1000
+    QTest::addColumn<QStringList>("left");
+    const QStringList all{"a/a 2026-12-03 080000.qbx.zst", "a/a 2026-12-02 080000.qbx.zst",
+                          "a/a 2026-11-01 080000.qbx", "b/b 2026-12-01 080000.qbx.zst",
+                          "b/b 2026-10-01 080000.qbx.zst"};
+    QTest::newRow("no bound") << qint64(0) << all;
+    QTest::newRow("room for all") << qint64(5000) << all;
+    QTest::newRow("the two oldest go")
+        << qint64(3000)
+        << QStringList{"a/a 2026-12-03 080000.qbx.zst", "a/a 2026-12-02 080000.qbx.zst",
+                       "b/b 2026-12-01 080000.qbx.zst"};
+    QTest::newRow("the newest of each file stays")
+        << qint64(10)
+        << QStringList{"a/a 2026-12-03 080000.qbx.zst", "b/b 2026-12-01 080000.qbx.zst"};
+}
+
+void BackupTest::copiesFolderHeldToItsBound() {
+    QFETCH(qint64, bound);
+    QFETCH(QStringList, left);
+    Folder dir;
+    const QString root = dir.file(QStringLiteral("copias"));
+    for (const char* name : {"a/a 2026-12-03 080000.qbx.zst", "a/a 2026-12-02 080000.qbx.zst",
+                             "a/a 2026-11-01 080000.qbx", "b/b 2026-12-01 080000.qbx.zst",
+                             "b/b 2026-10-01 080000.qbx.zst", "b/.copia-5-0.tmp"}) {
+        const QString file = root + QLatin1Char('/') + QString::fromUtf8(name);
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(writeBytes(file, QByteArray(1000, 'x')));
+    }
+    backups::trimToSize(root, bound);
+    QStringList found;
+    for (const QString& sub : {QStringLiteral("a"), QStringLiteral("b")})
+        for (const BackupCopy& c : backups::list(root + QLatin1Char('/') + sub))
+            found << sub + QLatin1Char('/') + QFileInfo(c.path).fileName();
+    QCOMPARE(found, left);
 }
 
 FOLIA_TEST(BackupTest)
