@@ -98,6 +98,7 @@ private slots:
     void lostDocumentsComeBackFromTheNewestCopy();
     void readsOfDamagedPagesSayDamaged();
     void foreignOrUnreadablePasswordIsRefused();
+    void trashWithoutItsOriginsSaysDamaged();
 
 private:
     // A file of 4 groups, 120 documents (5 of them in the trash) and a password.
@@ -351,6 +352,23 @@ void RepairTest::foreignOrUnreadablePasswordIsRefused() {
     const QString foreign = dir_->file(QStringLiteral("ajeno.qbx"));
     QVERIFY(writeBytes(foreign, "no es una base de datos"));
     QCOMPARE(DocumentStore::repairFile(foreign, {}).errorKind(), StoreErrorKind::NotOurs);
+}
+
+// A document in the trash whose Papelera row a damaged page hides: the trash is not listed as
+// if nothing were wrong (every entry with group 0, no name, no date).
+void RepairTest::trashWithoutItsOriginsSaysDamaged() {
+    auto db = std::make_unique<DocumentStore>();
+    QVERIFY(db->open(path_));
+    QCOMPARE(db->trash()->size(), 5);
+    QVERIFY(execSql(*db, "DELETE FROM Papelera WHERE nNoteID = 40"));
+    const StoreResult<QList<TrashRecord>> trash = db->trash();
+    QCOMPARE(trash.errorKind(), StoreErrorKind::Damaged);
+    QVERIFY(trash.error().contains(QStringLiteral("Reparar")));
+    // A repair keeps the document in the trash, its origin unknown.
+    const StoreResult<RepairReport> r = db->repair(dir_->file(QStringLiteral("copias")));
+    QVERIFY2(r, qPrintable(r.error()));
+    QCOMPARE(r->trashEntries, 5);
+    QCOMPARE(db->trash()->size(), 5);
 }
 
 FOLIA_TEST(RepairTest)
