@@ -308,6 +308,13 @@ public:
             if (n > 0) add(p, size_t(n));
         }
     }
+    void text(const QByteArray& utf8) {
+        const char t = SQLITE_TEXT;
+        add(&t, 1);
+        const int n = int(utf8.size());
+        add(&n, sizeof n);
+        if (n > 0) add(utf8.constData(), size_t(n));
+    }
     QByteArray result() { return hash_.result() + QByteArray::number(rows_); }
 
 private:
@@ -317,6 +324,18 @@ private:
     QCryptographicHash hash_{QCryptographicHash::Sha256};
     qint64 rows_ = 0;
 };
+
+// Whether the source row's columns 1.. have the types the schema wants ('T' text, 'I'
+// integer; NULL fits both). A damaged page read as a row gives values of other types, which
+// the new file would convert on the way in.
+bool typesFit(sqlite3_stmt* row, const char* types) {
+    for (int i = 0; types[i]; ++i) {
+        const int type = sqlite3_column_type(row, i + 1);
+        if (type == SQLITE_NULL) continue;
+        if (type != (types[i] == 'I' ? SQLITE_INTEGER : SQLITE_TEXT)) return false;
+    }
+    return true;
+}
 
 // Binds the source row's columns 1..count to the insert's parameters 1..count, as they are.
 void bindRow(sqlite3_stmt* insert, sqlite3_stmt* row, int count) {
@@ -468,7 +487,7 @@ StoreResult<RepairReport> salvage(const QString& sourcePath, const QString& targ
         qint64 kept = 0;
         source.walk("admin", "vPassword", 64, [&](sqlite3_stmt* row) {
             bindRow(insert->s, row, 2);
-            if (insertRow(insert->s)) {
+            if (typesFit(row, "T") && insertRow(insert->s)) {
                 adminDigest.row(sqlite3_column_int64(row, 0));
                 adminDigest.value(sqlite3_column_value(row, 1));
                 ++kept;
@@ -488,7 +507,7 @@ StoreResult<RepairReport> salvage(const QString& sourcePath, const QString& targ
         const qint64 bound = sequence.value("Groups", 100'000);
         source.walk("Groups", "vGroupName", bound, [&](sqlite3_stmt* row) {
             bindRow(insert->s, row, 2);
-            if (insertRow(insert->s)) {
+            if (typesFit(row, "T") && insertRow(insert->s)) {
                 groupIds.insert(sqlite3_column_int64(row, 0));
                 groupDigest.row(sqlite3_column_int64(row, 0));
                 groupDigest.value(sqlite3_column_value(row, 1));
@@ -532,6 +551,9 @@ StoreResult<RepairReport> salvage(const QString& sourcePath, const QString& targ
             if (sqlite3_step(add->s) != SQLITE_DONE) throw Failure{targetError(target, folder)};
             recoveredGroup = sqlite3_last_insert_rowid(target);
             groupIds.insert(*recoveredGroup);
+            // Made after every group read, with the highest ID: last in the digest's order.
+            groupDigest.row(*recoveredGroup);
+            groupDigest.text(recoveredName);
         }
         return *recoveredGroup;
     };
@@ -545,6 +567,10 @@ StoreResult<RepairReport> salvage(const QString& sourcePath, const QString& targ
         const auto take = [&](sqlite3_stmt* row) {
             const qint64 id = sqlite3_column_int64(row, 0);
             if (noteIds.contains(id)) return;
+            if (!typesFit(row, "TTTTIITT")) {
+                source.damaged = true;
+                return;
+            }
             bindRow(insert->s, row, kNoteColumnCount + 1);
             const bool grouped = sqlite3_column_type(row, kNoteGroupColumn) != SQLITE_NULL;
             const qint64 group = sqlite3_column_int64(row, kNoteGroupColumn);

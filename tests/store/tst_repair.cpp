@@ -99,6 +99,7 @@ private slots:
     void readsOfDamagedPagesSayDamaged();
     void foreignOrUnreadablePasswordIsRefused();
     void trashWithoutItsOriginsSaysDamaged();
+    void lostGroupsSendTheirDocumentsToRecovered();
 
 private:
     // A file of 4 groups, 120 documents (5 of them in the trash) and a password.
@@ -369,6 +370,29 @@ void RepairTest::trashWithoutItsOriginsSaysDamaged() {
     QVERIFY2(r, qPrintable(r.error()));
     QCOMPARE(r->trashEntries, 5);
     QCOMPARE(db->trash()->size(), 5);
+}
+
+// The groups' page gone: their documents are kept, in "Recuperados", under a new group ID.
+void RepairTest::lostGroupsSendTheirDocumentsToRecovered() {
+    qint64 pageSize = 0;
+    const qint64 at = pageOf(path_, "Groups", 0, &pageSize);
+    QVERIFY(at > 0);
+    QByteArray bytes = bytesOf(path_);
+    bytes.replace(at, pageSize, QByteArray(pageSize, '\0'));
+    QVERIFY(writeBytes(path_, bytes));
+    const StoreResult<RepairReport> r =
+        DocumentStore::repairFile(path_, dir_->file(QStringLiteral("copias")));
+    QVERIFY2(r, qPrintable(r.error()));
+    QCOMPARE(r->documents, 115);
+    QCOMPARE(r->trashEntries, 5);
+    DocumentStore db;
+    QVERIFY(db.open(path_));
+    const QList<GroupRecord> groups = *db.groups();
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(groups.first().name, DocumentStore::kRecoveredGroupName);
+    QVERIFY(groups.first().id > 4);  // no ID given before is given again
+    QCOMPARE(db.documents(groups.first().id)->size(), 115);
+    QVERIFY2(db.check(), qPrintable(db.check().error()));
 }
 
 FOLIA_TEST(RepairTest)
