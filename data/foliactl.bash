@@ -42,6 +42,7 @@ _foliactl() {
     case $command in
         list) options="--group" ;;
         search) options="--content" ;;
+        repair) options="--from-copies" ;;
         show) options="--format" ;;
         add) options="--group --title --priority --icon --color --body" ;;
         export) options="--group --document --format --out" ;;

@@ -5,12 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/automatic_backups.h"
 #include "app/logging.h"
 #include "app/restore_backup_dialog.h"
 #include "app/password_dialogs.h"
 #include "app/upgrade_progress.h"
 #include "organizer/organizer.h"
 #include "store/automatic_backup.h"
+#include "store/salvage.h"
 #include "ui/prompts.h"
 #include "ui/shared_state.h"
 
@@ -72,6 +74,7 @@ void FileCommands::openPath(const QString& path, bool readOnly) {
     DocumentStore& store = state_.store;
     const QString previousPath = store.path();
     const bool previousUsable = store.isOpen();
+    bool refusedAsDamaged = false;
     {
         store.close();
         UpgradeProgressDialog progress(owner_);
@@ -89,6 +92,7 @@ void FileCommands::openPath(const QString& path, bool readOnly) {
             }
         } else {
             qCWarning(lcApp) << "database" << path << "not opened:" << opened.error();
+            refusedAsDamaged = opened.errorKind() == StoreErrorKind::Damaged && !readOnly;
         }
         if (store.isOpen()) {
             organizer_.clear();
@@ -102,8 +106,10 @@ void FileCommands::openPath(const QString& path, bool readOnly) {
             organizer_.selectGroupNode(organizer_.treeNodeCount() < 2 ? 1 : 2);
             if (organizer_.listRowCount() > 0) organizer_.selectDocumentItem(1);
         } else {
-            prompts_.message(kOpenFailed, QStringLiteral("Error"), MsgIcon::Exclamation,
-                             MsgButtons::Ok);
+            if (refusedAsDamaged && offerRepairOfRefusedFile(path)) return;
+            if (!refusedAsDamaged)
+                prompts_.message(kOpenFailed, QStringLiteral("Error"), MsgIcon::Exclamation,
+                                 MsgButtons::Ok);
             if (store.open(previousPath)) {
                 state_.storedPassword = store.password().value();
                 // A file whose password was never given stays locked.
@@ -173,15 +179,99 @@ void FileCommands::backUpDatabase() {
                      MsgButtons::Ok);
 }
 
-void FileCommands::repairDatabase() {
-    const StoreResult<> result = state_.store.repair();
-    if (result) {
+void FileCommands::repairDatabase(const QString& backupBaseFolder) {
+    const QString base =
+        backupBaseFolder.isEmpty() ? AutomaticBackups::defaultBaseFolder() : backupBaseFolder;
+    const QString copies = backups::folderFor(base, state_.store.path());
+    const StoreResult<RepairReport> result = state_.store.repair(copies);
+    if (!result) {
+        qCWarning(lcApp) << "repair failed:" << result.error();
+        prompts_.message(withReason(kRepairFailed, result.error()), kRepairTitle,
+                         MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    if (result->damaged) {
+        organizer_.loadGroups();
+        host_.updateActions();
+    }
+    reportRepair(*result, copies);
+}
+
+void FileCommands::reportRepair(const RepairReport& report, const QString& copiesFolder) {
+    if (!report.damaged) {
         prompts_.message(kRepaired, kRepairTitle, MsgIcon::Information, MsgButtons::Ok);
         return;
     }
-    qCWarning(lcApp) << "repair failed:" << result.error();
-    prompts_.message(withReason(kRepairFailed, result.error()), kRepairTitle, MsgIcon::Exclamation,
-                     MsgButtons::Ok);
+    QString text = kRepaired + kCrLf + kCrLf +
+                   QStringLiteral("Se han conservado %1 grupos, %2 documentos y %3 documentos "
+                                  "de la Papelera.")
+                       .arg(report.groups)
+                       .arg(report.documents)
+                       .arg(report.trashEntries);
+    if (!report.keptOriginal.isEmpty())
+        text += kCrLf + QStringLiteral("El archivo dañado se ha guardado en %1.")
+                            .arg(QDir::toNativeSeparators(report.keptOriginal));
+    if (report.unreadable.isEmpty()) {
+        prompts_.message(text, kRepairTitle, MsgIcon::Information, MsgButtons::Ok);
+        return;
+    }
+    text += kCrLf + kCrLf +
+            QStringLiteral("No se han podido leer %1 documentos.").arg(report.unreadable.size());
+    QList<qint32> lost;
+    for (const UnreadableDocument& u : report.unreadable) lost << u.id;
+    const QList<RecoverableDocument> found = salvage::recoverableFromCopies(copiesFolder, lost);
+    if (found.isEmpty()) {
+        text += kCrLf + QStringLiteral("Ninguna copia automática los contiene.");
+        prompts_.message(text, kRepairTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    text += kCrLf + QStringLiteral("Las copias automáticas contienen %1 de ellos:").arg(found.size());
+    constexpr int kShown = 15;
+    for (int i = 0; i < found.size() && i < kShown; ++i)
+        text += kCrLf + QStringLiteral("%1  «%2»  %3  (copia del %4)")
+                            .arg(found[i].id)
+                            .arg(found[i].title, found[i].updated,
+                                 found[i].copyTaken.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+    if (found.size() > kShown)
+        text += kCrLf + QStringLiteral("y %1 más.").arg(found.size() - kShown);
+    text += kCrLf + kCrLf + QStringLiteral("¿Desea recuperarlos de la copia?");
+    if (prompts_.message(text, kRepairTitle, MsgIcon::Question, MsgButtons::YesNo) !=
+        MsgResult::Yes)
+        return;
+    const StoreResult<QList<qint32>> back = state_.store.bringBack(found);
+    if (!back) {
+        qCWarning(lcApp) << "documents not brought back:" << back.error();
+        prompts_.message(withReason(QStringLiteral("No se han podido recuperar los documentos."),
+                                    back.error()),
+                         kRepairTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    organizer_.loadGroups();
+    host_.updateActions();
+    prompts_.message(QStringLiteral("Se han recuperado %1 documentos.").arg(back->size()),
+                     kRepairTitle, MsgIcon::Information, MsgButtons::Ok);
+}
+
+bool FileCommands::offerRepairOfRefusedFile(const QString& path) {
+    if (prompts_.message(QStringLiteral("La Base de Datos está dañada y no se puede abrir.") +
+                             kCrLf + kCrLf +
+                             QStringLiteral("¿Desea repararla? Se recuperará todo lo que se pueda "
+                                            "leer y se guardará una copia del archivo dañado."),
+                         QStringLiteral("Base de Datos dañada"), MsgIcon::Exclamation,
+                         MsgButtons::YesNo) != MsgResult::Yes)
+        return false;
+    const QString copies = backups::folderFor(AutomaticBackups::defaultBaseFolder(), path);
+    // Nothing of the file is shown before it is open and its password given.
+    const StoreResult<RepairReport> result = DocumentStore::repairFile(path, copies);
+    if (!result) {
+        qCWarning(lcApp) << "repair of" << path << "failed:" << result.error();
+        prompts_.message(withReason(kRepairFailed, result.error()), kRepairTitle,
+                         MsgIcon::Exclamation, MsgButtons::Ok);
+        return false;
+    }
+    openPath(path);
+    if (state_.store.isOpen() && state_.store.path() == path) reportRepair(*result, copies);
+    return true;
 }
 
 }  // namespace folia

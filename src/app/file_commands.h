@@ -10,6 +10,7 @@ class Prompts;
 struct SharedState;
 
 class Organizer;
+struct RepairReport;
 
 // What the file commands need from the main window besides its organizer.
 class FileCommandsHost {
@@ -37,8 +38,11 @@ public:
     void openDatabase();
     // "Copia de Seguridad": copies the file in use where the user says.
     void backUpDatabase();
-    // "Reparar Base de Datos".
-    void repairDatabase();
+    // "Reparar Base de Datos": the file is made again from every row that can be read; a
+    // damaged original is kept among its automatic copies (under `backupBaseFolder`, the
+    // per-user one when empty). What was kept is told, and documents that could not be read
+    // are offered back from the newest automatic copy that has them.
+    void repairDatabase(const QString& backupBaseFolder = {});
     // "Restaurar Copia de Seguridad...": the automatic copies of the file in use (kept under
     // `backupBaseFolder`); one is opened read-only to look at, or put in the file's place
     // after a question, the replaced file kept as a copy first.
@@ -53,6 +57,12 @@ public:
     bool unlockAndLoad(bool* passwordReadable = nullptr);
 
 private:
+    // Says what a repair kept and offers back what it could not read.
+    void reportRepair(const RepairReport& report, const QString& copiesFolder);
+    // A file the opener refuses as damaged (cut short, say): offers to repair it; true when it
+    // was repaired.
+    bool offerRepairOfRefusedFile(const QString& path);
+
     SharedState& state_;
     Prompts& prompts_;
     Organizer& organizer_;

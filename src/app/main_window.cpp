@@ -892,6 +892,8 @@ bool MainWindow::load(const QStringList& commandLine) {
         fileCommands_->unlockAndLoad();
     } else {
         qCWarning(lcApp) << "database" << databasePath << "not opened:" << opened.error();
+        // A file refused as damaged (cut short, say) gets the offer to repair it.
+        if (opened.errorKind() == StoreErrorKind::Damaged) fileCommands_->openPath(databasePath);
     }
     updateActions();
 

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTextDocument>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "store/document_store.h"
 #include "store/full_text.h"
 #include "store/password_hash.h"
+#include "store/salvage.h"
 
 Q_LOGGING_CATEGORY(lcCli, "folia.cli")
 
@@ -158,7 +160,7 @@ struct Args {
 };
 
 // Options that are only present or absent.
-const QStringList kFlagOptions{QStringLiteral("--content")};
+const QStringList kFlagOptions{QStringLiteral("--content"), QStringLiteral("--from-copies")};
 
 std::optional<Args> parseArgs(const QStringList& raw, const QStringList& valueOptions,
                               QString* error) {
@@ -740,11 +742,98 @@ int cmdBackup(Io& io, const Args& a) {
     return kOk;
 }
 
+// The password of a file the opener refuses, checked before a repair reads it row by row.
+int checkSalvagedPassword(Io& io, const QString& path) {
+    const StoreResult<QString> stored = salvage::storedPassword(path);
+    if (!stored) return fail(io, kCannotOpen, path + QStringLiteral(": ") + stored.error());
+    if (stored->isEmpty()) return kOk;
+    std::optional<QString> entered = io.env ? io.env("FOLIA_PASSWORD") : std::nullopt;
+    if (!entered && io.askPassword) entered = io.askPassword(QStringLiteral("Contraseña: "));
+    if (!entered)
+        return fail(io, kWrongPassword,
+                    path + QStringLiteral(": la base de datos tiene contraseña; escríbala en el "
+                                          "terminal o en la variable FOLIA_PASSWORD."));
+    if (!passwordMatches(trimSpaces(*entered), *stored))
+        return fail(io, kWrongPassword, path + QStringLiteral(": contraseña incorrecta."));
+    return kOk;
+}
+
+// Rebuilds the file from every row that can be read (also a file cut short, which the opener
+// refuses), keeps a damaged original among the file's automatic copies and says what was kept
+// and what was not: "grupos", "documentos", "papelera", "ilegibles", "recuperables" (and
+// "recuperados" with --from-copies), each with its count, then one "ilegible" line per
+// document that could not be read: its ID, title, last change and the copy that has it.
 int cmdRepair(Io& io, const Args& a) {
+    const QString& path = a.positional[0];
+    const QString copies = backups::folderFor(backupBaseFolder(), path);
     DocumentStore db;
-    if (int rc = openDatabase(io, db, a.positional[0])) return rc;
-    const StoreResult<> r = db.repair();
+    StoreResult<RepairReport> r = StoreError{StoreErrorKind::Failed, QString()};
+    if (const StoreResult<> opened = db.open(path, DocumentStore::ReadPattern::SinglePass);
+        opened) {
+        if (int rc = openDatabase(io, db, path)) return rc;
+        r = db.repair(copies);
+    } else if (opened.errorKind() == StoreErrorKind::Damaged) {
+        if (int rc = checkSalvagedPassword(io, path)) return rc;
+        r = DocumentStore::repairFile(path, copies);
+        // Its password was given already.
+        if (r && !db.open(path, DocumentStore::ReadPattern::SinglePass))
+            warn(io, QStringLiteral("la base de datos reparada no se puede abrir."));
+    } else {
+        return fail(io, kCannotOpen, path + QStringLiteral(": ") + opened.error());
+    }
     if (!r) return fail(io, kFailed, QStringLiteral("no se ha podido reparar: ") + r.error());
+
+    QList<qint32> lost;
+    for (const UnreadableDocument& u : r->unreadable) lost << u.id;
+    const QList<RecoverableDocument> found = salvage::recoverableFromCopies(copies, lost);
+    QList<qint32> back;
+    if (a.options.contains(QStringLiteral("--from-copies")) && !found.isEmpty()) {
+        const StoreResult<QList<qint32>> brought = db.bringBack(found);
+        if (!brought)
+            return fail(io, kFailed,
+                        QStringLiteral("no se han podido recuperar los documentos de la copia: ") +
+                            brought.error());
+        back = *brought;
+    }
+    RowWriter out(io.out);
+    const auto count = [&](const char* name, qint64 n) {
+        out.field(QUtf8StringView(name));
+        out.number(n);
+        out.endRow();
+    };
+    count("grupos", r->groups);
+    count("documentos", r->documents + back.size());
+    count("papelera", r->trashEntries);
+    count("ilegibles", lost.size());
+    count("recuperables", found.size());
+    if (a.options.contains(QStringLiteral("--from-copies"))) count("recuperados", back.size());
+    for (const UnreadableDocument& u : r->unreadable) {
+        const auto copy = std::find_if(found.cbegin(), found.cend(),
+                                       [&](const RecoverableDocument& f) { return f.id == u.id; });
+        const QByteArray title = (copy != found.cend() ? copy->title : u.title).toUtf8();
+        const QByteArray updated = copy != found.cend() ? copy->updated.toUtf8() : QByteArray();
+        const QByteArray from = copy != found.cend() ? copy->copyPath.toUtf8() : QByteArray();
+        out.field(QUtf8StringView("ilegible"));
+        out.number(u.id);
+        out.field(QUtf8StringView(title));
+        out.field(QUtf8StringView(updated));
+        out.field(QUtf8StringView(from));
+        out.endRow();
+    }
+    if (!out.flush()) return fail(io, kFailed, QStringLiteral("no se puede escribir la salida."));
+    if (!r->keptOriginal.isEmpty())
+        warn(io, QStringLiteral("la base de datos estaba dañada; el archivo dañado se ha guardado "
+                                "en %1.")
+                     .arg(r->keptOriginal));
+    const qsizetype missing = lost.size() - back.size();
+    if (missing > 0) {
+        QString why = QStringLiteral("%1 documento(s) no se han podido leer.").arg(missing);
+        if (found.size() > back.size())
+            why += QStringLiteral(" La copia automática más reciente que los tiene puede "
+                                  "recuperar %1: foliactl repair ARCHIVO --from-copies.")
+                       .arg(found.size() - back.size());
+        return fail(io, kFailed, why);
+    }
     return kOk;
 }
 
@@ -833,7 +922,8 @@ const QList<CommandSpec>& commands() {
         {"password", 1, {}, cmdPassword, "password ARCHIVO"},
         {"check", 1, {}, cmdCheck, "check ARCHIVO"},
         {"backup", 2, {}, cmdBackup, "backup ARCHIVO DESTINO"},
-        {"repair", 1, {}, cmdRepair, "repair ARCHIVO"},
+        {"repair", 1, {QStringLiteral("--from-copies")}, cmdRepair,
+         "repair ARCHIVO [--from-copies]"},
         {"convert", 2, {}, cmdConvert, "convert ENTRADA SALIDA"},
         {"export",
          1,
@@ -903,7 +993,15 @@ QString usage() {
         "  password ARCHIVO            pone, cambia o quita (vacía) la contraseña de acceso\n"
         "  check ARCHIVO               comprueba la integridad; escribe \"ok\"\n"
         "  backup ARCHIVO DESTINO      escribe una copia de seguridad\n"
-        "  repair ARCHIVO              compacta y repara la base de datos\n"
+        "  repair ARCHIVO [--from-copies]\n"
+        "                              rehace la base de datos con todo lo que se puede leer\n"
+        "                              (también un archivo dañado o cortado) y guarda el\n"
+        "                              dañado entre sus copias automáticas; escribe\n"
+        "                              grupos, documentos, papelera, ilegibles y recuperables\n"
+        "                              con su número, y una línea «ilegible» por documento\n"
+        "                              perdido (ID, título, modificado, copia que lo tiene);\n"
+        "                              --from-copies los trae de la copia automática más\n"
+        "                              reciente que los tiene; sale con 1 si falta alguno\n"
         "  convert ENTRADA SALIDA      convierte entre RTF, HTML y texto según la extensión\n"
         "  export ARCHIVO [--group ID | --document ID] --format html|pdf|md|rtf|txt\n"
         "      --out CARPETA           exporta un documento, un grupo o toda la base de datos\n"

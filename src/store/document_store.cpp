@@ -27,6 +27,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "store/automatic_backup.h"
 #include "store/body_text.h"
 #include "store/document_rules.h"
 #include "store/document_store_testing.h"
@@ -51,9 +52,13 @@ using Kind = StoreErrorKind;
 
 const QString kNotOpen = QStringLiteral("La base de datos no está abierta.");
 const QString kNotOurs = QStringLiteral("El archivo no es una base de datos de Folia.");
-const QString kDamaged = QStringLiteral("La base de datos está dañada.");
+const QString kDamaged = QStringLiteral(
+    "La base de datos está dañada. Use «Reparar Base de Datos» para recuperar lo que se pueda "
+    "leer.");
 const QString kBusy = QStringLiteral("La base de datos está bloqueada por otro programa.");
 const QString kNoDocument = QStringLiteral("El documento no existe.");
+// Whether the document list (its index in ID order) still holds a document.
+constexpr const char* kListedDocument = "SELECT 1 FROM Notes INDEXED BY NotesList WHERE ID = ?1";
 
 // Thrown inside an operation and turned into its result at the operation's boundary.
 struct Failure {
@@ -71,6 +76,8 @@ StoreError engineError(sqlite3* db) {
     switch (sqlite3_errcode(db) & 0xFF) {
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
+            // The engine's words go to the log; the user is told what to do.
+            qCWarning(lcStore).noquote() << "damage:" << detail;
             return {Kind::Damaged, kDamaged};
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -462,39 +469,6 @@ void prepareConnection(sqlite3* db) {
     execOrThrow(db, sql::kConnectionPragmas);
 }
 
-// Compares the rows of two connections' answers to the same query, value for value.
-void compareRows(sqlite3* a, sqlite3* b, const char* query) {
-    StmtPtr sa = prepare(a, query);
-    StmtPtr sb = prepare(b, query);
-    const QString differ = QStringLiteral("La copia reparada no coincide con el original.");
-    for (;;) {
-        const int ca = sqlite3_step(sa.get());
-        const int cb = sqlite3_step(sb.get());
-        if (ca != SQLITE_ROW && ca != SQLITE_DONE) raiseEngine(a);
-        if (cb != SQLITE_ROW && cb != SQLITE_DONE) raiseEngine(b);
-        if (ca != cb) raise(Kind::Failed, differ);
-        if (ca == SQLITE_DONE) return;
-        const int n = sqlite3_column_count(sa.get());
-        if (n != sqlite3_column_count(sb.get())) raise(Kind::Failed, differ);
-        for (int i = 0; i < n; ++i) {
-            const int type = sqlite3_column_type(sa.get(), i);
-            if (type != sqlite3_column_type(sb.get(), i)) raise(Kind::Failed, differ);
-            if (type == SQLITE_NULL) continue;
-            if (type == SQLITE_INTEGER) {
-                if (sqlite3_column_int64(sa.get(), i) != sqlite3_column_int64(sb.get(), i))
-                    raise(Kind::Failed, differ);
-                continue;
-            }
-            const void* pa = sqlite3_column_blob(sa.get(), i);
-            const void* pb = sqlite3_column_blob(sb.get(), i);
-            const int na = sqlite3_column_bytes(sa.get(), i);
-            if (na != sqlite3_column_bytes(sb.get(), i) ||
-                (na > 0 && std::memcmp(pa, pb, size_t(na)) != 0))
-                raise(Kind::Failed, differ);
-        }
-    }
-}
-
 void checkValues(const DocumentValues& v) {
     if (const QString why = rules::titleProblem(v.title); !why.isEmpty()) raise(Kind::Invalid, why);
     if (!rules::isPriorityLabel(v.priority))
@@ -634,6 +608,24 @@ struct DocumentStore::Private {
         Use q = use(sql::kDeleteNoteTextSource);
         q.integer(1, documentId);
         q.run();
+    }
+
+    // Why a document's row was not found: it does not exist, or the list still shows it and
+    // its row is on a damaged page.
+    StoreError missingDocument(qint32 documentId) {
+        Use q = use(kListedDocument);
+        q.integer(1, documentId);
+        bool listed = false;
+        try {
+            listed = q.row();
+        } catch (const Failure&) {
+            listed = true;  // the index cannot be read either
+        }
+        if (!listed) return {Kind::NotFound, kNoDocument};
+        return {Kind::Damaged,
+                QStringLiteral("El documento %1 está en una parte dañada de la base de datos y "
+                               "no se puede leer. Use «Reparar Base de Datos».")
+                    .arg(documentId)};
     }
 
     // Test seam: lets a test make an operation fail at a named step.
@@ -944,6 +936,12 @@ StoreResult<QList<NoteRecord>> DocumentStore::searchDocuments(const QString& tit
 }
 
 namespace {
+StoreError damagedHits(qsizetype hidden) {
+    return {Kind::Damaged,
+            QStringLiteral("No se pueden leer %1 de los documentos encontrados: están en una "
+                           "parte dañada de la base de datos. Use «Reparar Base de Datos».")
+                .arg(hidden)};
+}
 const QString kNoIndex = QStringLiteral(
     "El archivo es de solo lectura y todavía no tiene el índice para buscar en el contenido.");
 }  // namespace
@@ -954,8 +952,17 @@ StoreResult<QList<NoteRecord>> DocumentStore::searchContent(const QString& typed
     if (isOpen() && !d_->indexed)
         return logged("searchContent", d_->path,
                       StoreResult<QList<NoteRecord>>(StoreError{Kind::ReadOnly, kNoIndex}));
-    return d_->records("searchContent", sql::kSearchContent, -3,
-                       [&](Use& q) { q.text(1, query); });
+    return d_->attempt<StoreResult<QList<NoteRecord>>>(
+        "searchContent", [&]() -> StoreResult<QList<NoteRecord>> {
+            Use q = d_->use(sql::kSearchContent);
+            q.text(1, query);
+            QList<NoteRecord> rows = readNoteRows(q);
+            // A hit without its document: the index names a row a damaged page hides.
+            const qsizetype hidden =
+                rows.removeIf([](const NoteRecord& r) { return r.id == 0 && r.title.isNull(); });
+            if (hidden > 0) return damagedHits(hidden);
+            return rows;
+        });
 }
 
 StoreResult<> DocumentStore::visitContentResults(const QString& typed,
@@ -967,13 +974,21 @@ StoreResult<> DocumentStore::visitContentResults(const QString& typed,
     return d_->attempt<StoreResult<>>("visitContentResults", [&]() -> StoreResult<> {
         Use q = d_->use(sql::kSearchContentWithText);
         q.text(1, query);
+        qsizetype hidden = 0;
         while (q.row()) {
+            // A hit whose document or kept text is missing is on a damaged page.
+            if (sqlite3_column_type(q.get(), 0) == SQLITE_NULL ||
+                sqlite3_column_type(q.get(), 8) == SQLITE_NULL) {
+                ++hidden;
+                continue;
+            }
             // A damaged kept text gives no excerpt; check names the damage.
             const QByteArray text = fulltext::unpackedTextUtf8(sqlite3_column_blob(q.get(), 8),
                                                                sqlite3_column_bytes(q.get(), 8))
                                         .value_or(QByteArray());
             if (!visit(rowView(q.get()), QUtf8StringView(text))) break;
         }
+        if (hidden > 0) return damagedHits(hidden);
         return {};
     });
 }
@@ -1101,7 +1116,7 @@ StoreResult<NoteRecord> DocumentStore::document(qint32 documentId) {
         Use q = d_->use(sql::kSelectNote);
         q.integer(1, documentId);
         QList<NoteRecord> rows = readNoteRows(q, 1);
-        if (rows.isEmpty()) return StoreError{Kind::NotFound, kNoDocument};
+        if (rows.isEmpty()) return d_->missingDocument(documentId);
         return rows.first();
     });
 }
@@ -1111,7 +1126,7 @@ StoreResult<QString> DocumentStore::documentBody(qint32 documentId) {
         d_->step("documentBody");
         Use q = d_->use(sql::kSelectBody);
         q.integer(1, documentId);
-        if (!q.row()) return StoreError{Kind::NotFound, kNoDocument};
+        if (!q.row()) return d_->missingDocument(documentId);
         return columnText(q.get(), 0);  // a missing body is the empty one
     });
 }
@@ -1223,8 +1238,10 @@ StoreResult<QList<TrashRecord>> DocumentStore::trash() {
         "trash", [&]() -> StoreResult<QList<TrashRecord>> {
             QList<TrashRecord> out;
             Use q = d_->use(sql::kSelectTrash);
+            qsizetype unknown = 0;
             while (q.row()) {
                 sqlite3_stmt* s = q.get();
+                if (sqlite3_column_type(s, 11) == SQLITE_NULL) ++unknown;
                 const NoteRowView v = rowView(s);
                 TrashRecord& r = out.emplace_back();
                 r.note = {v.id,       v.title.toString(),    v.created.toString(),
@@ -1234,6 +1251,15 @@ StoreResult<QList<TrashRecord>> DocumentStore::trash() {
                 r.groupName = columnText(s, 9);
                 r.deleted = columnText(s, 10);
             }
+            // Every document in the trash has its row in Papelera: without it, the page that
+            // held it is damaged and where the document came from is not known.
+            if (unknown > 0)
+                return StoreError{
+                    Kind::Damaged,
+                    QStringLiteral("La Papelera está dañada: de %1 documento(s) no se puede leer "
+                                   "de qué grupo vienen ni cuándo se eliminaron. Use «Reparar "
+                                   "Base de Datos».")
+                        .arg(unknown)};
             return out;
         });
 }
@@ -1443,116 +1469,264 @@ StoreResult<> DocumentStore::backup(const QString& target) {
     });
 }
 
+namespace {
+
+// Where a repair writes its new file: "tmp.mdb" beside the file, never the file itself. A
+// leftover of an earlier repair is replaced.
+struct RepairPlan {
+    QString original;  // through a link, the file itself is repaired and the link stays
+    QString folder;
+    QString temp;
+    QByteArray tempNative;
+};
+
+RepairPlan planRepair(const QString& path) {
+    RepairPlan p;
+    p.original = QFileInfo(path).canonicalFilePath();
+    if (p.original.isEmpty()) p.original = absolutePath(path);
+    p.folder = QFileInfo(p.original).absolutePath();
+    p.temp = p.folder + QStringLiteral("/tmp.mdb");
+    if (p.temp == p.original || sameFile(p.temp, p.original))  // the database is called tmp.mdb
+        p.temp = p.folder + QStringLiteral("/tmp~.mdb");
+    p.tempNative = QFile::encodeName(p.temp);
+    if (QFileInfo(p.temp).isDir())
+        raise(Kind::Failed,
+              QStringLiteral("No se puede crear el archivo temporal %1.").arg(p.temp));
+    ::unlink(p.tempNative.constData());
+    ::unlink((p.tempNative + "-journal").constData());
+    if (QFileInfo::exists(p.temp))
+        raise(Kind::Failed,
+              QStringLiteral("No se puede sustituir el archivo temporal %1.").arg(p.temp));
+    return p;
+}
+
+// Builds the new file; a failure leaves no temporary file.
+RepairReport salvageInto(const RepairPlan& p, const std::function<bool(const char*)>& fault) {
+    StoreResult<RepairReport> report = salvage::salvageFile(p.original, p.temp, fault);
+    if (!report) raise(*report.errorKind(), report.error());
+    // The new file takes the original's permissions, writable by its owner.
+    struct stat st {};
+    if (::stat(QFile::encodeName(p.original).constData(), &st) == 0)
+        ::chmod(p.tempNative.constData(), (st.st_mode & 07777) | S_IWUSR);
+    return *std::move(report);
+}
+
+// A damaged file is kept, byte for byte, before it is replaced: in `copiesFolder`, under a
+// name the list of copies does not offer ("<name> <stamp> dañado.<ext>").
+QString keepDamaged(const RepairPlan& p, const QString& copiesFolder) {
+    const QString folder = copiesFolder.isEmpty() ? p.folder : copiesFolder;
+    const QFileInfo fi(p.original);
+    const QString suffix = fi.suffix().isEmpty() ? QStringLiteral("qbx") : fi.suffix();
+    QString kept;
+    for (int n = 0; n < 100; ++n) {
+        kept = folder + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char(' ') +
+               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss")) +
+               (n ? QStringLiteral(" dañado %1.").arg(n) : QStringLiteral(" dañado.")) + suffix;
+        if (!QFileInfo::exists(kept)) break;
+    }
+    const QString failed =
+        QStringLiteral("No se ha podido guardar una copia del archivo dañado en %1.").arg(folder);
+    if (!QDir().mkpath(folder) || !QFile::copy(p.original, kept)) raise(Kind::Failed, failed);
+    if (!syncFile(QFile::encodeName(kept))) {
+        QFile::remove(kept);
+        raise(Kind::Failed, failed);
+    }
+    syncDirectory(folder);
+    return kept;
+}
+
+// Renames the new file over the original. A journal of the old file must never be played
+// onto the new one.
+void putInPlace(const RepairPlan& p) {
+    ::unlink(QFile::encodeName(p.original + QStringLiteral("-journal")).constData());
+    if (::rename(p.tempNative.constData(), QFile::encodeName(p.original).constData()) != 0)
+        raise(Kind::Failed, QStringLiteral("No se puede sustituir la base de datos: %1")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    syncDirectory(p.folder);
+}
+
+}  // namespace
+
 StoreResult<> DocumentStore::repair() {
-    const StoreResult<> compacted = d_->attempt<StoreResult<>>("repair", [&]() -> StoreResult<> {
-        // Through a link, the file itself is repaired and the link stays.
-        QString original = QFileInfo(d_->path).canonicalFilePath();
-        if (original.isEmpty()) original = absolutePath(d_->path);
-        const QString folder = QFileInfo(original).absolutePath();
-        QString temp = folder + QStringLiteral("/tmp.mdb");
-        if (temp == original || sameFile(temp, original))  // the database is called tmp.mdb
-            temp = folder + QStringLiteral("/tmp~.mdb");
-        const QByteArray tempNative = QFile::encodeName(temp);
-        auto removeTemp = [&] {
-            ::unlink(tempNative.constData());
-            ::unlink((tempNative + "-journal").constData());
-        };
-        sqlite3* h = d_->handle();
-        // A leftover from an earlier repair is replaced.
-        if (QFileInfo(temp).isDir())
-            raise(Kind::Failed,
-                  QStringLiteral("No se puede crear el archivo temporal %1.").arg(temp));
-        removeTemp();
-        if (QFileInfo::exists(temp))
-            raise(Kind::Failed,
-                  QStringLiteral("No se puede sustituir el archivo temporal %1.").arg(temp));
-        auto cleanup = qScopeGuard(removeTemp);
-        const qint64 versionBefore = pragmaInt(h, "PRAGMA data_version");
+    const StoreResult<RepairReport> r = repair(QString());
+    if (!r) return StoreError{*r.errorKind(), r.error()};
+    return {};
+}
 
-        // Compact into the temporary file.
-        {
-            Use vacuum = d_->use("VACUUM INTO ?1");
-            vacuum.text(1, temp);
-            vacuum.run();
-        }
-        if (!syncFile(tempNative))
-            raise(Kind::Failed,
-                  QStringLiteral("No se puede escribir el archivo temporal %1.").arg(temp));
-        d_->step("repair:copied");
+StoreResult<RepairReport> DocumentStore::repair(const QString& copiesFolder) {
+    const StoreResult<RepairReport> done = d_->attempt<StoreResult<RepairReport>>(
+        "repair", [&]() -> StoreResult<RepairReport> {
+            const RepairPlan plan = planRepair(d_->path);
+            auto cleanup = qScopeGuard([&] {
+                ::unlink(plan.tempNative.constData());
+                ::unlink((plan.tempNative + "-journal").constData());
+            });
+            sqlite3* h = d_->handle();
+            const qint64 versionBefore = pragmaInt(h, "PRAGMA data_version");
+            RepairReport report = salvageInto(plan, d_->faultHook);
+            d_->step("repair:verified");
 
-        // The copy's full-text and title indexes are built again from its documents.
-        {
-            ConnectionPtr copy = openConnection(tempNative, SQLITE_OPEN_READWRITE);
-            sqlite3* c = copy.get();
-            execOrThrow(c, "PRAGMA synchronous = FULL; PRAGMA journal_mode = DELETE; BEGIN");
-            raiseIfFailed(fulltext::rebuildFullTextIndex(c, d_->extractor.get(), {}));
-            // And the title index, from the titles as they are now (another program may have
-            // changed them).
-            if (pragmaInt(c, "PRAGMA user_version") >= 2) {
-                if (registerStoreFunctions(c) != SQLITE_OK) raiseEngine(c);
-                execOrThrow(c, "DELETE FROM NotesTitleSearch");
-                execOrThrow(c, sql::kFillTitleIndex);
-            }
-            execOrThrow(c, "COMMIT");
-        }
-        if (!syncFile(tempNative))
-            raise(Kind::Failed,
-                  QStringLiteral("No se puede escribir el archivo temporal %1.").arg(temp));
-
-        // Verify the copy before it replaces anything.
-        {
-            ConnectionPtr copy = openConnection(tempNative, SQLITE_OPEN_READONLY);
-            sqlite3* c = copy.get();
-            // The list's indexes are checked with the list's collation.
-            if (registerStoreFunctions(c) != SQLITE_OK) raiseEngine(c);
-            {
-                StmtPtr check = prepare(c, "PRAGMA integrity_check");
-                if (sqlite3_step(check.get()) != SQLITE_ROW ||
-                    std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)),
-                                "ok") != 0)
-                    raise(Kind::Damaged, QStringLiteral("La copia reparada no es válida."));
-            }
-            if (pragmaInt(c, "PRAGMA application_id") != kApplicationId ||
-                pragmaInt(c, "PRAGMA user_version") != pragmaInt(h, "PRAGMA user_version"))
-                raise(Kind::Damaged, QStringLiteral("La copia reparada no es válida."));
-            execOrThrow(h, "BEGIN");
-            auto end = qScopeGuard([&] { sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr); });
-            compareRows(h, c, "SELECT rowid, vPassword FROM admin ORDER BY rowid");
-            compareRows(h, c, "SELECT ID, vGroupName FROM Groups ORDER BY ID");
-            compareRows(h, c, "SELECT * FROM Notes ORDER BY ID");
-            compareRows(h, c, "SELECT name, seq FROM sqlite_sequence ORDER BY name");
-        }
-        d_->step("repair:verified");
-
-        // The copy takes the original's permissions, writable by its owner.
-        struct stat st {};
-        if (::stat(QFile::encodeName(original).constData(), &st) == 0)
-            ::chmod(tempNative.constData(), (st.st_mode & 07777) | S_IWUSR);
-
-        // Nobody may write between the check and the swap.
-        Transaction swap(h);
-        if (pragmaInt(h, "PRAGMA data_version") != versionBefore)
-            raise(Kind::Busy,
-                  QStringLiteral(
-                      "Otro programa ha modificado la base de datos durante la reparación."));
-        if (::rename(tempNative.constData(), QFile::encodeName(original).constData()) != 0)
-            raise(Kind::Failed, QStringLiteral("No se puede sustituir la base de datos: %1")
-                                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
-        cleanup.dismiss();
-        syncDirectory(folder);
-        return {};
-    });
-    if (!compacted) return compacted;
+            // Nobody may write between the reading and the swap.
+            Transaction swap(h);
+            if (pragmaInt(h, "PRAGMA data_version") != versionBefore)
+                raise(Kind::Busy,
+                      QStringLiteral(
+                          "Otro programa ha modificado la base de datos durante la reparación."));
+            if (report.damaged) report.keptOriginal = keepDamaged(plan, copiesFolder);
+            putInPlace(plan);
+            cleanup.dismiss();
+            return report;
+        });
+    if (!done) return done;
     // The handle still reads the replaced file: reopen the path.
     d_->release();
     d_->usable = false;
     if (const StoreResult<> reopened = open(d_->path, d_->pattern); !reopened)
         return logged("repair", d_->path,
-                      StoreResult<>(StoreError{*reopened.errorKind(),
-                                               QStringLiteral("La base de datos reparada no se "
-                                                              "puede abrir: %1")
-                                                   .arg(reopened.error())}));
-    return {};
+                      StoreResult<RepairReport>(StoreError{
+                          *reopened.errorKind(),
+                          QStringLiteral("La base de datos reparada no se puede abrir: %1")
+                              .arg(reopened.error())}));
+    return done;
+}
+
+StoreResult<RepairReport> DocumentStore::repairFile(const QString& path,
+                                                    const QString& copiesFolder) {
+    auto run = [&]() -> StoreResult<RepairReport> {
+        if (path.isEmpty())
+            return StoreError{Kind::Invalid, QStringLiteral("No se ha indicado el archivo.")};
+        try {
+            const RepairPlan plan = planRepair(path);
+            auto cleanup = qScopeGuard([&] {
+                ::unlink(plan.tempNative.constData());
+                ::unlink((plan.tempNative + "-journal").constData());
+            });
+            RepairReport report = salvageInto(plan, {});
+            if (report.damaged) report.keptOriginal = keepDamaged(plan, copiesFolder);
+            putInPlace(plan);
+            cleanup.dismiss();
+            return report;
+        } catch (const Failure& f) {
+            return f.error;
+        }
+    };
+    return logged("repair", path, run());
+}
+
+StoreResult<QList<qint32>> DocumentStore::bringBack(const QList<RecoverableDocument>& documents) {
+    return d_->attempt<StoreResult<QList<qint32>>>(
+        "bringBack", [&]() -> StoreResult<QList<qint32>> {
+            // Every body's text for the index first: nothing is held open while the RTF is read.
+            struct Row {
+                qint32 id;
+                QString title, created, updated, priority, color, body, groupName, text;
+                qint64 icon;
+                std::optional<qint32> group;
+            };
+            QList<Row> rows;
+            // A compressed copy is read through a temporary file, kept until every document
+            // is read (declared first, so the connections close before their files go).
+            std::unordered_map<std::string, backups::ReadableCopy> readable;
+            std::unordered_map<std::string, ConnectionPtr> copies;
+            for (const RecoverableDocument& doc : documents) {
+                const std::string key = QFile::encodeName(doc.copyPath).toStdString();
+                auto it = copies.find(key);
+                if (it == copies.end()) {
+                    StoreResult<backups::ReadableCopy> copy =
+                        backups::ReadableCopy::open(doc.copyPath);
+                    if (!copy) raise(*copy.errorKind(), copy.error());
+                    const QByteArray path = QFile::encodeName(copy->path());
+                    readable.emplace(key, *std::move(copy));
+                    it = copies.emplace(key, openConnection(path, SQLITE_OPEN_READONLY)).first;
+                }
+                sqlite3* c = it->second.get();
+                StmtPtr q = prepare(c,
+                                    "SELECT n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, "
+                                    "n.nIcon, n.nColor, n.nNote, n.nGroupID, g.vGroupName FROM "
+                                    "Notes AS n LEFT JOIN Groups AS g ON g.ID = n.nGroupID WHERE "
+                                    "n.ID = ?1");
+                sqlite3_bind_int(q.get(), 1, doc.id);
+                const int rc = sqlite3_step(q.get());
+                if (rc == SQLITE_DONE) continue;
+                if (rc != SQLITE_ROW) raiseEngine(c);
+                sqlite3_stmt* s = q.get();
+                Row r{doc.id,
+                      columnText(s, 0),
+                      columnText(s, 1),
+                      columnText(s, 2),
+                      columnText(s, 3),
+                      columnText(s, 5),
+                      columnText(s, 6),
+                      columnText(s, 8),
+                      QString(),
+                      sqlite3_column_int64(s, 4),
+                      sqlite3_column_type(s, 7) == SQLITE_NULL
+                          ? std::nullopt
+                          : std::optional<qint32>(sqlite3_column_int(s, 7))};
+                if (d_->indexed) r.text = d_->indexedText(r.body);
+                rows << r;
+            }
+            copies.clear();
+
+            sqlite3* h = d_->handle();
+            Transaction t(h);
+            QList<qint32> back;
+            for (const Row& r : rows) {
+                {
+                    StmtPtr taken = prepare(h, "SELECT 1 FROM Notes WHERE ID = ?1");
+                    sqlite3_bind_int(taken.get(), 1, r.id);
+                    if (sqlite3_step(taken.get()) == SQLITE_ROW) continue;
+                }
+                // Its group, a group of its group's name, or "Recuperados".
+                std::optional<qint32> target;
+                if (r.group) {
+                    {
+                        Use q = d_->use(sql::kGroupExists);
+                        q.integer(1, *r.group);
+                        if (q.row()) target = r.group;
+                    }
+                    for (const QString& name : {r.groupName, kRecoveredGroupName}) {
+                        if (target || !rules::groupNameProblem(name).isEmpty()) continue;
+                        Use q = d_->use(sql::kGroupNamed);
+                        q.text(1, name);
+                        if (q.row()) target = sqlite3_column_int(q.get(), 0);
+                    }
+                    if (!target) {
+                        Use q = d_->use(sql::kInsertGroup);
+                        q.text(1, kRecoveredGroupName);
+                        q.run();
+                        target = qint32(sqlite3_last_insert_rowid(h));
+                    }
+                }
+                {
+                    StmtPtr q = prepare(h,
+                                        "INSERT INTO Notes (ID, nNoteTitle, nAddDate, nLastUpdate, "
+                                        "nPriority, nIcon, nGroupID, nColor, nNote) VALUES (?1, "
+                                        "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+                    Use ins(h, q.get());
+                    ins.integer(1, r.id);
+                    ins.text(2, r.title);
+                    ins.text(3, r.created);
+                    ins.text(4, r.updated);
+                    ins.text(5, r.priority);
+                    ins.integer(6, r.icon);
+                    if (target)
+                        ins.integer(7, *target);
+                    else
+                        ins.null(7);
+                    ins.text(8, r.color);
+                    ins.text(9, r.body);
+                    ins.run();
+                }
+                d_->indexText(r.id, r.title, r.text);
+                d_->reindexTitle(r.id);
+                back << r.id;
+            }
+            // Those that were in the trash in the copy are in the trash here, origin unknown.
+            execOrThrow(h, sql::kAdoptGrouplessNotes);
+            t.commit();
+            return back;
+        });
 }
 
 StoreResult<> DocumentStore::check() {
@@ -1569,9 +1743,11 @@ StoreResult<> DocumentStore::check() {
                 if (line != QLatin1String("ok")) problems << line;
             }
             if (rc != SQLITE_DONE) raiseEngine(h);
-            if (!problems.isEmpty())
-                return StoreError{Kind::Damaged, kDamaged + QLatin1Char(' ') +
-                                                     problems.join(QStringLiteral("; "))};
+            if (!problems.isEmpty()) {
+                // The engine's words go to the log.
+                qCWarning(lcStore).noquote() << "check:" << problems.join(QStringLiteral("; "));
+                return StoreError{Kind::Damaged, kDamaged};
+            }
             if (pragmaInt(h, "PRAGMA user_version") >= 2)
                 raiseIfFailed(fulltext::verifyFullTextIndex(h, d_->extractor.get()));
             return {};

@@ -7,6 +7,7 @@
 
 #include "store/list_query.h"
 #include "store/records.h"
+#include "store/salvage.h"
 #include "store/schema_upgrade.h"
 #include "store/store_result.h"
 
@@ -144,11 +145,26 @@ public:
     // rename, so that an existing target survives a failed backup. A backup onto the file
     // itself is refused.
     StoreResult<> backup(const QString& target);
-    // Compacts the open file into "tmp.mdb" beside it, verifies the copy (integrity, same
-    // groups and documents with the same IDs) and only then renames it over the original. On
-    // any failure the original is untouched and reopened. The full-text index of the copy is
-    // built again from the documents. The file is open afterwards.
-    StoreResult<> repair();
+    // Builds the open file again into "tmp.mdb" beside it: every row of its groups,
+    // documents, trash and password that can be read (see salvage.h), the indexes made anew
+    // from them. The copy is verified (integrity, the rows as read) and only then renamed over
+    // the original; a damaged original is first kept in `copiesFolder` (the file's automatic
+    // copies; beside the file when empty) under a name that is not offered as a copy. On any
+    // failure the original is untouched and reopened. The file is open afterwards. What was
+    // kept and what could not be read.
+    StoreResult<RepairReport> repair(const QString& copiesFolder);
+    StoreResult<> repair();  // the same, keeping a damaged original beside the file
+    // The same for a file that is not open, also one the opener refuses as damaged (cut
+    // short, say). Its access password is not asked: the caller checks it first (see
+    // salvage::storedPassword).
+    static StoreResult<RepairReport> repairFile(const QString& path,
+                                                const QString& copiesFolder);
+    // Puts documents that a repair could not read back into the open file, each with its ID,
+    // from the automatic copy named in it: into its group when that still exists, else a group
+    // of the same name, else the group kRecoveredGroupName; one that was in the trash in the
+    // copy goes to the trash. A document whose ID is taken already is left alone. All or
+    // nothing; the IDs brought back.
+    StoreResult<QList<qint32>> bringBack(const QList<RecoverableDocument>& documents);
     // Full integrity check of the open or locked file plus the schema's rules, and that the
     // full-text index holds exactly the documents' text.
     StoreResult<> check();

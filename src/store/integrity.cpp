@@ -14,7 +14,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 namespace folia {
 
 StoreResult<> quickCheckFile(const QString& path, const std::atomic_bool* cancel) {
-    const QString damaged = QStringLiteral("La base de datos está dañada.");
+    // Said once; the window adds what to do.
+    const QString damaged =
+        QStringLiteral("Algunas partes del archivo no se pueden leer o no son coherentes.");
     sqlite3* db = nullptr;
     const int rc =
         sqlite3_open_v2(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &db,
@@ -22,7 +24,9 @@ StoreResult<> quickCheckFile(const QString& path, const std::atomic_bool* cancel
     StoreResult<> result = StoreResult<>();
     // The list's indexes sort with the store's collation: checking them needs it.
     if (rc != SQLITE_OK || registerStoreFunctions(db) != SQLITE_OK) {
-        result = StoreError{StoreErrorKind::Failed, QString::fromUtf8(sqlite3_errmsg(db))};
+        qCWarning(lcStore).noquote() << "quick check:" << sqlite3_errmsg(db) << "-" << path;
+        result = StoreError{StoreErrorKind::Failed,
+                            QStringLiteral("No se ha podido comprobar la base de datos.")};
     } else {
         sqlite3_busy_timeout(db, 3000);
         if (cancel)
@@ -41,13 +45,19 @@ StoreResult<> quickCheckFile(const QString& path, const std::atomic_bool* cancel
         }
         const int code = sqlite3_errcode(db) & 0xFF;
         sqlite3_finalize(s);
-        if (!problems.isEmpty())
-            result = StoreError{StoreErrorKind::Damaged,
-                                damaged + QLatin1Char(' ') + problems.join(QStringLiteral("; "))};
-        else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        // The engine's words ("Page 36: btreeInitPage() returns error code 11") go to the log.
+        if (!problems.isEmpty()) {
+            qCWarning(lcStore).noquote()
+                << "quick check found:" << problems.join(QStringLiteral("; ")) << "-" << path;
             result = StoreError{StoreErrorKind::Damaged, damaged};
-        else if (step != SQLITE_DONE)
-            result = StoreError{StoreErrorKind::Failed, QString::fromUtf8(sqlite3_errmsg(db))};
+        } else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+            qCWarning(lcStore).noquote() << "quick check:" << sqlite3_errmsg(db) << "-" << path;
+            result = StoreError{StoreErrorKind::Damaged, damaged};
+        } else if (step != SQLITE_DONE) {
+            qCWarning(lcStore).noquote() << "quick check:" << sqlite3_errmsg(db) << "-" << path;
+            result = StoreError{StoreErrorKind::Failed,
+                                QStringLiteral("No se ha podido comprobar la base de datos.")};
+        }
     }
     sqlite3_close_v2(db);
     if (!result.ok())

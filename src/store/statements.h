@@ -22,17 +22,18 @@ inline constexpr const char* kSearchNotes =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
     "FROM Notes WHERE folia_contains(nNoteTitle, ?1) AND nGroupID IS NOT NULL ORDER BY ID";
 // The content search: documents holding every word of the index's query, best first (see
-// folia_rank in sql_functions.h), then in store order.
+// folia_rank in sql_functions.h), then in store order. A hit whose document row cannot be
+// found comes with a NULL ID: the index names a document that a damaged page hides.
 #define FOLIA_SEARCH_CONTENT(extra, join)                                                     \
     "SELECT n.ID, n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, n.nIcon, n.nColor, "     \
-    "n.nGroupID" extra " FROM NotesText AS t JOIN Notes AS n ON n.ID = t.rowid " join            \
-    "WHERE NotesText MATCH ?1 AND n.nGroupID IS NOT NULL "                                       \
+    "n.nGroupID" extra " FROM NotesText AS t LEFT JOIN Notes AS n ON n.ID = t.rowid " join       \
+    "WHERE NotesText MATCH ?1 AND (n.ID IS NULL OR n.nGroupID IS NOT NULL) "                     \
     "ORDER BY folia_rank(NotesText), n.ID"
 inline constexpr const char* kSearchContent = FOLIA_SEARCH_CONTENT("", "");
 // The same with the indexed text of each body, packed (read only when asked for: it is most of
 // the cost).
 inline constexpr const char* kSearchContentWithText =
-    FOLIA_SEARCH_CONTENT(", s.body", "JOIN NotesTextSource AS s ON s.ID = n.ID ");
+    FOLIA_SEARCH_CONTENT(", s.body", "LEFT JOIN NotesTextSource AS s ON s.ID = n.ID ");
 #undef FOLIA_SEARCH_CONTENT
 inline constexpr const char* kSelectNote =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
@@ -107,10 +108,12 @@ inline constexpr const char* kDetachNote = "UPDATE Notes SET nGroupID = NULL WHE
 inline constexpr const char* kDetachNotesOfGroup =
     "UPDATE Notes SET nGroupID = NULL WHERE nGroupID = ?1";
 // What the trash holds: the list columns, then the group each came from (ID, name) and the
-// deletion stamp; unknown parts are NULL.
+// deletion stamp; unknown parts are NULL. The last column is NULL when the document's row in
+// Papelera is missing (every document in the trash has one: a damaged page hides it).
 inline constexpr const char* kSelectTrash =
     "SELECT n.ID, n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, n.nIcon, n.nColor, "
-    "n.nGroupID, p.nGroupID, p.vGroupName, p.nDeleteDate FROM Notes AS n LEFT JOIN Papelera AS p "
+    "n.nGroupID, p.nGroupID, p.vGroupName, p.nDeleteDate, p.nNoteID FROM Notes AS n LEFT JOIN "
+    "Papelera AS p "
     "ON p.nNoteID = n.ID WHERE n.nGroupID IS NULL ORDER BY n.ID";
 inline constexpr const char* kSelectTrashOrigin =
     "SELECT p.nGroupID, p.vGroupName FROM Notes AS n LEFT JOIN Papelera AS p ON p.nNoteID = n.ID "
@@ -146,10 +149,11 @@ inline constexpr const char* kInsertPassword = "INSERT INTO admin (vPassword) VA
 
 // Connection settings for every handle on one of our files. The rollback journal with
 // synchronous FULL keeps a closed file one self-contained file, and a committed write
-// survives a crash. Reads are memory-mapped.
+// survives a crash. Reads are memory-mapped. Every cell read is checked against its page, so
+// that a damaged page is an error rather than rows silently missing.
 inline constexpr const char* kConnectionPragmas =
     "PRAGMA synchronous = FULL; PRAGMA mmap_size = 1073741824; PRAGMA cache_size = -16384; "
-    "PRAGMA trusted_schema = OFF; PRAGMA foreign_keys = OFF;";
+    "PRAGMA trusted_schema = OFF; PRAGMA foreign_keys = OFF; PRAGMA cell_size_check = ON;";
 // A reader that passes over the rows once keeps nothing: filling a large cache or mapping the
 // file costs a fresh page of memory for every page read, and nothing is read twice.
 inline constexpr const char* kSinglePassPragmas =

@@ -18,6 +18,7 @@
 #include "app/file_commands.h"
 #include "app/password_dialogs.h"
 #include "app/restore_backup_dialog.h"
+#include "common/damaged_file.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
 #include "organizer/document_list.h"
@@ -94,6 +95,9 @@ private slots:
     void backupReplacesTargetAndRefusesItself();
     void repairKeepsIdsAndMakesFileWritable();
     void repairFailureKeepsOriginal();
+    void repairOffersLostDocumentsFromNewestCopy_data();
+    void repairOffersLostDocumentsFromNewestCopy();
+    void fileRefusedAsDamagedIsOfferedRepair();
     void restoreBackupLooksOrReplaces_data();
     void restoreBackupLooksOrReplaces();
 
@@ -435,6 +439,137 @@ void FileCommandsTest::repairFailureKeepsOriginal() {
     QCOMPARE(fileHash(path), before);
 }
 
+
+namespace {
+// A file of 60 documents with one documents page zeroed; a copy of it taken yesterday under
+// `base` when asked. The IDs of the documents.
+QList<qint32> makeDamagedFile(const QString& path, const QString& base, bool withCopy) {
+    QList<qint32> ids;
+    if (!DocumentStore::createFile(path)) return {};
+    {
+        DocumentStore db;
+        if (!db.open(path) || !db.addGroup(QStringLiteral("Casa"))) return {};
+        DocumentValues v;
+        v.created = v.updated = QStringLiteral("14/12/2026 09:05");
+        v.priority = QStringLiteral("Normal");
+        v.body = QStringLiteral("{\\rtf1 %1}").arg(QString(3000, QLatin1Char('x')));
+        for (int i = 0; i < 60; ++i) {
+            v.title = QStringLiteral("d%1").arg(i);
+            const auto id = db.addDocument(1, v);
+            if (!id) return {};
+            ids << *id;
+        }
+    }
+    if (withCopy && !backups::take(path, backups::folderFor(base, path),
+                                   QDateTime::currentDateTime().addDays(-1)))
+        return {};
+    const qint64 offset = folia::test::documentsPageOffset(path);
+    QFile f(path);
+    if (offset <= 0 || !f.open(QIODevice::ReadWrite) || !f.seek(offset) ||
+        f.write(QByteArray(8000, '\0')) != 8000)
+        return {};
+    return ids;
+}
+}  // namespace
+
+void FileCommandsTest::repairOffersLostDocumentsFromNewestCopy_data() {
+    QTest::addColumn<bool>("withCopy");
+    QTest::addColumn<MsgResult>("answer");
+    QTest::newRow("brought back") << true << MsgResult::Yes;
+    QTest::newRow("declined") << true << MsgResult::No;
+    QTest::newRow("no copy has them") << false << MsgResult::Yes;
+}
+
+// A repair that could not read some documents says how many, in Spanish, and offers exactly
+// those back from the newest automatic copy, by ID with title and date.
+void FileCommandsTest::repairOffersLostDocumentsFromNewestCopy() {
+    QFETCH(bool, withCopy);
+    QFETCH(MsgResult, answer);
+    QTemporaryDir own;
+    const QString base = own.filePath(QStringLiteral("datos"));
+    const QString path = own.filePath(QStringLiteral("dañada.qbx"));
+    const QList<qint32> ids = makeDamagedFile(path, base, withCopy);
+    QCOMPARE(ids.size(), 60);
+    QList<qint32> lost;
+    {
+        DocumentStore db;
+        QVERIFY(db.open(path));
+        for (qint32 id : ids)
+            if (!db.documentBody(id)) lost << id;
+    }
+    const qsizetype kept = 60 - lost.size();
+    QVERIFY(kept < 60);
+    openAsCurrent(path);
+    prompts_->messageAnswers.enqueue(answer);
+    commands_->repairDatabase(base);
+    QVERIFY(state_->store.isOpen());
+    const ScriptedPrompts::Asked& report = prompts_->asked.first();
+    QCOMPARE(report.title, QStringLiteral("Reparación de la Base de Datos"));
+    QVERIFY(report.text.startsWith(QStringLiteral("La base de datos ha sido reparada.")));
+    QVERIFY(report.text.contains(QStringLiteral("Se han conservado 1 grupos, %1 documentos").arg(kept)));
+    QVERIFY(report.text.contains(QStringLiteral("No se han podido leer %1 documentos.").arg(60 - kept)));
+    QVERIFY(report.text.contains(QStringLiteral("dañado")));  // where the damaged file went
+    QVERIFY(!report.text.contains(QLatin1String("btree")));
+    if (!withCopy) {
+        QCOMPARE(prompts_->asked.size(), 1);
+        QCOMPARE(report.buttons, MsgButtons::Ok);
+        return;
+    }
+    QCOMPARE(report.buttons, MsgButtons::YesNo);
+    QCOMPARE(report.icon, MsgIcon::Question);
+    for (qint32 id : ids) {
+        const bool missing = lost.contains(id);
+        QCOMPARE(report.text.contains(QStringLiteral("\r\n%1  «d%2»  14/12/2026 09:05")
+                                          .arg(id)
+                                          .arg(ids.indexOf(id))),
+                 missing);
+    }
+    if (answer == MsgResult::No) {
+        QCOMPARE(prompts_->asked.size(), 1);
+        return;
+    }
+    QCOMPARE(prompts_->asked.size(), 2);
+    QCOMPARE(prompts_->asked[1].text,
+             QStringLiteral("Se han recuperado %1 documentos.").arg(60 - kept));
+    QCOMPARE(state_->store.documents(DocumentStore::kAllGroups)->size(), 60);
+    QVERIFY(state_->store.check());
+}
+
+// A file cut short is refused at open; the user is offered the repair, and after it the file
+// opens.
+void FileCommandsTest::fileRefusedAsDamagedIsOfferedRepair() {
+    const QString current = makeFile("actual.qbx", {"Otro"});
+    openAsCurrent(current);
+    const QString path = makeFile("cortada.qbx", {"Casa", "Trabajo"}, 30);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() - 561));
+    }
+    const QByteArray cut = fileHash(path);
+    // Declined: nothing changes and the window keeps its file.
+    prompts_->messageAnswers.enqueue(MsgResult::No);
+    commands_->openPath(path);
+    QCOMPARE(prompts_->asked.size(), 1);
+    QCOMPARE(prompts_->asked[0].title, QStringLiteral("Base de Datos dañada"));
+    QCOMPARE(prompts_->asked[0].buttons, MsgButtons::YesNo);
+    QCOMPARE(prompts_->asked[0].text.count(QStringLiteral("dañada")), 1);
+    QCOMPARE(fileHash(path), cut);
+    QCOMPARE(state_->store.path(), current);
+    QVERIFY(state_->store.isOpen());
+
+    prompts_->asked.clear();
+    prompts_->messageAnswers.enqueue(MsgResult::Yes);
+    commands_->openPath(path);
+    QVERIFY(state_->store.isOpen());
+    QCOMPARE(state_->store.path(), path);
+    QCOMPARE(state_->store.groups()->size(), 2);
+    QCOMPARE(prompts_->asked.size(), 2);
+    QCOMPARE(prompts_->asked[1].title, QStringLiteral("Reparación de la Base de Datos"));
+    QVERIFY(prompts_->asked[1].text.startsWith(
+        QStringLiteral("La base de datos ha sido reparada.\r\n\r\nSe han conservado 2 grupos")));
+    QVERIFY(state_->store.check());
+}
 
 // The copies of the file in use are offered newest first; one is looked at read-only, or put
 // in the file's place after a question, with the replaced file kept as a copy.

@@ -584,6 +584,10 @@ void MainWindowTest::damagedFileAtOpenGetsTheOffer() {
     QCOMPARE(h.prompts.asked.first().title, QStringLiteral("Base de Datos dañada"));
     QCOMPARE(h.prompts.asked.first().buttons, MsgButtons::YesNoCancel);
     QVERIFY(h.prompts.asked.first().text.contains(QStringLiteral("Reparar")));
+    // Said once, in Spanish: the engine's words are in the log only.
+    QCOMPARE(h.prompts.asked.first().text.count(QStringLiteral("dañada")), 1);
+    QVERIFY(!h.prompts.asked.first().text.contains(QLatin1String("btree")));
+    QVERIFY(!h.prompts.asked.first().text.contains(QLatin1String("database")));
     QCOMPARE(bytesOf(path), bytes);
     QVERIFY(backups::list(folder).isEmpty());
 }

@@ -9,6 +9,7 @@
 
 #include "cli/foliactl.h"
 #include "common/first_schema.h"
+#include "common/damaged_file.h"
 #include "common/test_main.h"
 #include "store/automatic_backup.h"
 #include "store/document_store.h"
@@ -65,6 +66,7 @@ private slots:
     void passwordLifecycle();
     void clearPasswordIsHashedOnFirstUse();
     void backupRepairCheck();
+    void damagedFileIsNamedAndSalvaged();
     void convertByExtension();
     void exportWithoutDisplay();
     void longListsStream();
@@ -525,6 +527,83 @@ void FoliactlTest::backupRepairCheck() {
     r = run({"check", copy}, pw);
     QVERIFY2(r.code == 1 || r.code == 3, qPrintable(r.err));
     QVERIFY(!r.err.isEmpty());
+}
+
+// Reads of a damaged page say so (exit 1, a Spanish message pointing to the repair); the
+// repair keeps every readable row, prints its counts and brings the rest back from the newest
+// automatic copy; a file cut short, refused at open, is repaired too.
+void FoliactlTest::damagedFileIsNamedAndSalvaged() {
+    const QString data = dir_ + QStringLiteral("/datos");
+    const QMap<QString, QString> env{{QStringLiteral("XDG_DATA_HOME"), data}};
+    const QString db = dir_ + QStringLiteral("/dañada.qbx");
+    QList<qint32> ids;
+    {
+        QVERIFY(DocumentStore::createFile(db));
+        DocumentStore store;
+        QVERIFY(store.open(db));
+        QVERIFY(store.addGroup(QStringLiteral("a")));
+        DocumentValues v;
+        v.created = v.updated = QStringLiteral("14/12/2026 09:05");
+        v.priority = QStringLiteral("Normal");
+        for (int i = 0; i < 60; ++i) {
+            v.title = QStringLiteral("d%1").arg(i);
+            v.body = QStringLiteral("{\\rtf1 comun %1}").arg(QString(3000, QLatin1Char('x')));
+            const auto id = store.addDocument(1, v);
+            QVERIFY(id);
+            ids << *id;
+        }
+        QVERIFY(store.deleteDocument(ids.first()));
+    }
+    const QString folder = backups::folderFor(data + QStringLiteral("/Folia"), db);
+    QVERIFY(backups::take(db, folder, QDateTime::currentDateTime().addDays(-1)));
+    const QByteArray sound = bytesOf(db);
+    const qint64 offset = test::documentsPageOffset(db);
+    QVERIFY(offset > 0);
+    QByteArray bytes = sound;
+    for (qsizetype i = offset; i < offset + 8000; ++i) bytes[i] = char(0);
+    QVERIFY(writeBytes(db, bytes));
+    qint32 lost = 0;
+    for (qint32 id : ids)
+        if (lost == 0 && run({"show", db, QString::number(id)}, env).code != 0) lost = id;
+    QVERIFY(lost > 0);
+    Result r = run({"show", db, QString::number(lost)}, env);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(!r.err.contains(QStringLiteral("no existe")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("Reparar")), qPrintable(r.err));
+    r = run({"search", db, "comun", "--content"}, env);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Reparar")), qPrintable(r.err));
+
+    // Without --from-copies: the counts, one line per lost document, exit 1.
+    const QString other = dir_ + QStringLiteral("/otra.qbx");
+    QVERIFY(writeBytes(other, bytes));
+    r = run({"repair", other}, env);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("grupos\t1\n")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral("papelera\t1\n")));
+    QVERIFY(r.out.contains(QStringLiteral("\nrecuperables\t0\n")));  // no copy of this one
+    QVERIFY(r.out.contains(QStringLiteral("ilegible\t%1\td%2\t").arg(lost).arg(ids.indexOf(lost))));
+
+    r = run({"repair", db, "--from-copies"}, env);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString unreadable = r.out.section(QStringLiteral("ilegibles\t"), 1).section('\n', 0, 0);
+    QVERIFY(unreadable.toInt() > 0);
+    QVERIFY(r.out.contains(QStringLiteral("recuperables\t%1\n").arg(unreadable)));
+    QVERIFY(r.out.contains(QStringLiteral("recuperados\t%1\n").arg(unreadable)));
+    QVERIFY(r.out.contains(QStringLiteral("documentos\t59\n")));
+    QCOMPARE(run({"show", db, QString::number(lost)}, env).code, 0);
+    QCOMPARE(run({"check", db}, env).out, QStringLiteral("ok\n"));
+    // The damaged file was kept among the copies, not offered as one.
+    QCOMPARE(backups::list(folder).size(), 1);
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*dañado*")}, QDir::Files).size(), 1);
+
+    // A file cut short is refused at open, and repaired.
+    QVERIFY(writeBytes(db, sound.left(sound.size() - 561)));
+    QCOMPARE(run({"list", db}, env).code, 3);
+    r = run({"repair", db}, env);
+    QVERIFY2(r.code == 0 || r.code == 1, qPrintable(r.err));
+    QVERIFY(r.out.startsWith(QStringLiteral("grupos\t1\n")));
+    QCOMPARE(run({"list", db}, env).code, 0);
 }
 
 void FoliactlTest::convertByExtension() {
