@@ -386,6 +386,26 @@ QList<TextMatch> firstMatch(QStringView text, const QList<QueryTerm>& terms) {
     return matchesIn(text, terms, 1);
 }
 
+QString excerptAtWord(QStringView text, int wordIndex, const QList<QueryTerm>& terms, int width) {
+    if (wordIndex >= 0) {
+        // Counting words needs no folding: only the word said to be a hit is folded, to make
+        // sure it is one.
+        qsizetype i = 0;
+        int units = 1;
+        for (int word = 0; i < text.size(); ++word) {
+            while (i < text.size() && !isWordChar(codePointAt(text, i, &units))) i += units;
+            if (word == wordIndex || i >= text.size()) break;
+            while (i < text.size() && isWordChar(codePointAt(text, i, &units))) i += units;
+        }
+        if (i < text.size()) {
+            const QList<TextMatch> found = matchesIn(text.mid(i), terms, 1);
+            if (!found.isEmpty() && found.first().start == 0)
+                return excerptAt(text, {{i, found.first().length}}, width);
+        }
+    }
+    return excerptAt(text, firstMatch(text, terms), width);
+}
+
 QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width) {
     return excerptAt(text, firstMatch(text, terms), width);
 }
