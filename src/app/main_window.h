@@ -208,6 +208,8 @@ private:
     void setGroupPaneShown(bool visible);
     void setPreviewShown(bool visible);
 
+    // Opens the start-up file (brought up to date first when it was older) and loads it.
+    void openStartupFile(const QString& databasePath);
     void runInitialSelection();
     void unload();
     bool isQuickExitKey(QObject* watched, const QKeyEvent& key) const;
