@@ -329,18 +329,17 @@ int cmdSearch(Io& io, const Args& a) {
         return writeRows(io, [&](const DocumentStore::NoteVisitor& visit) {
             return db.visitSearchResults(a.positional[1], visit);
         });
-    // Best matches first, each with a piece of its text around the first hit.
+    // Best matches first, written as they are ranked, each with a piece of its text around the
+    // first hit, which the index says where to find.
     const QList<fulltext::QueryTerm> terms = fulltext::parseQuery(a.positional[1]);
     RowWriter out(io.out);
-    const StoreResult<> r =
-        db.visitContentResults(a.positional[1], [&](const NoteRowView& row, QUtf8StringView text) {
+    const StoreResult<> r = db.visitContentResults(
+        a.positional[1], [&](const NoteRowView& row, QUtf8StringView text, int firstBodyWord) {
             out.note(row);
-            const QString body = text.toString();
-            const QList<fulltext::TextMatch> matches = fulltext::firstMatch(body, terms);
-            const QByteArray piece = (matches.isEmpty()
-                                          ? fulltext::excerpt(row.title.toString(), terms)
-                                          : fulltext::excerptAt(body, matches))
-                                         .toUtf8();
+            const QByteArray piece =
+                (firstBodyWord < 0 ? fulltext::excerpt(row.title.toString(), terms)
+                                   : fulltext::excerptAtWord(text.toString(), firstBodyWord, terms))
+                    .toUtf8();
             out.field(QUtf8StringView(piece));
             return out.endRow();
         });
