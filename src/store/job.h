@@ -133,8 +133,8 @@ private:
         if (isAbandoned()) return;
         reportProgress();
         const QFuture<T> future = watcher_.future();
-        JobResult<T> result{file(), future.resultCount() > 0 ? future.result() : T{},
-                            isCancelRequested()};
+        // The work always hands a result over.
+        JobResult<T> result{file(), future.result(), isCancelRequested()};
         markFinished();
         if (done_) done_(result);
         emit finished();

@@ -1073,7 +1073,7 @@ void OrganizerTest::contentSearchShowsBestRowsThenTheRest() {
     QVERIFY(done.wait(30000));
     QVERIFY(!win.org().isSearching());
     QCOMPARE(win.titles(), expected);
-    QCOMPARE(win.list()->currentIndex().row(), 3);
+    QCOMPARE(win.list()->selectedRow(), 3);
     QCOMPARE(win.model()->row(3).title, chosen);
     QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("%1 Documento(s)").arg(kDocs));
 
