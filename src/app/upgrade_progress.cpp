@@ -29,6 +29,7 @@ QDialog* makeDialog(QWidget* owner, Job* job) {
     QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
     cancel->setText(QStringLiteral("Cancelar"));
     cancel->setAccessibleName(QStringLiteral("Cancelar"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(label);
     layout->addWidget(bar);

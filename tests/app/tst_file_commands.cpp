@@ -82,6 +82,23 @@ int progressShown(QDialog* dialog) {
     return bar ? bar->value() * 1000 / std::max(1, bar->maximum()) : -1;
 }
 
+// Calls `shown` with the upgrade's progress dialog the moment it shows.
+class CancelWhenShown : public QObject {
+public:
+    explicit CancelWhenShown(std::function<void(QDialog*)> shown) : shown_(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show &&
+            watched->objectName() == QStringLiteral("upgradeProgress"))
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) shown_(dialog);
+        return false;
+    }
+
+private:
+    std::function<void(QDialog*)> shown_;
+};
+
 QByteArray fileHash(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -287,22 +304,27 @@ void FileCommandsTest::openOlderFileShowsProgressThenTheFile() {
 void FileCommandsTest::cancelledUpgradeLeavesFileAndWindowAsTheyWere() {
     const QString current = makeFile("actual.qbx", {"Casa"});
     openAsCurrent(current);
-    const QString older = dir_.filePath(QStringLiteral("antigua.qbx"));
+    const QString older = dir_.filePath(QStringLiteral("grande.qbx"));
     // Large enough that the upgrade is still running when the button is pressed.
     QVERIFY(test::writeFirstSchemaFile(older, 30000));
     const QByteArray before = fileHash(older);
 
+    // "Cancelar" is pressed as soon as the dialog shows, while the upgrade has barely begun.
+    QString buttonText, title;
+    auto canceller = std::make_unique<CancelWhenShown>([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        auto* cancel = dialog->findChild<QPushButton*>();
+        if (!cancel) return;
+        buttonText = cancel->text();
+        QTimer::singleShot(0, cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
+    });
     prompts_->fileAnswers << older;
     commands_->openDatabase();
-    QTRY_VERIFY_WITH_TIMEOUT(progressDialog() && progressDialog()->isVisible(), 60000);
-    QDialog* dialog = progressDialog();
-    QCOMPARE(dialog->windowTitle(), QStringLiteral("Abrir Base de Datos"));
-    auto* cancel = dialog->findChild<QPushButton*>();
-    QVERIFY(cancel);
-    QCOMPARE(cancel->text(), QStringLiteral("Cancelar"));
-    QTest::mouseClick(cancel, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!commands_->isUpgrading(), 60000);
+    canceller.reset();
 
+    QCOMPARE(title, QStringLiteral("Abrir Base de Datos"));
+    QCOMPARE(buttonText, QStringLiteral("Cancelar"));
     QCOMPARE(fileHash(older), before);
     QVERIFY(!QFileInfo::exists(older + QStringLiteral("-journal")));
     QCOMPARE(prompts_->messages().size(), 1);
@@ -316,7 +338,7 @@ void FileCommandsTest::cancelledUpgradeLeavesFileAndWindowAsTheyWere() {
     prompts_->fileAnswers << older;
     commands_->openDatabase();
     QTRY_VERIFY_WITH_TIMEOUT(!commands_->isUpgrading(), 120000);
-    QCOMPARE(host_->groups(), (QStringList{"antigua.qbx", "Archivo"}));
+    QCOMPARE(host_->groups(), (QStringList{"grande.qbx", "Archivo"}));
 }
 
 void FileCommandsTest::openForeignFileBringsPreviousBack_data() {
