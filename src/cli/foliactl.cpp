@@ -213,8 +213,9 @@ std::optional<rtf::Format> bodyFormat(const QString& path) {
 }
 
 // ---- Opening a file with its password -----------------------------------------------------------
-int openDatabase(Io& io, DocumentStore& db, const QString& path) {
-    if (const StoreResult<> opened = db.open(path, DocumentStore::ReadPattern::SinglePass); !opened)
+int openDatabase(Io& io, DocumentStore& db, const QString& path,
+                 DocumentStore::ReadPattern pattern = DocumentStore::ReadPattern::SinglePass) {
+    if (const StoreResult<> opened = db.open(path, pattern); !opened)
         return fail(io, kCannotOpen, path + QStringLiteral(": ") + opened.error());
     const StoreResult<QString> stored = db.password();
     if (!stored) {
@@ -324,8 +325,14 @@ int cmdList(Io& io, const Args& a) {
 
 int cmdSearch(Io& io, const Args& a) {
     DocumentStore db;
-    if (int rc = openDatabase(io, db, a.positional[0])) return rc;
-    if (!a.options.contains(QStringLiteral("--content")))
+    // The content search reads its rows in the order of the ranking, all over the file: the
+    // mapped file serves that better than one pass with a small cache.
+    const bool content = a.options.contains(QStringLiteral("--content"));
+    if (int rc = openDatabase(io, db, a.positional[0],
+                              content ? DocumentStore::ReadPattern::Repeated
+                                      : DocumentStore::ReadPattern::SinglePass))
+        return rc;
+    if (!content)
         return writeRows(io, [&](const DocumentStore::NoteVisitor& visit) {
             return db.visitSearchResults(a.positional[1], visit);
         });

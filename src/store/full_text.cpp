@@ -21,6 +21,9 @@ namespace {
 // The index's own words are runs of letters and digits (accents and other marks belong to
 // the letter before them); everything else separates them.
 bool isWordChar(char32_t c) {
+    // Most text is ASCII: its letters and digits, and nothing else of it, are word characters.
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
     switch (QChar::category(c)) {
         case QChar::Mark_NonSpacing:
         case QChar::Mark_SpacingCombining:
