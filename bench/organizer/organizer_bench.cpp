@@ -1,7 +1,9 @@
 // The main window at scale, driven offscreen on a file of 1,000 groups and 100,000 documents
 // (or 1,000,000 through FOLIA_BENCH_DB): start-up until the first group is listed, listing the
-// root, a group of 10,000, a title search matching about 15 % of the documents, sorting the
-// root by each column, jumping to its last row, and selecting a row whose body is 1 MB of RTF.
+// root, a group of 10,000, a title search matching about 15 % of the documents, a search in the
+// documents' text for a rare word, a word in 5 % and a word in nearly every document (the best
+// rows shown, and the whole list), sorting the root by each column, jumping to its last row,
+// and selecting a row whose body is 1 MB of RTF.
 // Each window step is shown beside the store's own time for the same rows.
 //
 //   organizer_bench [--benchmark_filter=...]    (FOLIA_BENCH_DB=path uses another file)
@@ -29,6 +31,7 @@
 #include "organizer/document_list.h"
 #include "organizer/document_model.h"
 #include "organizer/group_tree.h"
+#include "organizer/organizer.h"
 #include "organizer/preview.h"
 #include "richtext/body.h"
 #include "richtext/body_text.h"
@@ -309,6 +312,64 @@ void BM_StoreSearchTitles(benchmark::State& s) {
     s.counters["rows"] = double(rows);
 }
 
+// ---- Search in the documents' text ------------------------------------------------------------
+
+// Argument 0: a rare word (a year of a few titles, about 0.01 %); 1: a word of the titles and
+// so of the bodies that repeat them (about 5 %); 2: a word of nearly every body.
+const char* const kContentWords[] = {"1987", "Sevilla", "presupuesto"};
+
+void waitForContentSearch(Running* r) {
+    QElapsedTimer t;
+    t.start();
+    while (r->org().isSearching() && t.elapsed() < 600000) QCoreApplication::processEvents();
+}
+
+// Until the window shows the best rows: what "Buscar" runs with the box for the text on; the
+// rest of the list is read on a worker meanwhile (waited for outside the timing).
+void BM_SearchContentFirstRows(benchmark::State& s) {
+    Running* r = running();
+    const QString text = QString::fromUtf8(kContentWords[s.range(0)]);
+    for (auto _ : s) {
+        s.PauseTiming();
+        waitForContentSearch(r);
+        r->org().selectGroupNode(smallGroupNode(r));
+        s.ResumeTiming();
+        r->org().showSearchResults(text, true);
+        settle();
+    }
+    s.counters["shown"] = r->w->documentList()->count();
+    waitForContentSearch(r);
+    s.SetLabel(("\"" + text + "\"").toStdString());
+    s.counters["rows"] = r->w->documentList()->count();
+}
+
+// Until the whole list and its count are in the window.
+void BM_SearchContentWhole(benchmark::State& s) {
+    Running* r = running();
+    const QString text = QString::fromUtf8(kContentWords[s.range(0)]);
+    for (auto _ : s) {
+        s.PauseTiming();
+        r->org().selectGroupNode(smallGroupNode(r));
+        s.ResumeTiming();
+        r->org().showSearchResults(text, true);
+        waitForContentSearch(r);
+        settle();
+    }
+    s.SetLabel(("\"" + text + "\"").toStdString());
+    s.counters["rows"] = r->w->documentList()->count();
+}
+
+// The store alone: every row of the search, and the first page of it.
+void BM_StoreSearchContent(benchmark::State& s) {
+    DocumentStore& db = running()->state.store;
+    const QString text = QString::fromUtf8(kContentWords[s.range(0)]);
+    const qsizetype limit = s.range(1) ? Organizer::kFirstContentRows : -1;
+    qsizetype rows = 0;
+    for (auto _ : s) rows = db.searchContent(text, limit).value().size();
+    s.SetLabel(("\"" + text + "\"").toStdString());
+    s.counters["rows"] = double(rows);
+}
+
 // ---- Sorting ---------------------------------------------------------------------------------
 
 void BM_SortAllRows(benchmark::State& s) {
@@ -439,6 +500,21 @@ BENCHMARK(BM_SearchTitles)
 BENCHMARK(BM_StoreSearchTitles)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchContentFirstRows)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchContentWhole)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreSearchContent)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SortAllRows)
     ->DenseRange(1, 4)

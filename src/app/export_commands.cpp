@@ -10,7 +10,6 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "app/export_dialog.h"
 #include "export/store_export.h"
@@ -40,16 +39,13 @@ ExportCommands::ExportCommands(DocumentStore& store, Prompts& prompts, QWidget* 
 }
 
 ExportCommands::~ExportCommands() {
-    // Closing the window stops an export; the scratch folder goes with it.
-    cancelExport();
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-    }
+    // Closing the window stops an export without waiting for it: the worker removes its
+    // scratch folder as it stops.
+    if (job_) job_->abandon();
 }
 
 void ExportCommands::exportSelection(qint32 groupId, qint32 documentId) {
-    if (worker_) {
+    if (job_) {
         if (progress_)
             progress_->raise();
         return;
@@ -93,47 +89,35 @@ void ExportCommands::startExport(ExportScope scope, qint32 id, ExportFormat form
     progress_->setMinimumDuration(400);
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
     connect(progress_, &QProgressDialog::canceled, this, &ExportCommands::cancelExport);
 
     // The worker reads through a connection of its own: a connection serves one thread.
     const QString path = store_.path();
-    auto cancel = cancel_;
-    QPointer<ExportCommands> self(this);
-    worker_ = QThread::create([job = *job, path, cancel, self] {
-        ExportOutcome outcome;
-        DocumentStore reader;
-        if (const StoreResult<> opened = reader.open(path, DocumentStore::ReadPattern::SinglePass);
-            !opened) {
-            outcome.error = opened.error();
-        } else {
-            outcome = exporting::runExport(job, exporting::storeBodyReader(reader),
-                                           [&](int done, int) {
-                                               if (self)
-                                                   QMetaObject::invokeMethod(
-                                                       self.data(),
-                                                       [self, done] {
-                                                           if (self && self->progress_)
-                                                               self->progress_->setValue(done);
-                                                       },
-                                                       Qt::QueuedConnection);
-                                               return !cancel->load();
-                                           });
-        }
-        if (self)
-            QMetaObject::invokeMethod(
-                self.data(), [self, outcome] { if (self) self->finishExport(outcome); },
-                Qt::QueuedConnection);
+    job_ = runJob<ExportOutcome>(
+        this, path,
+        [job = *job, path](JobControl& control) {
+            DocumentStore reader;
+            if (const StoreResult<> opened =
+                    reader.open(path, DocumentStore::ReadPattern::SinglePass);
+                !opened) {
+                ExportOutcome failed;
+                failed.error = opened.error();
+                return failed;
+            }
+            return exporting::runExport(job, exporting::storeBodyReader(reader),
+                                        [&control](int done, int total) {
+                                            control.setProgress(done, total);
+                                            return !control.isCanceled();
+                                        });
+        },
+        [this](const JobResult<ExportOutcome>& r) { finishExport(r.value); });
+    connect(job_, &Job::progressChanged, this, [this](qint64 done, qint64) {
+        if (progress_) progress_->setValue(int(done));
     });
-    worker_->start();
 }
 
 void ExportCommands::finishExport(const ExportOutcome& outcome) {
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-        worker_ = nullptr;
-    }
+    job_.clear();
     if (progress_) {
         progress_->close();
         progress_->deleteLater();
@@ -155,16 +139,14 @@ void ExportCommands::finishExport(const ExportOutcome& outcome) {
 }
 
 void ExportCommands::cancelExport() {
-    if (cancel_)
-        cancel_->store(true);
+    if (job_) job_->cancel();
 }
 
 void ExportCommands::waitForExport() {
-    while (worker_) {
-        worker_->wait(50);
-        QCoreApplication::sendPostedEvents(this);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    if (!job_) return;
+    QEventLoop loop;
+    connect(job_, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QList<exporting::ExportDocument> ExportCommands::documentsToPrint(qint32 groupId, qint32 documentId,

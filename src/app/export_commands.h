@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "export/exporter.h"
+#include "store/job.h"
 
 class QPrinter;
 class QProgressDialog;
-class QThread;
 class QWidget;
 
 namespace folia {
@@ -19,8 +19,8 @@ class DocumentStore;
 class Prompts;
 
 // Archivo > Exportar..., Imprimir... and Vista preliminar...: the selected document, its group
-// or the whole file. An export runs on its own thread with its own connection to the file, so
-// the window stays usable; its progress dialog can cancel it.
+// or the whole file. An export runs as a job with its own connection to the file, so the window
+// stays usable; its progress dialog can cancel it, and closing the window cancels it too.
 class ExportCommands : public QObject {
     Q_OBJECT
 
@@ -41,8 +41,9 @@ public:
     // Runs an export as the dialog's answers would; for the dialog and for tests.
     void startExport(exporting::ExportScope scope, qint32 id, exporting::ExportFormat format,
                      const QString& folder);
-    bool exportRunning() const { return worker_ != nullptr; }
-    // Waits for a running export (tests; the window's closing cancels first).
+    bool exportRunning() const { return !job_.isNull(); }
+    // Waits for a running export to be over and reported (tests only: the window never waits,
+    // and its closing cancels).
     void waitForExport();
     void cancelExport();
 
@@ -62,9 +63,8 @@ private:
     Prompts& prompts_;
     QWidget* window_;
     QString lastFolder_;
-    QThread* worker_ = nullptr;
+    QPointer<Job> job_;
     QPointer<QProgressDialog> progress_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
 };
 
 }  // namespace folia

@@ -33,6 +33,9 @@ const QString kRepairFailed = QStringLiteral("Se ha producido un error al repara
 const QString kRepaired = QStringLiteral("La base de datos ha sido reparada.");
 const QString kRepairTitle = QStringLiteral("Reparación de la Base de Datos");
 const QString kBackupTitle = QStringLiteral("Copia de Seguridad");
+const QString kUpgradeCanceled =
+    QStringLiteral("No se ha abierto la Base de Datos: se ha cancelado su actualización.") + kCrLf +
+    QStringLiteral("El archivo queda como estaba.");
 }  // namespace
 
 void FileCommands::createDatabase() {
@@ -70,17 +73,53 @@ void FileCommands::openDatabase() {
     host_.updateActions();
 }
 
+bool FileCommands::upgradeThenOpen(const QString& path, std::function<void()> then) {
+    cancelUpgrade();
+    // Anything that is not a file of ours to upgrade is left to the open itself, which says
+    // what is wrong with it.
+    if (!DocumentStore::needsUpgrade(path).valueOr(false)) return false;
+    upgrade_ =
+        FileUpgrade::start(path, owner_, &jobs_, [this, then](const JobResult<StoreResult<>>& r) {
+            upgrade_.clear();
+            const StoreResult<>& upgraded = r.value;
+            // A file that cannot be written is opened as it is, without the search in the
+            // documents' text.
+            if (upgraded || upgraded.errorKind() == StoreErrorKind::ReadOnly) {
+                then();
+                return;
+            }
+            qCWarning(lcApp) << "upgrade of" << r.file << "not done:" << upgraded.error();
+            if (upgraded.errorKind() == StoreErrorKind::Canceled)
+                prompts_.message(kUpgradeCanceled, QStringLiteral("Abrir Base de Datos"),
+                                 MsgIcon::Information, MsgButtons::Ok);
+            else
+                prompts_.message(withReason(kOpenFailed, upgraded.error()), QStringLiteral("Error"),
+                                 MsgIcon::Exclamation, MsgButtons::Ok);
+            host_.updateActions();
+        });
+    return true;
+}
+
+void FileCommands::cancelUpgrade() {
+    if (upgrade_) upgrade_->abandon();
+    upgrade_.clear();
+}
+
 void FileCommands::openPath(const QString& path, bool readOnly) {
+    // The window keeps the file it shows until the new one is up to date.
+    if (!readOnly && upgradeThenOpen(path, [this, path] { openNow(path, false); })) return;
+    openNow(path, readOnly);
+}
+
+void FileCommands::openNow(const QString& path, bool readOnly) {
     DocumentStore& store = state_.store;
     const QString previousPath = store.path();
     const bool previousUsable = store.isOpen();
     bool refusedAsDamaged = false;
     {
         store.close();
-        UpgradeProgressDialog progress(owner_);
         if (const StoreResult<> opened =
-                store.open(path, DocumentStore::ReadPattern::Repeated, progress.callback(),
-                           readOnly);
+                store.open(path, DocumentStore::ReadPattern::Repeated, {}, readOnly);
             opened) {
             // A file whose password cannot even be read is not one of ours: it
             // counts as a failed open and the window keeps what it showed.

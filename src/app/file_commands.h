@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <functional>
+
+#include "store/job.h"
 
 class QWidget;
 
@@ -48,8 +53,21 @@ public:
     // after a question, the replaced file kept as a copy first.
     void restoreBackup(const QString& backupBaseFolder);
     // Opens `path` in place of the file in use, as "Abrir..." does once the file is chosen;
-    // `readOnly` only to look at it.
+    // `readOnly` only to look at it. A file of an older schema is brought up to date first,
+    // off the window's thread, and opened once that is done (see upgradeThenOpen).
     void openPath(const QString& path, bool readOnly = false);
+
+    // When `path` is a file of an older schema, starts its upgrade (progress dialog with
+    // "Cancelar") and returns true: `then` runs once the file is up to date (or cannot be
+    // written, and is to be opened as it is). A failed or cancelled upgrade leaves the file as
+    // it was and is said in a message; `then` does not run. False, and nothing started, for
+    // any other file. A newer request cancels the one before.
+    bool upgradeThenOpen(const QString& path, std::function<void()> then);
+    // Stops the upgrade under way, if any, without waiting for it: the file stays as it was
+    // and nothing is opened.
+    void cancelUpgrade();
+    // Whether an upgrade is under way.
+    bool isUpgrading() const { return !upgrade_.isNull(); }
 
     // Start-up and open share this: asks for the access password when the file
     // has one and fills the tree when the file is usable. False when the file's
@@ -62,12 +80,16 @@ private:
     // A file the opener refuses as damaged (cut short, say): offers to repair it; true when it
     // was repaired.
     bool offerRepairOfRefusedFile(const QString& path);
+    void openNow(const QString& path, bool readOnly);
 
     SharedState& state_;
     Prompts& prompts_;
     Organizer& organizer_;
     FileCommandsHost& host_;
     QWidget* owner_;
+    // Owns the running upgrade: it is cancelled when the commands go.
+    QObject jobs_;
+    QPointer<Job> upgrade_;
 };
 
 }  // namespace folia

@@ -20,7 +20,6 @@
 #include "app/export_commands.h"
 #include "app/logging.h"
 #include "app/password_dialogs.h"
-#include "app/upgrade_progress.h"
 #include "appearance/options_dialog.h"
 #include "appearance/pictures.h"
 #include "appearance/theme.h"
@@ -881,10 +880,21 @@ bool MainWindow::load(const QStringList& commandLine) {
     }
 
     startupAttributes_.capture(databasePath);
-    UpgradeProgressDialog progress(this);
-    if (const StoreResult<> opened =
-            store.open(databasePath, DocumentStore::ReadPattern::Repeated, progress.callback());
-        opened) {
+    // A file of an older schema is brought up to date while the window shows, empty; it is
+    // opened once that is done. After "Cancelar" the window runs without a file, as after a
+    // failed open, and the file is as it was.
+    if (fileCommands_->upgradeThenOpen(databasePath,
+                                       [this, databasePath] { openStartupFile(databasePath); })) {
+        updateActions();
+        return true;
+    }
+    openStartupFile(databasePath);
+    return true;
+}
+
+void MainWindow::openStartupFile(const QString& databasePath) {
+    DocumentStore& store = state_.store;
+    if (const StoreResult<> opened = store.open(databasePath); opened) {
         // The prompt of a protected file shows over the window.
         const StoreResult<QString> password = store.password();
         state_.storedPassword = password.value();
@@ -901,7 +911,6 @@ bool MainWindow::load(const QStringList& commandLine) {
     // A window already shown for the password prompt may get no activation later.
     if (isVisible())
         QMetaObject::invokeMethod(this, &MainWindow::runInitialSelection, Qt::QueuedConnection);
-    return true;
 }
 
 void MainWindow::runInitialSelection() {
@@ -1013,6 +1022,8 @@ void MainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
     automaticBackups_->cancel();
+    // Quitting never waits for an upgrade: it is rolled back on its worker.
+    fileCommands_->cancelUpgrade();
     state_.store.close();
     startupAttributes_.restore();
 }

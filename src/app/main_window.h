@@ -216,6 +216,8 @@ private:
     void setGroupPaneShown(bool visible);
     void setPreviewShown(bool visible);
 
+    // Opens the start-up file (brought up to date first when it was older) and loads it.
+    void openStartupFile(const QString& databasePath);
     void runInitialSelection();
     void unload();
     void finishEndingProgram(int outerLevel, int triesLeft);

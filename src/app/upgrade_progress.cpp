@@ -1,36 +1,76 @@
 #include "app/upgrade_progress.h"
 
-#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include "store/document_store.h"
 
 namespace folia {
 
-UpgradeProgressDialog::~UpgradeProgressDialog() {
-    delete dialog_.data();
+namespace {
+
+// The dialog over the window while the upgrade runs. A plain dialog rather than a
+// QProgressDialog: a modal one of those runs the event loop from inside setValue().
+QDialog* makeDialog(QWidget* owner, Job* job) {
+    auto* dialog = new QDialog(owner);
+    dialog->setObjectName(QStringLiteral("upgradeProgress"));
+    dialog->setWindowTitle(QStringLiteral("Abrir Base de Datos"));
+    auto* label = new QLabel(
+        QStringLiteral("Preparando la búsqueda en el contenido de los documentos..."), dialog);
+    auto* bar = new QProgressBar(dialog);
+    bar->setRange(0, 1000);
+    bar->setAccessibleName(QStringLiteral("Progreso"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    cancel->setText(QStringLiteral("Cancelar"));
+    cancel->setAccessibleName(QStringLiteral("Cancelar"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(label);
+    layout->addWidget(bar);
+    layout->addWidget(buttons);
+    // "Cancelar", Escape or the window's close button: the upgrade is rolled back; its outcome
+    // still comes, and the dialog goes with the job.
+    QObject::connect(dialog, &QDialog::rejected, job, [job, label, cancel] {
+        job->cancel();
+        label->setText(QStringLiteral("Cancelando..."));
+        cancel->setEnabled(false);
+    });
+    QObject::connect(job, &QObject::destroyed, dialog, &QObject::deleteLater);
+    // The window behind stays painted but takes no commands meanwhile.
+    dialog->setWindowModality(Qt::WindowModal);
+    return dialog;
 }
 
-UpgradeProgress UpgradeProgressDialog::callback() {
-    return [this](qint64 done, qint64 total) { update(done, total); };
-}
+}  // namespace
 
-void UpgradeProgressDialog::update(qint64 done, qint64 total) {
-    if (total < kShownFrom) return;
-    if (!dialog_) {
-        // The work cannot stop half-way without being undone as a whole: no cancel button.
-        dialog_ = new QProgressDialog(owner_);
-        dialog_->setObjectName(QStringLiteral("upgradeProgress"));
-        dialog_->setWindowTitle(QStringLiteral("Abrir Base de Datos"));
-        dialog_->setLabelText(
-            QStringLiteral("Preparando la búsqueda en el contenido de los documentos..."));
-        dialog_->setCancelButton(nullptr);
-        dialog_->setWindowModality(Qt::ApplicationModal);
-        dialog_->setMinimumDuration(0);
-        dialog_->setAutoClose(false);
-        dialog_->setAutoReset(false);
-        dialog_->setRange(0, 1000);
-    }
-    dialog_->setValue(int(done * 1000 / total));
-    QCoreApplication::processEvents();
+QPointer<Job> FileUpgrade::start(const QString& path, QWidget* owner, QObject* jobOwner,
+                                 Done done) {
+    auto* job = runJob<StoreResult<>>(
+        jobOwner, path,
+        [path](JobControl& control) {
+            return DocumentStore::upgradeFile(
+                path, [&control](qint64 d, qint64 t) { control.setProgress(d, t); },
+                [&control] { return control.isCanceled(); });
+        },
+        std::move(done));
+    QPointer<QDialog> dialog;
+    QObject::connect(job, &Job::progressChanged, job,
+                     [job, owner, dialog](qint64 done, qint64 total) mutable {
+                         if (total < kShownFrom || job->isCancelRequested()) return;
+                         if (!dialog) {
+                             dialog = makeDialog(owner, job);
+                             dialog->show();
+                         }
+                         if (auto* bar = dialog->findChild<QProgressBar*>())
+                             bar->setValue(int(std::min(done, total) * 1000 / total));
+                     });
+    return job;
 }
 
 }  // namespace folia

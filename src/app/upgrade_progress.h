@@ -1,33 +1,31 @@
 #pragma once
 
 #include <QPointer>
-#include <QProgressDialog>
+#include <QString>
+#include <functional>
 
-#include "store/schema_upgrade.h"
+#include "store/job.h"
+#include "store/store_result.h"
 
+class QObject;
 class QWidget;
 
 namespace folia {
 
-// Shows how far the store has got bringing an older file up to date, in a progress dialog over
-// `owner`, once the work is large enough to be worth one. The dialog goes when this does.
-class UpgradeProgressDialog {
+// Bringing an older file up to date before it is opened: the work runs on a worker thread
+// with its own connection while the window goes on painting; once it is large enough to be
+// worth one, a progress dialog over `owner` shows how far it has got and offers "Cancelar",
+// which rolls the upgrade back and leaves the file exactly as it was.
+class FileUpgrade {
 public:
-    explicit UpgradeProgressDialog(QWidget* owner) : owner_(owner) {}
-    ~UpgradeProgressDialog();
-    UpgradeProgressDialog(const UpgradeProgressDialog&) = delete;
-    UpgradeProgressDialog& operator=(const UpgradeProgressDialog&) = delete;
+    using Done = std::function<void(const JobResult<StoreResult<>>&)>;
 
-    // What the store calls with its progress.
-    UpgradeProgress callback();
+    // Starts the upgrade of `path`; `done` gets its outcome (StoreErrorKind::Canceled after
+    // "Cancelar") unless `jobOwner` has gone first, which cancels it. The job, to cancel it.
+    static QPointer<Job> start(const QString& path, QWidget* owner, QObject* jobOwner, Done done);
 
     // Fewer documents than this take too short a time for a dialog.
     static constexpr qint64 kShownFrom = 2000;
-
-private:
-    void update(qint64 done, qint64 total);
-    QWidget* owner_;
-    QPointer<QProgressDialog> dialog_;
 };
 
 }  // namespace folia

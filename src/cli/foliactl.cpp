@@ -220,8 +220,9 @@ std::optional<rtf::Format> bodyFormat(const QString& path) {
 }
 
 // ---- Opening a file with its password -----------------------------------------------------------
-int openDatabase(Io& io, DocumentStore& db, const QString& path) {
-    if (const StoreResult<> opened = db.open(path, DocumentStore::ReadPattern::SinglePass); !opened)
+int openDatabase(Io& io, DocumentStore& db, const QString& path,
+                 DocumentStore::ReadPattern pattern = DocumentStore::ReadPattern::SinglePass) {
+    if (const StoreResult<> opened = db.open(path, pattern); !opened)
         return fail(io, kCannotOpen, path + QStringLiteral(": ") + opened.error());
     const StoreResult<QString> stored = db.password();
     if (!stored) {
@@ -331,23 +332,28 @@ int cmdList(Io& io, const Args& a) {
 
 int cmdSearch(Io& io, const Args& a) {
     DocumentStore db;
-    if (int rc = openDatabase(io, db, a.positional[0])) return rc;
-    if (!a.options.contains(QStringLiteral("--content")))
+    // The content search reads its rows in the order of the ranking, all over the file: the
+    // mapped file serves that better than one pass with a small cache.
+    const bool content = a.options.contains(QStringLiteral("--content"));
+    if (int rc = openDatabase(io, db, a.positional[0],
+                              content ? DocumentStore::ReadPattern::Repeated
+                                      : DocumentStore::ReadPattern::SinglePass))
+        return rc;
+    if (!content)
         return writeRows(io, [&](const DocumentStore::NoteVisitor& visit) {
             return db.visitSearchResults(a.positional[1], visit);
         });
-    // Best matches first, each with a piece of its text around the first hit.
+    // Best matches first, written as they are ranked, each with a piece of its text around the
+    // first hit, which the index says where to find.
     const QList<fulltext::QueryTerm> terms = fulltext::parseQuery(a.positional[1]);
     RowWriter out(io.out);
-    const StoreResult<> r =
-        db.visitContentResults(a.positional[1], [&](const NoteRowView& row, QUtf8StringView text) {
+    const StoreResult<> r = db.visitContentResults(
+        a.positional[1], [&](const NoteRowView& row, QUtf8StringView text, int firstBodyWord) {
             out.note(row);
-            const QString body = text.toString();
-            const QList<fulltext::TextMatch> matches = fulltext::firstMatch(body, terms);
-            const QByteArray piece = (matches.isEmpty()
-                                          ? fulltext::excerpt(row.title.toString(), terms)
-                                          : fulltext::excerptAt(body, matches))
-                                         .toUtf8();
+            const QByteArray piece =
+                (firstBodyWord < 0 ? fulltext::excerpt(row.title.toString(), terms)
+                                   : fulltext::excerptAtWord(text.toString(), firstBodyWord, terms))
+                    .toUtf8();
             out.field(QUtf8StringView(piece));
             return out.endRow();
         });

@@ -110,6 +110,15 @@ void DocumentModel::setRecords(QList<NoteRecord> records) {
     endResetModel();
 }
 
+void DocumentModel::appendRecords(QList<NoteRecord> records) {
+    if (records.isEmpty() || store_) return;
+    const int first = int(rows_.size());
+    beginInsertRows({}, first, first + int(records.size()) - 1);
+    rows_.reserve(rows_.size() + size_t(records.size()));
+    for (NoteRecord& r : records) rows_.push_back(makeRow(std::move(r)));
+    endInsertRows();
+}
+
 void DocumentModel::clear() {
     beginResetModel();
     showsOrigins_ = false;

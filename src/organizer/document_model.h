@@ -62,6 +62,9 @@ public:
 
     // Replaces every row with `records`, in their order, kept in memory.
     void setRecords(QList<NoteRecord> records);
+    // Adds `records` after the rows handed in whole (the rest of a list shown by its first
+    // rows); the rows shown, and the selection, stay.
+    void appendRecords(QList<NoteRecord> records);
     // The trash's list: a fifth column names the group each row came from and a sixth says
     // when it was deleted, until the next setRecords() or clear().
     void setOrigins(const QStringList& groupNames, const QStringList& deleted = {});

@@ -318,6 +318,7 @@ void Organizer::showList(const DocumentListQuery& query, const QString& failure,
                          const QString& title) {
     DocumentList* list = views_.documentList;
     if (!list) return;
+    stopContentSearch();
     shownTerms_.clear();
     list->model()->setQuery(&state_.store, query);
     showDocumentCount();
@@ -435,10 +436,13 @@ void Organizer::showSearchResults(const QString& text, bool inContent) {
         // Content matches come best first, ranked by the index: the list holds them whole.
         DocumentList* list = views_.documentList;
         if (!list) return;
+        stopContentSearch();
         list->model()->clear();
-        StoreResult<QList<NoteRecord>> found = state_.store.searchContent(text);
+        // The best rows at once: ranking the index alone is quick, reading every row is not.
+        StoreResult<QList<NoteRecord>> found = state_.store.searchContent(text, kFirstContentRows);
         const bool ok = found.ok();
         const QString why = found.error();
+        const bool complete = !ok || found->size() < kFirstContentRows;
         list->model()->setRecords(std::move(found).value());
         shownTerms_ = terms;
         showDocumentCount();
@@ -447,12 +451,69 @@ void Organizer::showSearchResults(const QString& text, bool inContent) {
             prompts_.message(withReason(kSearchFailed, why), QStringLiteral("Buscar"),
                              MsgIcon::Exclamation, MsgButtons::Ok);
         }
+        if (complete) {
+            emit contentSearchDone();
+            return;
+        }
+        if (views_.itemCountLabel) {
+            views_.itemCountLabel->setText(QString::number(listRowCount()) +
+                                           QStringLiteral("+ Documento(s)"));
+            views_.itemCountLabel->adjustSize();
+        }
+        readRestOfContentSearch(text);
         return;
     }
     DocumentListQuery query;
     query.scope = DocumentListQuery::Scope::TitleSearch;
     query.titlePart = text;
     showList(query, kSearchFailed, QStringLiteral("Buscar"));
+}
+
+// The whole list on a worker, with a connection of its own; the rows shown stay (they are its
+// first rows) and the rest is added after them.
+void Organizer::readRestOfContentSearch(const QString& text) {
+    using Found = StoreResult<QList<NoteRecord>>;
+    const QString path = state_.store.path();
+    contentSearch_ = runJob<Found>(
+        this, path,
+        [path, text](JobControl& control) -> Found {
+            DocumentStore own;
+            if (const StoreResult<> opened =
+                    own.open(path, DocumentStore::ReadPattern::SinglePass, {}, /*readOnly=*/true);
+                !opened)
+                return StoreError{*opened.errorKind(), opened.error()};
+            return own.searchContent(text, -1, [&control] { return control.isCanceled(); });
+        },
+        [this](const JobResult<Found>& r) {
+            contentSearch_.clear();
+            DocumentList* list = views_.documentList;
+            // Another file by now: the rows are not its rows.
+            if (!list || r.file != state_.store.path() || !state_.store.isOpen()) return;
+            if (!r.value) {
+                // The best rows stay; the count says what is shown.
+                qCWarning(lcOrganizer) << "rest of the search not read:" << r.value.error();
+                showDocumentCount();
+                emit contentSearchDone();
+                return;
+            }
+            QList<NoteRecord> all = r.value.value();
+            DocumentModel* model = list->model();
+            const int shown = model->rowCount();
+            bool samePrefix = all.size() >= shown;
+            for (int i = 0; samePrefix && i < shown; ++i)
+                samePrefix = model->row(i).id == all[i].id;
+            if (samePrefix)
+                model->appendRecords(all.mid(shown));
+            else
+                model->setRecords(std::move(all));  // the shown rows changed meanwhile
+            showDocumentCount();
+            emit contentSearchDone();
+        });
+}
+
+void Organizer::stopContentSearch() {
+    if (contentSearch_) contentSearch_->abandon();
+    contentSearch_.clear();
 }
 
 // ---- Commands -----------------------------------------------------------------------------------
@@ -510,6 +571,7 @@ void Organizer::deleteGroup() {
 void Organizer::loadTrash() {
     DocumentList* list = views_.documentList;
     if (!list) return;
+    stopContentSearch();
     list->model()->clear();
     const StoreResult<QList<TrashRecord>> held = state_.store.trash();
     QList<NoteRecord> rows;
@@ -733,6 +795,7 @@ void Organizer::searchDocuments() {
 // ---- For the window and its file commands -------------------------------------------------------
 
 void Organizer::clear() {
+    stopContentSearch();
     if (views_.groupTree) views_.groupTree->clear();
     if (views_.documentList) views_.documentList->model()->clear();
     if (views_.groupCaption) views_.groupCaption->clear();

@@ -4,11 +4,13 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
 
 #include "store/full_text.h"
+#include "store/job.h"
 #include "store/list_query.h"
 #include "store/records.h"
 
@@ -116,8 +118,13 @@ public:
     void setListLayout(int value);  // 0 icons, 3 report
     // Shows the documents of every group whose title contains `text` in place of the rows;
     // `inContent`: those holding its words in title or text, best first, and the preview
-    // marks the words in each one selected. Text without any word searches the titles.
+    // marks the words in each one selected. Text without any word searches the titles. A
+    // content search shows its best kFirstContentRows at once and the rest, with the full
+    // count, once a worker has read them (contentSearchDone()).
     void showSearchResults(const QString& text, bool inContent = false);
+    static constexpr int kFirstContentRows = 100;
+    // Whether the rest of a content search is still being read.
+    bool isSearching() const { return !contentSearch_.isNull(); }
     // The selected document's values, with its body; kept until the next row is selected.
     const DocumentValues& currentDocument() const { return currentDocument_; }
 
@@ -164,6 +171,8 @@ signals:
     void trashMenuRequested(QPoint globalPos);
     // The store took the values that the editor handed back (a new or an edited document).
     void documentStored();
+    // The rest of a content search is in the list, with the full count.
+    void contentSearchDone();
 
 private:
     void nodeClicked(QTreeWidgetItem* node);
@@ -179,6 +188,8 @@ private:
     bool readOnly() const;
     void eraseFromTrash();
     void showList(const DocumentListQuery& query, const QString& failure, const QString& title);
+    void readRestOfContentSearch(const QString& text);
+    void stopContentSearch();
     void clearPreview();
     void loadTrash();
     void showDocumentCount();
@@ -195,6 +206,8 @@ private:
     QList<QIcon> treeImages_;
     // The words of the content search whose results the list shows; none otherwise.
     QList<fulltext::QueryTerm> shownTerms_;
+    // The rest of a content search, read on a worker while the list shows its best rows.
+    QPointer<Job> contentSearch_;
     // Why the selected document's body could not be read; empty when it was.
     QString bodyReadError_;
 };

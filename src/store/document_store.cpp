@@ -337,25 +337,28 @@ private:
     int hit_ = 0;
 };
 
+// One row as a record, its repeated values shared through the interners.
+void appendRecord(QList<NoteRecord>& out, const NoteRowView& v, Interner& priorities,
+                  Interner& colours) {
+    NoteRecord& r = out.emplace_back();
+    r.id = v.id;
+    r.title = v.title.toString();
+    r.created = v.created.toString();
+    // Most documents were never changed: both stamps are the same text.
+    r.updated = v.updated == v.created && v.updated.isNull() == v.created.isNull()
+                    ? r.created
+                    : v.updated.toString();
+    r.priority = priorities.get(v.priority);
+    r.icon = v.icon;
+    r.color = colours.get(v.color);
+    r.groupId = v.groupId;
+}
+
 QList<NoteRecord> readNoteRows(Use& use, qsizetype expected = 0) {
     QList<NoteRecord> out;
     out.reserve(expected);
     Interner priorities, colours;
-    while (use.row()) {
-        const NoteRowView v = rowView(use.get());
-        NoteRecord& r = out.emplace_back();
-        r.id = v.id;
-        r.title = v.title.toString();
-        r.created = v.created.toString();
-        // Most documents were never changed: both stamps are the same text.
-        r.updated = v.updated == v.created && v.updated.isNull() == v.created.isNull()
-                        ? r.created
-                        : v.updated.toString();
-        r.priority = priorities.get(v.priority);
-        r.icon = v.icon;
-        r.color = colours.get(v.color);
-        r.groupId = v.groupId;
-    }
+    while (use.row()) appendRecord(out, rowView(use.get()), priorities, colours);
     return out;
 }
 
@@ -650,6 +653,10 @@ struct DocumentStore::Private {
         return logged(operation, path, std::move(result));
     }
 
+    template <typename Visit>
+    StoreResult<> visitRanked(const char* operation, const QString& typed, qsizetype limit,
+                              bool withText, const std::function<bool()>& canceled, Visit&& visit);
+
     // The rows of a list statement, to a visitor or into records.
     template <typename Bind>
     StoreResult<> visit(const char* operation, const char* sqlText, Bind&& bind,
@@ -837,6 +844,65 @@ StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern,
     return logged("open", path, openFile());
 }
 
+StoreResult<bool> DocumentStore::needsUpgrade(const QString& path) {
+    auto look = [&]() -> StoreResult<bool> {
+        if (path.isEmpty())
+            return StoreError{Kind::Invalid, QStringLiteral("No se ha indicado el archivo.")};
+        const QString absolute = absolutePath(path);
+        try {
+            checkHeader(absolute);
+            ConnectionPtr db = openConnection(QFile::encodeName(absolute), SQLITE_OPEN_READONLY);
+            prepareConnection(db.get());
+            verifyTables(db.get());
+            return pragmaInt(db.get(), "PRAGMA user_version") < kSchemaVersion;
+        } catch (const Failure& f) {
+            return f.error;
+        }
+    };
+    return logged("needsUpgrade", path, look());
+}
+
+namespace {
+// Stops the engine's current statement once the owner of an upgrade asked it to.
+int stopWhenCanceled(void* canceled) {
+    return (*static_cast<const std::function<bool()>*>(canceled))() ? 1 : 0;
+}
+}  // namespace
+
+StoreResult<> DocumentStore::upgradeFile(const QString& path, const UpgradeProgress& progress,
+                                         const std::function<bool()>& canceled) {
+    auto upgrade = [&]() -> StoreResult<> {
+        if (path.isEmpty())
+            return StoreError{Kind::Invalid, QStringLiteral("No se ha indicado el archivo.")};
+        const QString absolute = absolutePath(path);
+        try {
+            checkHeader(absolute);
+            ConnectionPtr db = openConnection(QFile::encodeName(absolute),
+                                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+            prepareConnection(db.get());
+            verifyTables(db.get());
+            if (pragmaInt(db.get(), "PRAGMA user_version") >= kSchemaVersion) return {};
+            execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
+            // The engine looks every few thousand steps, so that a cancel stops a long sort
+            // as well as the reading of the documents; the transaction is rolled back whole.
+            if (canceled)
+                sqlite3_progress_handler(db.get(), 4096, stopWhenCanceled,
+                                         const_cast<std::function<bool()>*>(&canceled));
+            StoreResult<> upgraded = upgradeToVersion2(db.get(), progress);
+            sqlite3_progress_handler(db.get(), 0, nullptr, nullptr);
+            if (!sqlite3_get_autocommit(db.get()))
+                sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            if (!upgraded && canceled && canceled())
+                return StoreError{Kind::Canceled,
+                                  QStringLiteral("Se ha cancelado la actualización del archivo.")};
+            return upgraded;
+        } catch (const Failure& f) {
+            return f.error;
+        }
+    };
+    return logged("upgradeFile", path, upgrade());
+}
+
 void DocumentStore::lock() {
     d_->usable = false;
 }
@@ -946,51 +1012,76 @@ const QString kNoIndex = QStringLiteral(
     "El archivo es de solo lectura y todavía no tiene el índice para buscar en el contenido.");
 }  // namespace
 
-StoreResult<QList<NoteRecord>> DocumentStore::searchContent(const QString& typed) {
+// The content search's rows best first, read one by one as the ranking hands them out: the
+// ranking sorts IDs alone, never whole rows. `limit` rows at most (-1 all). `visit` gets the
+// row, the statement (for the packed text when `withText`) and the place of the first hit in
+// the body, and returns false to stop.
+template <typename Visit>
+StoreResult<> DocumentStore::Private::visitRanked(const char* operation, const QString& typed,
+                                                  qsizetype limit, bool withText,
+                                                  const std::function<bool()>& canceled,
+                                                  Visit&& visit) {
     const QString query = fulltext::matchExpression(fulltext::parseQuery(typed));
-    if (query.isEmpty()) return QList<NoteRecord>();
-    if (isOpen() && !d_->indexed)
-        return logged("searchContent", d_->path,
-                      StoreResult<QList<NoteRecord>>(StoreError{Kind::ReadOnly, kNoIndex}));
-    return d_->attempt<StoreResult<QList<NoteRecord>>>(
-        "searchContent", [&]() -> StoreResult<QList<NoteRecord>> {
-            Use q = d_->use(sql::kSearchContent);
-            q.text(1, query);
-            QList<NoteRecord> rows = readNoteRows(q);
-            // A hit without its document: the index names a row a damaged page hides.
-            const qsizetype hidden =
-                rows.removeIf([](const NoteRecord& r) { return r.id == 0 && r.title.isNull(); });
-            if (hidden > 0) return damagedHits(hidden);
-            return rows;
-        });
-}
-
-StoreResult<> DocumentStore::visitContentResults(const QString& typed,
-                                                 const ContentVisitor& visit) {
-    const QString query = fulltext::matchExpression(fulltext::parseQuery(typed));
-    if (query.isEmpty()) return {};
-    if (isOpen() && !d_->indexed)
-        return logged("visitContentResults", d_->path, StoreResult<>(StoreError{Kind::ReadOnly, kNoIndex}));
-    return d_->attempt<StoreResult<>>("visitContentResults", [&]() -> StoreResult<> {
-        Use q = d_->use(sql::kSearchContentWithText);
-        q.text(1, query);
-        qsizetype hidden = 0;
-        while (q.row()) {
-            // A hit whose document or kept text is missing is on a damaged page.
-            if (sqlite3_column_type(q.get(), 0) == SQLITE_NULL ||
-                sqlite3_column_type(q.get(), 8) == SQLITE_NULL) {
+    if (query.isEmpty() || limit == 0) return {};
+    if (db && usable && !indexed)
+        return logged(operation, path, StoreResult<>(StoreError{Kind::ReadOnly, kNoIndex}));
+    return attempt<StoreResult<>>(operation, [&]() -> StoreResult<> {
+        qint64 ranked = -1;
+        if (limit > 0) {
+            // Rows in the trash are ranked too and dropped afterwards: rank enough of them.
+            Use trashed = use(sql::kCountTrashed);
+            ranked = trashed.row() ? sqlite3_column_int64(trashed.get(), 0) + limit : -1;
+        }
+        Use ranking = use(sql::kRankContent);
+        ranking.text(1, query);
+        ranking.integer(2, ranked);
+        Use row = use(withText ? sql::kSelectRankedNoteWithText : sql::kSelectRankedNote);
+        qsizetype handed = 0;
+        qsizetype hidden = 0;  // hits whose document or kept text a damaged page hides
+        while (ranking.row()) {
+            if (canceled && canceled())
+                return StoreError{Kind::Canceled, QStringLiteral("Se ha cancelado la búsqueda.")};
+            sqlite3_reset(row.get());
+            row.integer(1, sqlite3_column_int(ranking.get(), 0));
+            if (!row.row() || (withText && sqlite3_column_type(row.get(), 8) == SQLITE_NULL)) {
                 ++hidden;
                 continue;
             }
-            // A damaged kept text gives no excerpt; check names the damage.
-            const QByteArray text = fulltext::unpackedTextUtf8(sqlite3_column_blob(q.get(), 8),
-                                                               sqlite3_column_bytes(q.get(), 8))
-                                        .value_or(QByteArray());
-            if (!visit(rowView(q.get()), QUtf8StringView(text))) break;
+            if (sqlite3_column_type(row.get(), 7) == SQLITE_NULL) continue;  // in the trash
+            if (!visit(rowView(row.get()), row.get(), sqlite3_column_int(ranking.get(), 1))) break;
+            if (limit > 0 && ++handed >= limit) break;
         }
         if (hidden > 0) return damagedHits(hidden);
         return {};
     });
+}
+
+StoreResult<QList<NoteRecord>> DocumentStore::searchContent(const QString& typed, qsizetype limit,
+                                                            const std::function<bool()>& canceled) {
+    QList<NoteRecord> out;
+    if (limit < 0) out.reserve(d_->listSizes.value(-3));
+    Interner priorities, colours;
+    const StoreResult<> r = d_->visitRanked("searchContent", typed, limit, false, canceled,
+                                            [&](const NoteRowView& v, sqlite3_stmt*, int) {
+                                                appendRecord(out, v, priorities, colours);
+                                                return true;
+                                            });
+    if (!r) return StoreError{*r.errorKind(), r.error()};
+    if (limit < 0) d_->listSizes.insert(-3, out.size());
+    return out;
+}
+
+StoreResult<> DocumentStore::visitContentResults(const QString& typed,
+                                                 const ContentVisitor& visit) {
+    return d_->visitRanked("visitContentResults", typed, -1, true, {},
+                           [&](const NoteRowView& v, sqlite3_stmt* s, int firstBodyWord) {
+                               // A damaged kept text gives no excerpt; check names the damage.
+                               const QByteArray text =
+                                   fulltext::unpackedTextUtf8(sqlite3_column_blob(s, 8),
+                                                              sqlite3_column_bytes(s, 8))
+                                       .value_or(QByteArray());
+                               return visit(v, QUtf8StringView(text), firstBodyWord);
+                           });
 }
 
 StoreResult<> DocumentStore::visitDocuments(qint32 groupId, const NoteVisitor& visit) {

@@ -51,6 +51,15 @@ public:
     // write is refused and the file stays as it is, also when its schema is older.
     StoreResult<> open(const QString& path, ReadPattern pattern = ReadPattern::Repeated,
                        const UpgradeProgress& progress = {}, bool readOnly = false);
+    // Whether `path` is a file of ours of an older schema, which open() would bring up to
+    // date first. A file that is not ours, or not readable, is a failure.
+    static StoreResult<bool> needsUpgrade(const QString& path);
+    // Brings a file of an older schema up to date on a connection of its own, for a worker
+    // thread, as open() would: one transaction, `progress` reported as it goes. `canceled` is
+    // asked often; once it says yes the transaction is rolled back and the file is left
+    // exactly as it was (StoreErrorKind::Canceled). A file already up to date is left alone.
+    static StoreResult<> upgradeFile(const QString& path, const UpgradeProgress& progress,
+                                     const std::function<bool()>& canceled);
     // Keeps the file attached but unusable: its access password was not given. Only
     // password() reads it until the next open().
     void lock();
@@ -79,8 +88,12 @@ public:
     StoreResult<QList<NoteRecord>> searchDocuments(const QString& titlePart);
     // Documents of any group holding every word typed in their title or body (see
     // full_text.h: letter case and accents ignored, words found by their start, phrases in
-    // double quotes), best matches first. Text without any word finds nothing.
-    StoreResult<QList<NoteRecord>> searchContent(const QString& typed);
+    // double quotes), best matches first. Text without any word finds nothing. The first
+    // `limit` of them (-1: all): a page of the best rows costs a ranking of the index alone.
+    // `canceled`, when given, is asked between rows; once it says yes the search stops with
+    // StoreErrorKind::Canceled.
+    StoreResult<QList<NoteRecord>> searchContent(const QString& typed, qsizetype limit = -1,
+                                                 const std::function<bool()>& canceled = {});
     StoreResult<NoteRecord> document(qint32 documentId);
     // The body (RTF); the empty text for a document stored without one. A document that does
     // not exist, or a read that fails, is a failure, never an empty body.
@@ -92,8 +105,11 @@ public:
     using NoteVisitor = std::function<bool(const NoteRowView&)>;
     StoreResult<> visitDocuments(qint32 groupId, const NoteVisitor& visit);
     StoreResult<> visitSearchResults(const QString& titlePart, const NoteVisitor& visit);
-    // The rows of searchContent, each with the plain text of its body as the index keeps it.
-    using ContentVisitor = std::function<bool(const NoteRowView&, QUtf8StringView bodyText)>;
+    // The rows of searchContent, handed out as they are ranked, each with the plain text of its
+    // body as the index keeps it and the place of the first hit in it, counted in words (see
+    // fulltext::excerptAtWord; -1 when every hit is in the title).
+    using ContentVisitor =
+        std::function<bool(const NoteRowView&, QUtf8StringView bodyText, int firstBodyWord)>;
     StoreResult<> visitContentResults(const QString& typed, const ContentVisitor& visit);
 
     // ---- Paged lists ------------------------------------------------------------------------

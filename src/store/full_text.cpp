@@ -13,6 +13,9 @@ namespace {
 // The index's own words are runs of letters and digits (accents and other marks belong to
 // the letter before them); everything else separates them.
 bool isWordChar(char32_t c) {
+    // Most text is ASCII: its letters and digits, and nothing else of it, are word characters.
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
     switch (QChar::category(c)) {
         case QChar::Mark_NonSpacing:
         case QChar::Mark_SpacingCombining:
@@ -363,6 +366,26 @@ QList<TextMatch> findMatches(QStringView text, const QList<QueryTerm>& terms) {
 
 QList<TextMatch> firstMatch(QStringView text, const QList<QueryTerm>& terms) {
     return matchesIn(text, terms, 1);
+}
+
+QString excerptAtWord(QStringView text, int wordIndex, const QList<QueryTerm>& terms, int width) {
+    if (wordIndex >= 0) {
+        // Counting words needs no folding: only the word said to be a hit is folded, to make
+        // sure it is one.
+        qsizetype i = 0;
+        int units = 1;
+        for (int word = 0; i < text.size(); ++word) {
+            while (i < text.size() && !isWordChar(codePointAt(text, i, &units))) i += units;
+            if (word == wordIndex || i >= text.size()) break;
+            while (i < text.size() && isWordChar(codePointAt(text, i, &units))) i += units;
+        }
+        if (i < text.size()) {
+            const QList<TextMatch> found = matchesIn(text.mid(i), terms, 1);
+            if (!found.isEmpty() && found.first().start == 0)
+                return excerptAt(text, {{i, found.first().length}}, width);
+        }
+    }
+    return excerptAt(text, firstMatch(text, terms), width);
 }
 
 QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width) {

@@ -56,6 +56,11 @@ QList<TextMatch> firstMatch(QStringView text, const QList<QueryTerm>& terms);
 // A short one-line piece of `text` around its first match (its start when nothing matches),
 // cut at word boundaries, "…" marking a cut.
 QString excerpt(QStringView text, const QList<QueryTerm>& terms, int width = 80);
+// The same around the match that starts at the text's `wordIndex`-th word (counted from 0, as
+// the index counts them: what the content search hands out as the first hit in a body),
+// without looking for it word by word; the text's first match when it is not there.
+QString excerptAtWord(QStringView text, int wordIndex, const QList<QueryTerm>& terms,
+                      int width = 80);
 // The same around the first of `matches` (found in `text` by findMatches or firstMatch).
 QString excerptAt(QStringView text, const QList<TextMatch>& matches, int width = 80);
 

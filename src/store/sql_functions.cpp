@@ -230,6 +230,25 @@ void rankFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context
     sqlite3_result_double(ctx, -score);
 }
 
+// folia_first_body_hit(NotesText): the place of the first hit in the body, counted in the
+// index's words from the body's start; -1 when every hit is in the title. The excerpt of a
+// row then starts there, without looking for it word by word.
+void firstBodyHitFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int,
+                          sqlite3_value**) {
+    int hits = 0;
+    if (api->xInstCount(fts, &hits) != SQLITE_OK) {
+        sqlite3_result_error(ctx, "folia_first_body_hit: no hits", -1);
+        return;
+    }
+    int first = -1;
+    for (int i = 0; i < hits; ++i) {
+        int phrase = 0, column = 0, offset = 0;
+        if (api->xInst(fts, i, &phrase, &column, &offset) != SQLITE_OK) break;
+        if (column == 1 && (first < 0 || offset < first)) first = offset;
+    }
+    sqlite3_result_int(ctx, first);
+}
+
 // The full-text engine's own interface on this connection (null without the engine).
 fts5_api* fullTextApi(sqlite3* db) {
     fts5_api* api = nullptr;
@@ -270,6 +289,9 @@ int registerStoreFunctions(sqlite3* db) {
         fts5_api* fts = fullTextApi(db);
         rc = fts ? fts->xCreateFunction(fts, "folia_rank", nullptr, rankFunction, nullptr)
                  : SQLITE_ERROR;
+        if (rc == SQLITE_OK)
+            rc = fts->xCreateFunction(fts, "folia_first_body_hit", nullptr, firstBodyHitFunction,
+                                      nullptr);
     }
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "folia_fold", 1, flags, nullptr, foldFunction, nullptr,

@@ -21,20 +21,26 @@ inline constexpr const char* kSelectAllNotes =
 inline constexpr const char* kSearchNotes =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
     "FROM Notes WHERE folia_contains(nNoteTitle, ?1) AND nGroupID IS NOT NULL ORDER BY ID";
-// The content search: documents holding every word of the index's query, best first (see
-// folia_rank in sql_functions.h), then in store order. A hit whose document row cannot be
-// found comes with a NULL ID: the index names a document that a damaged page hides.
-#define FOLIA_SEARCH_CONTENT(extra, join)                                                     \
-    "SELECT n.ID, n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, n.nIcon, n.nColor, "     \
-    "n.nGroupID" extra " FROM NotesText AS t LEFT JOIN Notes AS n ON n.ID = t.rowid " join       \
-    "WHERE NotesText MATCH ?1 AND (n.ID IS NULL OR n.nGroupID IS NOT NULL) "                     \
-    "ORDER BY folia_rank(NotesText), n.ID"
-inline constexpr const char* kSearchContent = FOLIA_SEARCH_CONTENT("", "");
-// The same with the indexed text of each body, packed (read only when asked for: it is most of
-// the cost).
-inline constexpr const char* kSearchContentWithText =
-    FOLIA_SEARCH_CONTENT(", s.body", "LEFT JOIN NotesTextSource AS s ON s.ID = n.ID ");
-#undef FOLIA_SEARCH_CONTENT
+// The content search ranks on the index alone: the IDs of the documents holding every word of
+// the index's query, best first (see folia_rank in sql_functions.h), then in store order, with
+// the place of the first hit in each body. Sorting the IDs alone is cheap; the rows are then
+// read one by one as they are handed out (kSelectLiveNote...), the trash left out there. ?2
+// limits the ranking to the best rows (-1 for all).
+inline constexpr const char* kRankContent =
+    "SELECT rowid, folia_first_body_hit(NotesText) FROM NotesText WHERE NotesText MATCH ?1 "
+    "ORDER BY folia_rank(NotesText), rowid LIMIT ?2";
+// Documents in the trash, which a limited ranking may count among its best.
+inline constexpr const char* kCountTrashed = "SELECT count(*) FROM Notes WHERE nGroupID IS NULL";
+// One ranked row; a NULL group is the trash, which the search leaves out. No row at all means
+// the index names a document that a damaged page hides.
+inline constexpr const char* kSelectRankedNote =
+    "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
+    "FROM Notes WHERE ID = ?1";
+// The same with the indexed text of the body, packed (NULL when that row is missing).
+inline constexpr const char* kSelectRankedNoteWithText =
+    "SELECT n.ID, n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, n.nIcon, n.nColor, "
+    "n.nGroupID, s.body FROM Notes AS n LEFT JOIN NotesTextSource AS s ON s.ID = n.ID "
+    "WHERE n.ID = ?1";
 inline constexpr const char* kSelectNote =
     "SELECT ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nColor, nGroupID "
     "FROM Notes WHERE ID = ?1";

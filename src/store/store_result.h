@@ -21,6 +21,7 @@ enum class StoreErrorKind {
     ReadOnly,   // the file or its folder cannot be written
     DiskFull,   // no space left
     Failed,     // any other engine or file-system failure
+    Canceled,   // the user stopped the work; nothing was changed
 };
 
 struct StoreError {

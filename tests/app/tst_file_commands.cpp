@@ -8,17 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/file_commands.h"
 #include "app/password_dialogs.h"
 #include "app/restore_backup_dialog.h"
 #include "common/damaged_file.h"
+#include "common/first_schema.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
 #include "organizer/document_list.h"
@@ -68,6 +69,37 @@ public:
     int updates = 0;
 };
 
+// The upgrade's progress dialog while there is one.
+QDialog* progressDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QDialog*>(w);
+            p && p->objectName() == QStringLiteral("upgradeProgress"))
+            return p;
+    return nullptr;
+}
+// Its bar, in thousandths.
+int progressShown(QDialog* dialog) {
+    auto* bar = dialog->findChild<QProgressBar*>();
+    return bar ? bar->value() * 1000 / std::max(1, bar->maximum()) : -1;
+}
+
+// Calls `shown` with the upgrade's progress dialog the moment it shows.
+class CancelWhenShown : public QObject {
+public:
+    explicit CancelWhenShown(std::function<void(QDialog*)> shown) : shown_(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show &&
+            watched->objectName() == QStringLiteral("upgradeProgress"))
+            if (auto* dialog = qobject_cast<QDialog*>(watched)) shown_(dialog);
+        return false;
+    }
+
+private:
+    std::function<void(QDialog*)> shown_;
+};
+
 QByteArray fileHash(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -87,6 +119,7 @@ private slots:
     void newTellsTheRealCause();
     void openShowsGroupsAndSelectsFirst();
     void openOlderFileShowsProgressThenTheFile();
+    void cancelledUpgradeLeavesFileAndWindowAsTheyWere();
     void openForeignFileBringsPreviousBack_data();
     void openForeignFileBringsPreviousBack();
     void cancelledDialogOnlyRefreshesStates();
@@ -238,42 +271,78 @@ void FileCommandsTest::openShowsGroupsAndSelectsFirst() {
     QVERIFY(!host_->states.deleteGroup);
 }
 
+// The upgrade runs off the window's thread: a timer of the window keeps firing meanwhile, the
+// progress goes to its end, and the file is then shown and searchable.
 void FileCommandsTest::openOlderFileShowsProgressThenTheFile() {
-    // A file of the first schema, large enough for a progress dialog while the full-text
-    // index is added.
     const QString older = dir_.filePath(QStringLiteral("antigua.qbx"));
-    sqlite3* raw = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(older).constData(), &raw), SQLITE_OK);
-    const QByteArray sql =
-        QByteArray("PRAGMA application_id = 1181707369; PRAGMA user_version = 1; BEGIN; ") +
-        schema::createStatements() +
-        "INSERT INTO Groups (vGroupName) VALUES ('Archivo'); "
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
-        "INSERT INTO Notes (nNoteTitle, nAddDate, nLastUpdate, nPriority, nIcon, nGroupID, "
-        "nColor, nNote) SELECT 'Nota ' || i, '01/02/2020 10:00', '01/02/2020 10:00', 'Normal', "
-        "1, 1, '0', '{\\rtf1 texto antiguo ' || i || '}' FROM n; COMMIT;";
-    QCOMPARE(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    QVERIFY(test::writeFirstSchemaFile(older, 4000));
 
     int largest = -1;
+    int ticks = 0;
     QTimer watch;
     connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible())
-                largest = std::max(largest, p->value() * 1000 / std::max(1, p->maximum()));
+        ++ticks;
+        if (QDialog* p = progressDialog(); p && p->isVisible())
+            largest = std::max(largest, progressShown(p));
     });
-    watch.start(0);
+    watch.start(5);
     prompts_->fileAnswers << older;
     commands_->openDatabase();
+    QVERIFY(commands_->isUpgrading());
+    const int ticksAtStart = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(!commands_->isUpgrading(), 120000);
+    const int ticksDuring = ticks - ticksAtStart;
     watch.stop();
-    QVERIFY2(largest >= 0, "no progress was shown");
-    QCOMPARE(largest, 1000);
+    // A blocked thread would have fired the timer once at most, after the work.
+    QVERIFY2(ticksDuring >= 5, qPrintable(QString::number(ticksDuring)));
+    QVERIFY2(largest > 0, "no progress was shown");
     // Gone afterwards; the file is shown and searchable.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        QVERIFY(!qobject_cast<QProgressDialog*>(w));
+    QTRY_VERIFY(!progressDialog());
     QVERIFY(prompts_->messages().isEmpty());
     QCOMPARE(host_->groups(), (QStringList{"antigua.qbx", "Archivo"}));
     QCOMPARE(state_->store.searchContent(QStringLiteral("\"antiguo 1234\"")).value().size(), 1);
+}
+
+// "Cancelar" rolls the upgrade back: the file is what it was, byte for byte, it is not opened,
+// a message says so, and the window keeps the file it showed.
+void FileCommandsTest::cancelledUpgradeLeavesFileAndWindowAsTheyWere() {
+    const QString current = makeFile("actual.qbx", {"Casa"});
+    openAsCurrent(current);
+    const QString older = dir_.filePath(QStringLiteral("grande.qbx"));
+    // Large enough that the upgrade is still running when the button is pressed.
+    QVERIFY(test::writeFirstSchemaFile(older, 30000));
+    const QByteArray before = fileHash(older);
+
+    // "Cancelar" is pressed as soon as the dialog shows, while the upgrade has barely begun.
+    QString buttonText, title;
+    auto canceller = std::make_unique<CancelWhenShown>([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        auto* cancel = dialog->findChild<QPushButton*>();
+        if (!cancel) return;
+        buttonText = cancel->text();
+        QTimer::singleShot(0, cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
+    });
+    prompts_->fileAnswers << older;
+    commands_->openDatabase();
+    QTRY_VERIFY_WITH_TIMEOUT(!commands_->isUpgrading(), 60000);
+    canceller.reset();
+
+    QCOMPARE(title, QStringLiteral("Abrir Base de Datos"));
+    QCOMPARE(buttonText, QStringLiteral("Cancelar"));
+    QCOMPARE(fileHash(older), before);
+    QVERIFY(!QFileInfo::exists(older + QStringLiteral("-journal")));
+    QCOMPARE(prompts_->messages().size(), 1);
+    QVERIFY2(prompts_->messages().first().contains(QStringLiteral("cancelado")),
+             qPrintable(prompts_->messages().first()));
+    QCOMPARE(state_->store.path(), current);
+    QVERIFY(state_->store.isOpen());
+    QCOMPARE(host_->groups(), (QStringList{"actual.qbx", "Casa"}));
+    QTRY_VERIFY(!progressDialog());
+    // Opening it again later upgrades it after all.
+    prompts_->fileAnswers << older;
+    commands_->openDatabase();
+    QTRY_VERIFY_WITH_TIMEOUT(!commands_->isUpgrading(), 120000);
+    QCOMPARE(host_->groups(), (QStringList{"grande.qbx", "Archivo"}));
 }
 
 void FileCommandsTest::openForeignFileBringsPreviousBack_data() {

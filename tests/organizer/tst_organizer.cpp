@@ -113,6 +113,7 @@ private slots:
     void searchResultsWorkLikeRows();
     void contentSearchMarksEveryMatch();
     void searchTabOrderFollowsThePlaces();
+    void contentSearchShowsBestRowsThenTheRest();
 
     // Small dialogs
     void renameDialog();
@@ -1256,6 +1257,61 @@ void OrganizerTest::searchResultsWorkLikeRows() {
     win.org().deleteDocument();
     QCOMPARE(win.titles(), (QStringList{"Compra", "Agenda"}));
     QCOMPARE(win.state.store.documents(DocumentStore::kAllGroups).value().size(), 2);
+}
+
+// A content search with more hits than the first page shows the best rows at once, in the
+// exact order of the whole list, while the rest is read on a worker; then the rest follows
+// after them, the selection staying on its document, and the full count.
+void OrganizerTest::contentSearchShowsBestRowsThenTheRest() {
+    QList<Doc> docs;
+    constexpr int kDocs = 260;
+    for (int i = 0; i < kDocs; ++i) {
+        // Every document holds the word in its text, some of them many times, some of them in
+        // the title too: the ranking mixes title and body hits.
+        QString body = QStringLiteral("{\\rtf1 Texto %1:").arg(i);
+        for (int k = 0; k < i % 13; ++k) body += QStringLiteral(" almendra");
+        body += QStringLiteral(" almendro.}");
+        const QString title =
+            i % 9 == 0 ? QStringLiteral("Almendra %1").arg(i) : QStringLiteral("Nota %1").arg(i);
+        docs << Doc{QStringLiteral("Uno"),    title, QStringLiteral("14/12/2026 11:46"),
+                    QStringLiteral("Normal"), 0,     body};
+    }
+    const QString path = db(QStringLiteral("muchos.qbx"), {QStringLiteral("Uno")}, docs);
+    QStringList expected;
+    {
+        DocumentStore whole;
+        QVERIFY(whole.open(path));
+        for (const NoteRecord& r : whole.searchContent(QStringLiteral("almendr")).value())
+            expected << r.title;
+    }
+    QCOMPARE(expected.size(), kDocs);
+    Panes win;
+    QVERIFY(win.start(path));
+
+    win.org().showSearchResults(QStringLiteral("almendr"), true);
+    QVERIFY(win.org().isSearching());
+    QCOMPARE(win.titles(), expected.mid(0, Organizer::kFirstContentRows));
+    QCOMPARE(win.views.itemCountLabel->text(),
+             QStringLiteral("%1+ Documento(s)").arg(Organizer::kFirstContentRows));
+    win.clickRow(3);
+    const QString chosen = expected[3];
+
+    QSignalSpy done(&win.org(), &Organizer::contentSearchDone);
+    QVERIFY(done.wait(30000));
+    QVERIFY(!win.org().isSearching());
+    QCOMPARE(win.titles(), expected);
+    QCOMPARE(win.list()->selectedRow(), 3);
+    QCOMPARE(win.model()->row(3).title, chosen);
+    QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("%1 Documento(s)").arg(kDocs));
+
+    // A new list while the rest is read: the worker's rows never reach it.
+    win.org().showSearchResults(QStringLiteral("almendr"), true);
+    QVERIFY(win.org().isSearching());
+    win.clickNode(1);
+    QVERIFY(!win.org().isSearching());
+    QVERIFY(!done.wait(500));
+    QCOMPARE(win.list()->count(), kDocs);
+    QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("%1 Documento(s)").arg(kDocs));
 }
 
 void OrganizerTest::contentSearchMarksEveryMatch() {

@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -144,6 +145,9 @@ private slots:
     void highlightedRanges_data();
     void highlightedRanges();
     void excerptAroundFirstHit();
+    void excerptAtTheIndexsWord_data();
+    void excerptAtTheIndexsWord();
+    void firstRowsAreTheBestOfTheWholeList();
     void keptTextPacking_data();
     void keptTextPacking();
     void indexKeepsInStep();
@@ -155,6 +159,8 @@ private slots:
     void checkFindsIndexOutOfStepAndRepairMendsIt();
     void version1FileIsUpgraded();
     void killDuringUpgradeLeavesFileAsItWas();
+    void canceledUpgradeLeavesFileAsItWas_data();
+    void canceledUpgradeLeavesFileAsItWas();
     void readOnlyOlderFileOpensUnchanged();
     void otherExtractorVersionIsAnUpgrade();
     void withoutExtractorBodiesAreRefused();
@@ -194,7 +200,7 @@ void FullTextTest::matching() {
     QVERIFY2(rows, qPrintable(rows.error()));
     QCOMPARE(titlesOf(*rows), found);
     QStringList visited;
-    QVERIFY(db->visitContentResults(typed, [&](const NoteRowView& row, QUtf8StringView) {
+    QVERIFY(db->visitContentResults(typed, [&](const NoteRowView& row, QUtf8StringView, int) {
         visited << row.title.toString();
         return true;
     }));
@@ -282,6 +288,70 @@ void FullTextTest::excerptAroundFirstHit() {
     QVERIFY(!piece.contains(u'\n'));
     // Without a hit, the start of the text.
     QCOMPARE(fulltext::excerpt(QStringLiteral("Corto."), {}), QStringLiteral("Corto."));
+}
+
+void FullTextTest::excerptAtTheIndexsWord_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("word");
+    QTest::addColumn<QString>("typed");
+    const QString filler = QStringLiteral("uno dos, tres. ").repeated(12);
+    const QString text = filler + QStringLiteral("Aquí el Ñandú del presupuesto; ") + filler +
+                         QStringLiteral("otro presupuesto al final.");
+    // 36 words of filler, then "Aquí" (36), "el", "Ñandú" (38), "del", "presupuesto" (40).
+    QTest::newRow("the hit's own word") << text << 40 << "presu";
+    QTest::newRow("an accented hit") << text << 38 << "nandu";
+    QTest::newRow("a phrase") << text << 38 << "\"nandu del\"";
+    // The index and the text disagree: the excerpt is still around the first hit.
+    QTest::newRow("a word that is no hit") << text << 5 << "presu";
+    QTest::newRow("past the end") << text << 5000 << "presu";
+    QTest::newRow("no word given") << text << -1 << "presu";
+}
+
+// The excerpt at the word the index names is the one found by looking word by word.
+void FullTextTest::excerptAtTheIndexsWord() {
+    QFETCH(QString, text);
+    QFETCH(int, word);
+    QFETCH(QString, typed);
+    const QList<fulltext::QueryTerm> terms = fulltext::parseQuery(typed);
+    QCOMPARE(fulltext::excerptAtWord(text, word, terms, 40), fulltext::excerpt(text, terms, 40));
+}
+
+// A page of the content search is the first rows of the whole list, in its order, documents in
+// the trash left out even where they would rank best.
+void FullTextTest::firstRowsAreTheBestOfTheWholeList() {
+    Folder dir;
+    auto db = createOpen(dir.file(QStringLiteral("f.qbx")));
+    QVERIFY(db);
+    QVERIFY(db->addGroup(QStringLiteral("a")));
+    QList<qint32> ids;
+    for (int i = 0; i < 12; ++i) {
+        QString body = QStringLiteral("{\\rtf1 cedro");
+        for (int k = 0; k < (i * 5) % 12; ++k) body += QStringLiteral(" cedro");
+        body += u'}';
+        const QString title =
+            i % 4 == 0 ? QStringLiteral("Cedro %1").arg(i) : QStringLiteral("Nota %1").arg(i);
+        const auto id = db->addDocument(1, document(title, body));
+        QVERIFY(id);
+        ids << *id;
+    }
+    // The best two go to the trash.
+    const QList<NoteRecord> before = db->searchContent(QStringLiteral("cedro")).value();
+    QCOMPARE(before.size(), 12);
+    QVERIFY(db->deleteDocument(before[0].id));
+    QVERIFY(db->deleteDocument(before[1].id));
+    const QList<NoteRecord> whole = db->searchContent(QStringLiteral("cedro")).value();
+    QCOMPARE(titlesOf(whole), titlesOf(before.mid(2)));
+    for (int limit = 1; limit <= 12; ++limit) {
+        const StoreResult<QList<NoteRecord>> page =
+            db->searchContent(QStringLiteral("cedro"), limit);
+        QVERIFY2(page, qPrintable(page.error()));
+        QCOMPARE(titlesOf(*page), titlesOf(whole.mid(0, limit)));
+    }
+    // Asked to stop, the search says so rather than handing out part of the list.
+    const StoreResult<QList<NoteRecord>> stopped =
+        db->searchContent(QStringLiteral("cedro"), -1, [] { return true; });
+    QVERIFY(!stopped);
+    QCOMPARE(*stopped.errorKind(), StoreErrorKind::Canceled);
 }
 
 // ---- the kept texts ------------------------------------------------------------------------
@@ -540,6 +610,51 @@ void FullTextTest::killDuringUpgradeLeavesFileAsItWas() {
     QCOMPARE(db.searchContent(QStringLiteral("migracion")).value().size(), 3000);
     QCOMPARE(titlesOf(db.searchContent(QStringLiteral("\"numero 2999\"")).value()),
              QStringList{"Documento 2999"});
+}
+
+void FullTextTest::canceledUpgradeLeavesFileAsItWas_data() {
+    QTest::addColumn<double>("at");
+    QTest::newRow("while the texts are read") << 0.2;
+    // The list's indexes are sorted by the engine, between two progress reports.
+    QTest::newRow("while the list is sorted") << 0.9;
+}
+
+// An upgrade on a worker is stopped when asked: the file is what it was, byte for byte, and
+// nothing is left beside it; the next upgrade goes through.
+void FullTextTest::canceledUpgradeLeavesFileAsItWas() {
+    QFETCH(double, at);
+    Folder dir;
+    const QString path = dir.file(QStringLiteral("cancelado.qbx"));
+    QVERIFY(makeVersion1File(path, 3000));
+    const QByteArray before = bytesOf(path);
+    QCOMPARE(DocumentStore::needsUpgrade(path).value(), true);
+
+    bool stop = false;
+    qint64 stoppedAt = 0;
+    const StoreResult<> canceled = DocumentStore::upgradeFile(
+        path,
+        [&](qint64 done, qint64 total) {
+            if (!stop && done >= qint64(at * double(total))) {
+                stop = true;
+                stoppedAt = done;
+            }
+        },
+        [&] { return stop; });
+    QVERIFY(stop);
+    QVERIFY2(!canceled, qPrintable(QString::number(stoppedAt)));
+    QCOMPARE(*canceled.errorKind(), StoreErrorKind::Canceled);
+    QVERIFY(bytesOf(path) == before);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(DocumentStore::needsUpgrade(path).value(), true);
+
+    const StoreResult<> upgraded = DocumentStore::upgradeFile(path, {}, [] { return false; });
+    QVERIFY2(upgraded, qPrintable(upgraded.error()));
+    QCOMPARE(DocumentStore::needsUpgrade(path).value(), false);
+    DocumentStore db;
+    QVERIFY(db.open(path, DocumentStore::ReadPattern::Repeated,
+                    [](qint64, qint64) { QFAIL("upgraded twice"); }));
+    QVERIFY2(db.check(), qPrintable(db.check().error()));
+    QCOMPARE(db.searchContent(QStringLiteral("migracion")).value().size(), 3000);
 }
 
 void FullTextTest::readOnlyOlderFileOpensUnchanged() {
