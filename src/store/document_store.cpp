@@ -888,7 +888,8 @@ StoreResult<> DocumentStore::upgradeFile(const QString& path, const UpgradeProgr
             if (canceled)
                 sqlite3_progress_handler(db.get(), 4096, stopWhenCanceled,
                                          const_cast<std::function<bool()>*>(&canceled));
-            StoreResult<> upgraded = upgradeToVersion2(db.get(), progress);
+            StoreResult<> upgraded =
+                upgradeToVersion2(db.get(), defaultBodyTextExtractor().get(), progress);
             sqlite3_progress_handler(db.get(), 0, nullptr, nullptr);
             if (!sqlite3_get_autocommit(db.get()))
                 sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);

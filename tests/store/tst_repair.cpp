@@ -331,7 +331,7 @@ void RepairTest::readsOfDamagedPagesSayDamaged() {
     QCOMPARE(hits.errorKind(), StoreErrorKind::Damaged);
     QVERIFY(hits.error().contains(QStringLiteral("Reparar")));
     const StoreResult<> visit = db.visitContentResults(
-        QStringLiteral("comun"), [](const NoteRowView&, QUtf8StringView) { return true; });
+        QStringLiteral("comun"), [](const NoteRowView&, QUtf8StringView, int) { return true; });
     QCOMPARE(visit.errorKind(), StoreErrorKind::Damaged);
 }
 
