@@ -92,7 +92,7 @@ void DataTest::initTestCase() {
     // "  name ARGS [--option X]" starts a command; deeper indented lines continue it; an
     // unindented line ends the list.
     static const QRegularExpression commandLine(QStringLiteral("^  ([a-z][a-z-]*) "));
-    static const QRegularExpression option(QStringLiteral("--[a-z]+"));
+    static const QRegularExpression option(QStringLiteral("--[a-z]+(?:-[a-z]+)*"));
     QString current;
     for (const QString& line : help.out.split(u'\n')) {
         if (const auto m = commandLine.match(line); m.hasMatch()) {
@@ -102,8 +102,10 @@ void DataTest::initTestCase() {
             current.clear();
         }
         if (current.isEmpty()) continue;
+        // An option may be named again in the command's description.
         for (auto it = option.globalMatch(line); it.hasNext();)
-            commands_[current] << it.next().captured();
+            if (const QString name = it.next().captured(); !commands_[current].contains(name))
+                commands_[current] << name;
     }
     // The installed file type beside the system's own, compiled as a desktop does, and the
     // only one this process sees.
@@ -231,7 +233,7 @@ void DataTest::manualPage() {
     for (auto it = commands_.cbegin(); it != commands_.cend(); ++it) {
         QVERIFY2(text.contains(QStringLiteral(".BI \"") + it.key() + u' '), qPrintable(it.key()));
         for (QString option : it.value())
-            QVERIFY2(text.contains(option.replace(QLatin1String("--"), QLatin1String("\\-\\-"))),
+            QVERIFY2(text.contains(option.replace(u'-', QLatin1String("\\-"))),
                      qPrintable(it.key() + u' ' + option));
     }
 }
