@@ -1,10 +1,13 @@
 #include "store/password_hash.h"
 
+#include "store/password_hash_testing.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <QByteArray>
+#include <atomic>
 #include <optional>
 
 namespace folia {
@@ -13,6 +16,8 @@ namespace {
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 16;
 constexpr int kIterationThousands = 600;  // 600,000 rounds of PBKDF2-HMAC-SHA-256
+// New hashes take this cost; only the tests lower it (a stored hash names its own cost).
+std::atomic<int> newHashThousands{kIterationThousands};
 constexpr int kHashFormLength = 50;
 
 bool derive(const QString& password, const QByteArray& salt, int rounds,
@@ -72,8 +77,9 @@ QString passwordHashForm(const QString& password) {
     unsigned char digest[kDigestBytes];
     if (RAND_bytes(salt, kSaltBytes) != 1) return {};
     const QByteArray saltBytes(reinterpret_cast<const char*>(salt), kSaltBytes);
-    if (!derive(password, saltBytes, kIterationThousands * 1000, digest)) return {};
-    const QByteArray form = "$" + QByteArray::number(kIterationThousands).rightJustified(4, '0') +
+    const int thousands = newHashThousands.load();
+    if (!derive(password, saltBytes, thousands * 1000, digest)) return {};
+    const QByteArray form = "$" + QByteArray::number(thousands).rightJustified(4, '0') +
                             "$" + base64url(salt, kSaltBytes) + base64url(digest, kDigestBytes);
     return QString::fromLatin1(form);
 }
@@ -93,6 +99,11 @@ bool passwordMatches(const QString& entered, const QString& stored) {
     if (entered.size() != stored.size()) return false;
     return CRYPTO_memcmp(entered.constData(), stored.constData(),
                          size_t(stored.size()) * sizeof(QChar)) == 0;
+}
+
+int setPasswordHashCostForTesting(int thousands) {
+    return newHashThousands.exchange(thousands > 0 && thousands <= 9999 ? thousands
+                                                                        : kIterationThousands);
 }
 
 }  // namespace folia

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "richtext/body_text.h"
+#include "store/password_hash_testing.h"
 #include "ui/application_setup.h"
 
 namespace folia::test {
@@ -81,6 +82,9 @@ int runTests(int argc, char** argv) {
     setUpApplication(app);
     // The stores the tests make read the text of the bodies as the program's do.
     setDefaultBodyTextExtractor(rtf::bodyTextExtractor());
+    // The full cost of a password hash is a quarter of a second: the tests that check the
+    // cost itself raise it again.
+    setPasswordHashCostForTesting(1);
 
     // QApplication has taken its own arguments out; the rest are QtTest's and the selection.
     const QStringList arguments = QCoreApplication::arguments();

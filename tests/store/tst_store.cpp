@@ -10,6 +10,7 @@
 #include "common/test_main.h"
 #include "store/document_rules.h"
 #include "store/document_store.h"
+#include "store/password_hash_testing.h"
 #include "store/document_store_testing.h"
 #include "store/password_hash.h"
 #include "storefixture.h"
@@ -1067,7 +1068,9 @@ void StoreTest::priorities() {
 // ---- password ---------------------------------------------------------------------------------
 
 void StoreTest::hashForm() {
+    const int lowered = setPasswordHashCostForTesting(0);  // the program's own cost
     const QString a = passwordHashForm(QStringLiteral("clave ñ"));
+    setPasswordHashCostForTesting(lowered);
     const QString b = passwordHashForm(QStringLiteral("clave ñ"));
     QCOMPARE(a.size(), 50);
     QVERIFY(a.startsWith(QStringLiteral("$0600$")));
@@ -1080,6 +1083,8 @@ void StoreTest::hashForm() {
     QVERIFY(!isPasswordHashForm(padded));
     QVERIFY(folia::passwordMatches(QStringLiteral("clave ñ"), a));
     QVERIFY(folia::passwordMatches(QStringLiteral("clave ñ"), b));
+    QVERIFY(!b.startsWith(QStringLiteral("$0600$")));  // the tests' own cheaper hash
+    QVERIFY(!folia::passwordMatches(QStringLiteral("clave n"), a));
 }
 
 void StoreTest::passwordMatches_data() {
