@@ -104,14 +104,14 @@ MsgResult QtPrompts::message(const QString& text, const QString& title, MsgIcon 
 
 QString QtPrompts::openFile(const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(owner(), title, QString(),
-                                        qtNameFilters(filter).join(";;"));
+                                        qtNameFilters(filter).join(QStringLiteral(";;")));
 }
 
 QString QtPrompts::saveFile(const QString& title, const QString& filter) {
     // A name typed without an extension is used as typed. The dialog asks nothing about an
     // existing file: the command that asked for the name decides (a new database refuses it,
     // a backup replaces it).
-    QFileDialog dialog(owner(), title, QString(), qtNameFilters(filter).join(";;"));
+    QFileDialog dialog(owner(), title, QString(), qtNameFilters(filter).join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
