@@ -334,7 +334,11 @@ StoreResult<QString> take(const QString& databasePath, const QString& folder, co
             do {
                 if (isCancelled(cancel)) break;
                 rc = sqlite3_backup_step(b, 256);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
+                // Connections report extended codes: a busy or locked file may say which.
+                if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+                    rc &= 0xFF;
+                    sqlite3_sleep(20);
+                }
                 if (options.betweenSlices) options.betweenSlices();
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             sqlite3_backup_finish(b);
