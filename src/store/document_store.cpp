@@ -41,6 +41,7 @@
 #include "store/sql_functions.h"
 #include "store/sqlite_db.h"
 #include "store/statements.h"
+#include "store/stored_note.h"
 #include "store/trash.h"
 
 Q_LOGGING_CATEGORY(lcStore, "folia.store")
@@ -1090,18 +1091,19 @@ StoreResult<qint32> DocumentStore::addDocument(qint32 groupId, const DocumentVal
         // The document and its entry in the full-text index, together or not at all.
         db::Transaction t(d_->db);
         if (StoreResult<> r = begin(t); !r) return r.failure();
+        const StoredNote n = storedNote(v);
         {
             Statement q = d_->use(sql::kInsertNote);
-            q.bindText(1, v.title).bindInt(2, groupId).bindText(3, v.priority);
-            q.bindInt(4, v.icon).bindText(5, v.created).bindText(6, v.updated);
-            q.bindText(7, QString::number(v.color)).bindText(8, v.body);
+            q.bindText(1, n.title).bindInt(2, groupId).bindText(3, n.priority);
+            q.bindInt(4, n.icon).bindText(5, n.created).bindText(6, n.updated);
+            q.bindText(7, n.color).bindText(8, n.body);
             if (StoreResult<> r = run(q); !r) return r.failure();
         }
         if (d_->db.changes() == 0)
             return StoreError{Kind::NotFound, QStringLiteral("El grupo no existe.")};
         const auto id = qint32(d_->db.lastInsertId());
         if (StoreResult<> r = d_->step("addDocument:stored"); !r) return r.failure();
-        if (StoreResult<> r = d_->indexText(id, v.title, *text); !r) return r.failure();
+        if (StoreResult<> r = d_->indexText(id, n.title, *text); !r) return r.failure();
         if (StoreResult<> r = d_->reindexTitle(id); !r) return r.failure();
         if (StoreResult<> r = commit(t); !r) return r.failure();
         return id;
@@ -1115,17 +1117,19 @@ StoreResult<> DocumentStore::updateDocument(qint32 documentId, const DocumentVal
         if (!text) return text.failure();
         db::Transaction t(d_->db);
         if (StoreResult<> r = begin(t); !r) return r;
+        StoredNote n = storedNote(v);
+        if (n.updated.isEmpty()) n.updated = n.created;  // the editor's OK stamps both
         {
             Statement q = d_->use(sql::kUpdateNote);
-            q.bindText(1, v.title).bindText(2, v.priority).bindInt(3, v.icon);
-            q.bindText(4, v.updated.isEmpty() ? v.created : v.updated);
-            q.bindText(5, QString::number(v.color)).bindText(6, v.body).bindInt(7, documentId);
+            q.bindText(1, n.title).bindText(2, n.priority).bindInt(3, n.icon);
+            q.bindText(4, n.updated).bindText(5, n.color).bindText(6, n.body);
+            q.bindInt(7, documentId);
             if (StoreResult<> r = run(q); !r) return r;
         }
         if (d_->db.changes() == 0) return StoreError{Kind::NotFound, kNoDocument};
         if (StoreResult<> r = d_->step("updateDocument:stored"); !r) return r;
         if (StoreResult<> r = d_->unindexText(documentId); !r) return r;
-        if (StoreResult<> r = d_->indexText(documentId, v.title, *text); !r) return r;
+        if (StoreResult<> r = d_->indexText(documentId, n.title, *text); !r) return r;
         if (StoreResult<> r = d_->reindexTitle(documentId); !r) return r;
         return commit(t);
     });
@@ -1596,9 +1600,9 @@ StoreResult<QList<qint32>> DocumentStore::bringBack(const QList<RecoverableDocum
             // Every body's text for the index first: nothing is held open while the RTF is read.
             struct Row {
                 qint32 id;
-                QString title, created, updated, priority, color, body, groupName, text;
-                qint64 icon;
+                StoredNote note;  // as the copy stores it
                 std::optional<qint32> group;
+                QString groupName, text;
             };
             QList<Row> rows;
             // A compressed copy is read through a temporary file, kept until every document
@@ -1629,18 +1633,13 @@ StoreResult<QList<qint32>> DocumentStore::bringBack(const QList<RecoverableDocum
                     continue;
                 }
                 Row r{doc.id,
-                      q.text(0),
-                      q.text(1),
-                      q.text(2),
-                      q.text(3),
-                      q.text(5),
-                      q.text(6),
+                      {q.text(0), q.text(1), q.text(2), q.text(3), q.int64(4), q.text(5),
+                       q.text(6)},
+                      q.isNull(7) ? std::nullopt : std::optional<qint32>(q.integer(7)),
                       q.text(8),
-                      QString(),
-                      q.int64(4),
-                      q.isNull(7) ? std::nullopt : std::optional<qint32>(q.integer(7))};
+                      QString()};
                 if (d_->indexed) {
-                    StoreResult<QString> text = d_->indexedText(r.body);
+                    StoreResult<QString> text = d_->indexedText(r.note.body);
                     if (!text) return text.failure();
                     r.text = *std::move(text);
                 }
@@ -1685,16 +1684,17 @@ StoreResult<QList<qint32>> DocumentStore::bringBack(const QList<RecoverableDocum
                         "INSERT INTO Notes (ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, "
                         "nIcon, nGroupID, nColor, nNote) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
                         "?9)");
-                    ins.bindInt(1, r.id).bindText(2, r.title).bindText(3, r.created);
-                    ins.bindText(4, r.updated).bindText(5, r.priority).bindInt(6, r.icon);
+                    const StoredNote& n = r.note;
+                    ins.bindInt(1, r.id).bindText(2, n.title).bindText(3, n.created);
+                    ins.bindText(4, n.updated).bindText(5, n.priority).bindInt(6, n.icon);
                     if (target)
                         ins.bindInt(7, *target);
                     else
                         ins.bindNull(7);
-                    ins.bindText(8, r.color).bindText(9, r.body);
+                    ins.bindText(8, n.color).bindText(9, n.body);
                     if (StoreResult<> res = run(ins); !res) return res.failure();
                 }
-                if (StoreResult<> res = d_->indexText(r.id, r.title, r.text); !res)
+                if (StoreResult<> res = d_->indexText(r.id, r.note.title, r.text); !res)
                     return res.failure();
                 if (StoreResult<> res = d_->reindexTitle(r.id); !res) return res.failure();
                 back << r.id;
