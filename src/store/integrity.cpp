@@ -19,11 +19,10 @@ bool IntegrityFindings::damaged() const {
 IntegrityFindings checkIntegrity(db::Connection& c, IntegrityDepth depth, int maxProblems,
                                  const std::atomic_bool* cancel) {
     IntegrityFindings found;
-    if (cancel)
-        c.setInterrupt(1000, [cancel] { return cancel->load(std::memory_order_relaxed); });
-    const QByteArray sql = (depth == IntegrityDepth::Quick ? "PRAGMA quick_check("
-                                                           : "PRAGMA integrity_check(") +
-                           QByteArray::number(maxProblems) + ')';
+    if (cancel) c.setInterrupt(1000, [cancel] { return cancel->load(std::memory_order_relaxed); });
+    const QByteArray sql =
+        (depth == IntegrityDepth::Quick ? "PRAGMA quick_check(" : "PRAGMA integrity_check(") +
+        QByteArray::number(maxProblems) + ')';
     {
         db::Statement s = c.prepare(sql);
         while (s.next()) {
@@ -60,7 +59,8 @@ StoreResult<> quickCheckFile(const QString& path, const std::atomic_bool* cancel
         if (!found.problems.isEmpty())
             result = StoreError{
                 StoreErrorKind::Damaged,
-                QStringLiteral("Algunas partes del archivo no se pueden leer o no son coherentes.")};
+                QStringLiteral(
+                    "Algunas partes del archivo no se pueden leer o no son coherentes.")};
         else if (!found.status.ok())
             result = engineError(found.status, EngineSite::Check);
     }

@@ -72,8 +72,7 @@ Statement& Statement::bindText(int index, const QString& text) {
 
 Statement& Statement::bindUtf8(int index, QByteArrayView utf8) {
     if (!stmt_ || !status_.ok()) return *this;
-    keep(sqlite3_bind_text(stmt_, index, nonNull(utf8.data()), int(utf8.size()),
-                           SQLITE_TRANSIENT));
+    keep(sqlite3_bind_text(stmt_, index, nonNull(utf8.data()), int(utf8.size()), SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -250,8 +249,7 @@ Statement cachedIn(sqlite3* db, Map& map, const Key& key, const char* sql, int s
     auto it = map.find(key);
     if (it == map.end()) {
         sqlite3_stmt* raw = nullptr;
-        const int rc =
-            sqlite3_prepare_v3(db, sql, size, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        const int rc = sqlite3_prepare_v3(db, sql, size, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(raw);
             return make(db, nullptr, Status::of(db, rc));
@@ -316,8 +314,7 @@ void Connection::setInterrupt(int steps, std::function<bool()> stop) {
     }
     stop_ = std::make_unique<std::function<bool()>>(std::move(stop));
     sqlite3_progress_handler(
-        db_, steps,
-        [](void* f) { return (*static_cast<std::function<bool()>*>(f))() ? 1 : 0; },
+        db_, steps, [](void* f) { return (*static_cast<std::function<bool()>*>(f))() ? 1 : 0; },
         stop_.get());
 }
 
@@ -339,7 +336,9 @@ Transaction::~Transaction() {
 
 Status Transaction::begin() {
     nested_ = mode_ == Mode::Write && c_.inTransaction();
-    const char* sql = mode_ == Mode::Read ? "BEGIN" : nested_ ? "SAVEPOINT folia_write" : "BEGIN IMMEDIATE";
+    const char* sql = mode_ == Mode::Read ? "BEGIN"
+                      : nested_           ? "SAVEPOINT folia_write"
+                                          : "BEGIN IMMEDIATE";
     Status s = c_.exec(sql);
     active_ = s.ok();
     return s;

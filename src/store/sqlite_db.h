@@ -52,7 +52,7 @@ public:
     // the schema refuses the empty text where it accepts a missing value, and must see which
     // of the two it is given. Only bindNull binds NULL.
     Statement& bindText(int index, const QString& text);
-    Statement& bindUtf8(int index, QByteArrayView utf8);  // text already in UTF-8
+    Statement& bindUtf8(int index, QByteArrayView utf8);   // text already in UTF-8
     Statement& bindBlob(int index, QByteArrayView bytes);  // never NULL either
     Statement& bindInt(int index, qint64 value);
     Statement& bindNull(int index);
@@ -74,10 +74,10 @@ public:
     qint64 int64(int column) const;
     int integer(int column) const;
     bool isNull(int column) const;
-    int type(int column) const;  // SQLITE_INTEGER, ..., SQLITE_NULL
-    QString text(int column) const;  // a NULL reads as a null QString
+    int type(int column) const;              // SQLITE_INTEGER, ..., SQLITE_NULL
+    QString text(int column) const;          // a NULL reads as a null QString
     QUtf8StringView utf8(int column) const;  // valid until the next step; null for a NULL
-    QByteArrayView blob(int column) const;  // the same
+    QByteArrayView blob(int column) const;   // the same
     sqlite3_value* value(int column) const;
 
     sqlite3_stmt* handle() const { return stmt_; }

@@ -71,12 +71,24 @@ private slots:
         QFETCH(QString, stored);
         db::Statement s = c_.prepare("INSERT INTO t (id, v) VALUES (1, ?1)");
         switch (kind) {
-            case 0: s.bindText(1, QString()); break;
-            case 1: s.bindText(1, QStringLiteral("")); break;
-            case 2: s.bindUtf8(1, QByteArray()); break;
-            case 3: s.bindBlob(1, QByteArray()); break;
-            case 4: s.bindNull(1); break;
-            default: s.bindText(1, QStringLiteral("añade")); break;
+            case 0:
+                s.bindText(1, QString());
+                break;
+            case 1:
+                s.bindText(1, QStringLiteral(""));
+                break;
+            case 2:
+                s.bindUtf8(1, QByteArray());
+                break;
+            case 3:
+                s.bindBlob(1, QByteArray());
+                break;
+            case 4:
+                s.bindNull(1);
+                break;
+            default:
+                s.bindText(1, QStringLiteral("añade"));
+                break;
         }
         QVERIFY(s.run().ok());
         QCOMPARE(typeOfV(1), stored);
