@@ -26,6 +26,7 @@
 #include "store/full_text.h"
 #include "store/password_hash.h"
 #include "store/salvage.h"
+#include "store/stored_note.h"
 
 Q_LOGGING_CATEGORY(lcCli, "folia.cli")
 
@@ -494,19 +495,19 @@ int cmdAdd(Io& io, const Args& a) {
     if (a.options.contains(QStringLiteral("--color"))) {
         // Decimal 0x00BBGGRR as the program stores it, or #RRGGBB.
         const QString c = a.options.value(QStringLiteral("--color"));
-        bool ok = false;
-        qint64 value = -1;
+        std::optional<qint32> color;
         if (c.startsWith(QLatin1Char('#')) && c.size() == 7) {
+            bool ok = false;
             const uint rgb = c.mid(1).toUInt(&ok, 16);
-            value = ok ? qint64(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF)) : -1;
+            if (ok) color = qint32(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
         } else {
-            value = c.toLongLong(&ok, 10);
+            color = colorFromStored(c);
         }
-        if (!ok || value < 0 || value > 0xFFFFFF)
+        if (!color)
             return fail(
                 io, kFailed,
                 QStringLiteral("color no válido: %1 (decimal 0x00BBGGRR o #RRGGBB)").arg(c));
-        v.color = qint32(value);
+        v.color = *color;
     }
     if (a.options.contains(QStringLiteral("--body"))) {
         QString error;

@@ -21,6 +21,8 @@
 #include <utility>
 
 #include "store/document_store.h"
+#include "store/engine_error.h"
+#include "store/integrity.h"
 #include "store/leftovers.h"
 #include "store/sql_functions.h"
 #include "store/statements.h"
@@ -80,11 +82,6 @@ bool isCancelled(const std::atomic_bool* cancel) {
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-// SQLite's progress handler: a non-zero answer interrupts the statement under way.
-int stopWhenCancelled(void* cancel) {
-    return isCancelled(static_cast<const std::atomic_bool*>(cancel)) ? 1 : 0;
-}
-
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -113,54 +110,21 @@ QByteArray summaryFrame(qint64 groups, qint64 documents) {
     return frame + text;
 }
 
-// Why a copy could not be written, in the user's words.
 StoreError writeError(int code, const QString& folder) {
-    switch (code) {
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return {Kind::ReadOnly,
-                    QStringLiteral("No se puede escribir en la carpeta de copias %1.").arg(folder)};
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return {Kind::DiskFull, QStringLiteral("No queda espacio en el disco para la copia.")};
-        default:
-            return {Kind::Failed, QStringLiteral("No se puede escribir la copia en %1: %2")
-                                      .arg(folder, QString::fromLocal8Bit(std::strerror(code)))};
-    }
+    return copyWriteError(code, folder);
 }
 
-StoreError engineError(sqlite3* db, const QString& folder) {
-    switch (sqlite3_errcode(db) & 0xFF) {
-        case SQLITE_FULL:
-            return writeError(ENOSPC, folder);
-        case SQLITE_READONLY:
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-            return writeError(EACCES, folder);
-        case SQLITE_IOERR:
-            if (const int code = sqlite3_system_errno(db); code != 0)
-                return writeError(code, folder);
-            return {Kind::Failed, QString::fromUtf8(sqlite3_errmsg(db))};
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return {Kind::Damaged, QStringLiteral("La base de datos está dañada.")};
-        default:
-            return {Kind::Failed, QString::fromUtf8(sqlite3_errmsg(db))};
-    }
+StoreError engineFailure(const db::Status& status, const QString& folder) {
+    return engineError(status, EngineSite::CopyFolder, folder);
 }
 
-struct Connection {
-    sqlite3* db = nullptr;
-    ~Connection() { sqlite3_close_v2(db); }
-    int open(const QString& path, int flags) {
-        const int rc = sqlite3_open_v2(
-            QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(), &db, flags, nullptr);
-        // The list's indexes sort with the store's collation: checking them needs it.
-        return rc == SQLITE_OK ? registerStoreFunctions(db) : rc;
-    }
-};
+// A connection to a file of ours, or to a copy; the list's indexes sort with the store's
+// collation, so that checking them needs it.
+db::Status openFile(db::Connection& c, const QString& path, int flags) {
+    db::Status s = c.open(path, flags);
+    if (s && registerStoreFunctions(c.handle()) != SQLITE_OK) s = c.lastError();
+    return s;
+}
 
 bool syncPath(const QByteArray& path, int flags) {
     const int fd = ::open(path.constData(), flags | O_CLOEXEC);
@@ -170,14 +134,10 @@ bool syncPath(const QByteArray& path, int flags) {
     return ok;
 }
 
-qint64 countOf(sqlite3* db, const char* sqlText, bool* ok) {
-    sqlite3_stmt* s = nullptr;
+qint64 countOf(db::Connection& c, const char* sqlText, bool* ok) {
     qint64 n = 0;
-    *ok = sqlite3_prepare_v2(db, sqlText, -1, &s, nullptr) == SQLITE_OK &&
-          sqlite3_step(s) == SQLITE_ROW;
-    if (*ok) n = sqlite3_column_int64(s, 0);
-    sqlite3_finalize(s);
-    return n;
+    *ok = c.queryInt(sqlText, &n).ok();
+    return *ok ? n : 0;
 }
 
 }  // namespace
@@ -309,20 +269,11 @@ StoreResult<> decompress(const QString& from, const QByteArray& to, const QStrin
     return {};
 }
 
-// integrity_check and our application id; cancelled through the progress handler.
-bool passesCheck(sqlite3* db, const std::atomic_bool* cancel) {
-    if (cancel)
-        sqlite3_progress_handler(db, 1000, stopWhenCancelled,
-                                 const_cast<std::atomic_bool*>(cancel));
-    sqlite3_stmt* s = nullptr;
-    bool good = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
-                sqlite3_step(s) == SQLITE_ROW &&
-                qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "ok") == 0;
-    sqlite3_finalize(s);
+// The store's integrity check and our application id; cancelled through `cancel`.
+bool passesCheck(db::Connection& c, const std::atomic_bool* cancel) {
+    if (!checkIntegrity(c, IntegrityDepth::Full, 20, cancel).sound()) return false;
     bool counted = false;
-    good = good && countOf(db, "PRAGMA application_id", &counted) == kApplicationId && counted;
-    sqlite3_progress_handler(db, 0, nullptr, nullptr);
-    return good;
+    return countOf(c, "PRAGMA application_id", &counted) == kApplicationId && counted;
 }
 
 }  // namespace
@@ -366,47 +317,52 @@ StoreResult<QString> take(const QString& databasePath, const QString& folder, co
 
         {
             // The database is only read, on a connection of its own.
-            Connection source;
-            if (source.open(databasePath, SQLITE_OPEN_READONLY) != SQLITE_OK)
-                return engineError(source.db, folder);
-            sqlite3_busy_timeout(source.db, 3000);
-            Connection copy;
-            if (copy.open(QFile::decodeName(temp), SQLITE_OPEN_READWRITE) != SQLITE_OK)
-                return engineError(copy.db, folder);
-            sqlite3_busy_timeout(copy.db, 3000);
-            sqlite3_backup* b = sqlite3_backup_init(copy.db, "main", source.db, "main");
-            if (!b) return engineError(copy.db, folder);
+            db::Connection source;
+            if (db::Status st = openFile(source, databasePath, SQLITE_OPEN_READONLY); !st)
+                return engineFailure(st, folder);
+            source.setBusyTimeout(3000);
+            db::Connection copy;
+            if (db::Status st = openFile(copy, QFile::decodeName(temp), SQLITE_OPEN_READWRITE);
+                !st)
+                return engineFailure(st, folder);
+            copy.setBusyTimeout(3000);
+            sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
+            if (!b) return engineFailure(copy.lastError(), folder);
             // Pages in small slices: the window's writes wait at most for one slice, and a
             // cancel is seen after one.
             int rc = SQLITE_OK;
             do {
                 if (isCancelled(cancel)) break;
                 rc = sqlite3_backup_step(b, 256);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(20);
+                // Connections report extended codes: a busy or locked file may say which.
+                if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) {
+                    rc &= 0xFF;
+                    sqlite3_sleep(20);
+                }
                 if (options.betweenSlices) options.betweenSlices();
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             sqlite3_backup_finish(b);
             if (isCancelled(cancel)) return kCancelled;
-            if (rc != SQLITE_DONE) return engineError(copy.db, folder);
-            if (sqlite3_exec(copy.db, "PRAGMA journal_mode = DELETE", nullptr, nullptr,
-                             nullptr) != SQLITE_OK)
-                return engineError(copy.db, folder);
+            if (rc != SQLITE_DONE) return engineFailure(copy.lastError(), folder);
+            if (db::Status st = copy.exec("PRAGMA journal_mode = DELETE"); !st)
+                return engineFailure(st, folder);
         }
         if (!syncPath(temp, O_RDONLY)) return writeError(errno, folder);
         QByteArray summary;
         {
-            Connection check;
-            if (check.open(QFile::decodeName(temp), SQLITE_OPEN_READONLY) != SQLITE_OK)
-                return engineError(check.db, folder);
-            const bool good = passesCheck(check.db, cancel);
+            db::Connection check;
+            if (db::Status st = openFile(check, QFile::decodeName(temp), SQLITE_OPEN_READONLY);
+                !st)
+                return engineFailure(st, folder);
+            const bool good = passesCheck(check, cancel);
             if (isCancelled(cancel)) return kCancelled;
             if (!good)
                 return StoreError{Kind::Damaged,
                                   QStringLiteral("La copia de seguridad no ha superado la "
                                                  "comprobación de integridad.")};
             bool counted = false, countedToo = false;
-            const qint64 groups = countOf(check.db, sql::kCountGroups, &counted);
-            const qint64 documents = countOf(check.db, sql::kCountLiveNotes, &countedToo);
+            const qint64 groups = countOf(check, sql::kCountGroups, &counted);
+            const qint64 documents = countOf(check, sql::kCountLiveNotes, &countedToo);
             if (counted && countedToo) summary = summaryFrame(groups, documents);
         }
         const int fd = ::open(packed.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
@@ -577,13 +533,13 @@ StoreResult<CopySummary> summarize(const QString& copyPath) {
     if (isCompressed(copyPath) && readSummaryFrame(copyPath, &s)) return s;
     StoreResult<ReadableCopy> readable = ReadableCopy::open(copyPath);
     if (!readable) return StoreError{Kind::Failed, QStringLiteral("No se puede leer la copia.")};
-    Connection c;
-    if (c.open(readable->path(), SQLITE_OPEN_READONLY) != SQLITE_OK)
+    db::Connection c;
+    if (!openFile(c, readable->path(), SQLITE_OPEN_READONLY))
         return StoreError{Kind::Failed, QStringLiteral("No se puede leer la copia.")};
     bool ok = false;
-    s.groups = countOf(c.db, sql::kCountGroups, &ok);
+    s.groups = countOf(c, sql::kCountGroups, &ok);
     if (!ok) return StoreError{Kind::Damaged, QStringLiteral("La copia está dañada.")};
-    s.documents = countOf(c.db, sql::kCountLiveNotes, &ok);
+    s.documents = countOf(c, sql::kCountLiveNotes, &ok);
     if (!ok) return StoreError{Kind::Damaged, QStringLiteral("La copia está dañada.")};
     return s;
 }
@@ -609,10 +565,10 @@ StoreResult<QString> restore(const QString& databasePath, const QString& copyPat
             return StoreError{placed.errorKind().value_or(Kind::Failed), placed.error()};
         }
         {
-            Connection c;
-            if (c.open(temp, SQLITE_OPEN_READONLY) != SQLITE_OK)
+            db::Connection c;
+            if (!openFile(c, temp, SQLITE_OPEN_READONLY))
                 return StoreError{Kind::Damaged, QStringLiteral("La copia no se puede leer.")};
-            if (!passesCheck(c.db, nullptr))
+            if (!passesCheck(c, nullptr))
                 return StoreError{Kind::Damaged,
                                   QStringLiteral("La copia está dañada o no es de Folia.")};
         }

@@ -1,10 +1,10 @@
 #include "store/document_store.h"
 
-// The store talks to SQLite through its C API and nothing else. It needs what a C++ wrapper
-// does not offer (statements prepared once and kept, defensive connection settings, functions
-// with per-statement data, column bytes read without copies for lists of 100,000 rows), and
-// its failures are values, not exceptions: the few lines below (a statement in use, a
-// transaction, a connection) are all the wrapping it needs.
+// The store talks to SQLite through its own small wrapper (sqlite_db.h) and nothing else: a
+// connection with statements prepared once and kept, defensive connection settings, functions
+// with per-statement data, and column bytes read without copies for lists of 100,000 rows.
+// Its failures are values, never exceptions: every helper below answers with a StoreResult or
+// an engine Status, and the engine's codes become reasons in one place (engine_error.h).
 
 #include <fcntl.h>
 #include <openssl/rand.h>
@@ -33,12 +33,15 @@
 #include "store/document_store_testing.h"
 #include "store/engine_error.h"
 #include "store/full_text.h"
+#include "store/integrity.h"
 #include "store/list_statements.h"
 #include "store/password_hash.h"
 #include "store/schema.h"
 #include "store/schema_upgrade.h"
 #include "store/sql_functions.h"
+#include "store/sqlite_db.h"
 #include "store/statements.h"
+#include "store/stored_note.h"
 #include "store/trash.h"
 
 Q_LOGGING_CATEGORY(lcStore, "folia.store")
@@ -49,58 +52,16 @@ namespace folia {
 namespace {
 
 using Kind = StoreErrorKind;
+using db::Statement;
 
 const QString kNotOpen = QStringLiteral("La base de datos no está abierta.");
 const QString kNotOurs = QStringLiteral("El archivo no es una base de datos de Folia.");
 const QString kDamaged = QStringLiteral(
     "La base de datos está dañada. Use «Reparar Base de Datos» para recuperar lo que se pueda "
     "leer.");
-const QString kBusy = QStringLiteral("La base de datos está bloqueada por otro programa.");
 const QString kNoDocument = QStringLiteral("El documento no existe.");
 // Whether the document list (its index in ID order) still holds a document.
 constexpr const char* kListedDocument = "SELECT 1 FROM Notes INDEXED BY NotesList WHERE ID = ?1";
-
-// Thrown inside an operation and turned into its result at the operation's boundary.
-struct Failure {
-    StoreError error;
-};
-
-[[noreturn]] void raise(Kind kind, const QString& message) {
-    throw Failure{{kind, message}};
-}
-
-}  // namespace
-
-StoreError engineError(sqlite3* db) {
-    const QString detail = QString::fromUtf8(sqlite3_errmsg(db));
-    switch (sqlite3_errcode(db) & 0xFF) {
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            // The engine's words go to the log; the user is told what to do.
-            qCWarning(lcStore).noquote() << "damage:" << detail;
-            return {Kind::Damaged, kDamaged};
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return {Kind::Busy, kBusy};
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-            return {Kind::ReadOnly, QStringLiteral("La base de datos es de solo lectura.")};
-        case SQLITE_FULL:
-            return {Kind::DiskFull, QStringLiteral("No queda espacio en el disco.")};
-        case SQLITE_CONSTRAINT:
-            return {Kind::Invalid, QStringLiteral("Valor no permitido (%1).").arg(detail)};
-        case SQLITE_IOERR:
-            return {Kind::Failed, QStringLiteral("Error de lectura o escritura (%1).").arg(detail)};
-        default:
-            return {Kind::Failed, detail};
-    }
-}
-
-namespace {
-
-[[noreturn]] void raiseEngine(sqlite3* db) {
-    throw Failure{engineError(db)};
-}
 
 // Why a file could not be written in `dir`, in the user's words.
 StoreError folderWriteError(int err, const QString& dir) {
@@ -146,159 +107,67 @@ R logged(const char* operation, const QString& path, R result) {
     return result;
 }
 
-// ---- The SQLite wrapping
-// --------------------------------------------------------------------------
-
-struct StmtDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
-
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using ConnectionPtr = std::unique_ptr<sqlite3, ConnectionCloser>;
+// ---- Talking to the engine ----------------------------------------------------------------------
 
 // Paths reach SQLite absolute, so that no name is ever read as a "file:" URI.
 QString absolutePath(const QString& path) {
     return QFileInfo(path).absoluteFilePath();
 }
 
-ConnectionPtr openConnection(const QByteArray& path, int flags) {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.constData(), &raw, flags, nullptr);
-    ConnectionPtr db(raw);  // SQLite hands out a handle even when the open failed
-    if (rc != SQLITE_OK) {
-        if (!db) raise(Kind::Failed, QStringLiteral("No hay memoria suficiente."));
-        raiseEngine(db.get());
-    }
-    return db;
+StoreResult<> openConnection(db::Connection& c, const QString& path, int flags) {
+    if (db::Status s = c.open(path, flags); !s) return engineError(s);
+    return {};
 }
 
-StmtPtr prepare(sqlite3* db, const char* sqlText) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sqlText, -1, &raw, nullptr) != SQLITE_OK) raiseEngine(db);
-    return StmtPtr(raw);
+// Runs SQL without values; the engine's failure as the store says it.
+StoreResult<> exec(db::Connection& c, const char* sql) {
+    if (db::Status s = c.exec(sql); !s) return engineError(s);
+    return {};
 }
 
-// One use of a cached statement: reset and unbound when the scope ends, so that no read
-// transaction stays open behind the caller's back.
-class Use {
-public:
-    Use(sqlite3* db, sqlite3_stmt* s) : db_(db), s_(s) {}
-    ~Use() {
-        sqlite3_reset(s_);
-        sqlite3_clear_bindings(s_);
-    }
-    Use(const Use&) = delete;
-    Use& operator=(const Use&) = delete;
-    sqlite3_stmt* get() const { return s_; }
-    void text(int i, const QString& v) {
-        // A null QString is the empty text: the schema must see "" (and refuse it where it
-        // refuses the empty text), never a missing value.
-        const QByteArray u = v.toUtf8();
-        check(sqlite3_bind_text(s_, i, u.isEmpty() ? "" : u.constData(), int(u.size()),
-                                SQLITE_TRANSIENT));
-    }
-    void utf8(int i, const QByteArray& v) {
-        check(sqlite3_bind_text(s_, i, v.isEmpty() ? "" : v.constData(), int(v.size()),
-                                SQLITE_TRANSIENT));
-    }
-    void blob(int i, const QByteArray& v) {
-        check(sqlite3_bind_blob(s_, i, v.isEmpty() ? "" : v.constData(), int(v.size()),
-                                SQLITE_TRANSIENT));
-    }
-    void integer(int i, qint64 v) { check(sqlite3_bind_int64(s_, i, v)); }
-    void null(int i) { check(sqlite3_bind_null(s_, i)); }
-    bool row() {
-        const int rc = sqlite3_step(s_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        raiseEngine(db_);
-    }
-    void run() {
-        while (row()) {
-        }
-    }
+// Runs a statement that changes something (its values bound).
+StoreResult<> run(Statement& q) {
+    if (db::Status s = q.run(); !s) return engineError(s);
+    return {};
+}
 
-private:
-    void check(int rc) {
-        if (rc != SQLITE_OK) raiseEngine(db_);
-    }
-    sqlite3* db_;
-    sqlite3_stmt* s_;
-};
+StoreResult<qint64> queryInt(db::Connection& c, const char* sql) {
+    qint64 n = 0;
+    if (db::Status s = c.queryInt(sql, &n); !s) return engineError(s);
+    return n;
+}
+
+StoreResult<> begin(db::Transaction& t) {
+    if (db::Status s = t.begin(); !s) return engineError(s);
+    return {};
+}
+
+StoreResult<> commit(db::Transaction& t) {
+    if (db::Status s = t.commit(); !s) return engineError(s);
+    return {};
+}
 
 // The text a document was indexed with cannot be read back, so its entry cannot be taken out
 // of the index exactly: the change is refused until a repair builds the index again.
-[[noreturn]] void raiseDamagedIndex() {
-    raise(Kind::Damaged,
-          QStringLiteral("El índice de búsqueda está dañado. Use «Reparar Base de Datos» para "
-                         "volver a crearlo."));
-}
-
-// A failed result of a helper outside this file, thrown as this file's failures are.
-void raiseIfFailed(const StoreResult<>& result) {
-    if (!result) raise(*result.errorKind(), result.error());
-}
-
-void execOrThrow(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) raiseEngine(db);
-}
-
-// A write transaction, rolled back unless committed. Inside a transaction that the caller
-// opened on the connection (a bulk load), it is a savepoint of that transaction.
-class Transaction {
-public:
-    explicit Transaction(sqlite3* db) : db_(db), nested_(sqlite3_get_autocommit(db) == 0) {
-        execOrThrow(db_, nested_ ? "SAVEPOINT folia_write" : "BEGIN IMMEDIATE");
-    }
-    ~Transaction() {
-        if (!db_) return;
-        sqlite3_exec(db_, nested_ ? "ROLLBACK TO folia_write; RELEASE folia_write" : "ROLLBACK",
-                     nullptr, nullptr, nullptr);
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit() {
-        execOrThrow(db_, nested_ ? "RELEASE folia_write" : "COMMIT");
-        db_ = nullptr;
-    }
-
-private:
-    sqlite3* db_;
-    bool nested_;
-};
-
-qint64 pragmaInt(sqlite3* db, const char* sql) {
-    StmtPtr s = prepare(db, sql);
-    if (sqlite3_step(s.get()) == SQLITE_ROW) return sqlite3_column_int64(s.get(), 0);
-    raiseEngine(db);
-}
-
-inline QString columnText(sqlite3_stmt* s, int i) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
-}
-
-inline QUtf8StringView columnView(sqlite3_stmt* s, int i) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    return p ? QUtf8StringView(p, sqlite3_column_bytes(s, i)) : QUtf8StringView();
+StoreError damagedIndex() {
+    return {Kind::Damaged,
+            QStringLiteral("El índice de búsqueda está dañado. Use «Reparar Base de Datos» para "
+                           "volver a crearlo.")};
 }
 
 // ---- Reading rows -----------------------------------------------------------------------------
 
 // The list columns of the current row (the order of sql::kListColumns).
-NoteRowView rowView(sqlite3_stmt* s) {
+NoteRowView rowView(const Statement& s) {
     NoteRowView v;
-    v.id = sqlite3_column_int(s, 0);
-    v.title = columnView(s, 1);
-    v.created = columnView(s, 2);
-    v.updated = columnView(s, 3);
-    v.priority = columnView(s, 4);
-    v.icon = sqlite3_column_type(s, 5) == SQLITE_NULL ? 0 : qint16(sqlite3_column_int(s, 5));
-    v.color = columnView(s, 6);
-    v.groupId = sqlite3_column_int(s, 7);
+    v.id = s.integer(0);
+    v.title = s.utf8(1);
+    v.created = s.utf8(2);
+    v.updated = s.utf8(3);
+    v.priority = s.utf8(4);
+    v.icon = s.isNull(5) ? 0 : qint16(s.integer(5));
+    v.color = s.utf8(6);
+    v.groupId = s.integer(7);
     return v;
 }
 
@@ -354,11 +223,12 @@ void appendRecord(QList<NoteRecord>& out, const NoteRowView& v, Interner& priori
     r.groupId = v.groupId;
 }
 
-QList<NoteRecord> readNoteRows(Use& use, qsizetype expected = 0) {
+StoreResult<QList<NoteRecord>> readNoteRows(Statement& q, qsizetype expected = 0) {
     QList<NoteRecord> out;
     out.reserve(expected);
     Interner priorities, colours;
-    while (use.row()) appendRecord(out, rowView(use.get()), priorities, colours);
+    while (q.next()) appendRecord(out, rowView(q), priorities, colours);
+    if (!q.ok()) return engineError(q.status());
     return out;
 }
 
@@ -395,28 +265,30 @@ quint32 bigEndian32(const unsigned char* p) {
 
 // Looks at a file's first 100 bytes before any engine touches it: only a file that says it
 // is ours is ever opened for writing, so a foreign file is never changed.
-void checkHeader(const QString& path) {
+StoreResult<> checkHeader(const QString& path) {
     const QFileInfo fi(path);
-    if (!fi.exists()) raise(Kind::NotFound, QStringLiteral("El archivo no existe."));
-    if (fi.isDir()) raise(Kind::NotOurs, QStringLiteral("La ruta indicada es una carpeta."));
-    if (!fi.isFile()) raise(Kind::NotOurs, kNotOurs);  // a pipe or a device would block
+    if (!fi.exists()) return StoreError{Kind::NotFound, QStringLiteral("El archivo no existe.")};
+    if (fi.isDir())
+        return StoreError{Kind::NotOurs, QStringLiteral("La ruta indicada es una carpeta.")};
+    if (!fi.isFile()) return StoreError{Kind::NotOurs, kNotOurs};  // a pipe or a device would block
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        raise(Kind::Failed,
-              QStringLiteral("No se puede leer el archivo: %1").arg(file.errorString()));
+        return StoreError{Kind::Failed,
+                          QStringLiteral("No se puede leer el archivo: %1").arg(file.errorString())};
     const QByteArray head = file.read(100);
     const qint64 size = file.size();
     file.close();
     static const char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
     if (head.size() < 100 || std::memcmp(head.constData(), kMagic, 16) != 0)
-        raise(Kind::NotOurs, kNotOurs);
+        return StoreError{Kind::NotOurs, kNotOurs};
     const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
     if (qint32(bigEndian32(h + 68)) != kApplicationId)
-        raise(Kind::NotOurs, QStringLiteral("El archivo es una base de datos de otro programa."));
+        return StoreError{Kind::NotOurs,
+                          QStringLiteral("El archivo es una base de datos de otro programa.")};
     quint32 pageSize = (quint32(h[16]) << 8) | h[17];
     if (pageSize == 1) pageSize = 65536;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        raise(Kind::Damaged, kDamaged);
+        return StoreError{Kind::Damaged, kDamaged};
     // A rollback journal beside the file means an interrupted write that the engine will
     // undo; only without one must the size agree with the header.
     if (!QFileInfo::exists(path + QStringLiteral("-journal")) &&
@@ -424,77 +296,78 @@ void checkHeader(const QString& path) {
         const quint32 pages = bigEndian32(h + 28);
         const bool pagesValid = pages != 0 && bigEndian32(h + 24) == bigEndian32(h + 92);
         if (size % pageSize != 0 || (pagesValid && quint64(pages) * pageSize != quint64(size)))
-            raise(Kind::Damaged, kDamaged);
+            return StoreError{Kind::Damaged, kDamaged};
     }
+    return {};
 }
 
 // The schema a file of ours must have: the three tables with their fields in order.
-void verifyTables(sqlite3* db) {
-    const qint64 version = pragmaInt(db, "PRAGMA user_version");
-    if (version > kSchemaVersion)
-        raise(Kind::NotOurs,
-              QStringLiteral("La base de datos es de una versión más reciente de Folia."));
-    if (version < 1) raise(Kind::NotOurs, kNotOurs);
+StoreResult<> verifyTables(db::Connection& c) {
+    const StoreResult<qint64> version = queryInt(c, "PRAGMA user_version");
+    if (!version) return version.failure();
+    if (*version > kSchemaVersion)
+        return StoreError{Kind::NotOurs,
+                          QStringLiteral("La base de datos es de una versión más reciente de Folia.")};
+    if (*version < 1) return StoreError{Kind::NotOurs, kNotOurs};
     int count = 0;
     const schema::TableShape* shapes = schema::tableShapes(&count);
-    StmtPtr s = prepare(db,
-                        "SELECT p.name FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
-                        "WHERE m.type = 'table' AND m.name = ?1 ORDER BY p.cid");
+    Statement s = c.prepare("SELECT p.name FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
+                            "WHERE m.type = 'table' AND m.name = ?1 ORDER BY p.cid");
     for (int t = 0; t < count; ++t) {
-        sqlite3_reset(s.get());
-        sqlite3_bind_text(s.get(), 1, shapes[t].table, -1, SQLITE_STATIC);
+        s.reset();
+        s.bindUtf8(1, shapes[t].table);
         int field = 0;
-        int rc;
-        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-            if (field >= shapes[t].fieldCount || !name ||
-                std::strcmp(name, shapes[t].fields[field]) != 0)
-                raise(Kind::NotOurs, kNotOurs);
+        while (s.next()) {
+            const QUtf8StringView name = s.utf8(0);
+            if (field >= shapes[t].fieldCount || name.isNull() ||
+                !(name == QUtf8StringView(shapes[t].fields[field])))
+                return StoreError{Kind::NotOurs, kNotOurs};
             ++field;
         }
-        if (rc != SQLITE_DONE) raiseEngine(db);
-        if (field != shapes[t].fieldCount) raise(Kind::NotOurs, kNotOurs);
+        if (!s.ok()) return engineError(s.status());
+        if (field != shapes[t].fieldCount) return StoreError{Kind::NotOurs, kNotOurs};
     }
     // Touch each table once, so that a damaged schema or root page shows now.
-    execOrThrow(db,
+    return exec(c,
                 "SELECT 1 FROM admin LIMIT 1; SELECT 1 FROM Groups LIMIT 1; "
                 "SELECT 1 FROM Notes LIMIT 1;");
 }
 
-
 // Settings every handle on one of our files gets.
-void prepareConnection(sqlite3* db) {
-    sqlite3_busy_timeout(db, 3000);
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    if (registerStoreFunctions(db) != SQLITE_OK) raiseEngine(db);
-    execOrThrow(db, sql::kConnectionPragmas);
+StoreResult<> prepareConnection(db::Connection& c) {
+    c.setBusyTimeout(3000);
+    sqlite3_db_config(c.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(c.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    if (registerStoreFunctions(c.handle()) != SQLITE_OK) return engineError(c.lastError());
+    return exec(c, sql::kConnectionPragmas);
 }
 
-void checkValues(const DocumentValues& v) {
-    if (const QString why = rules::titleProblem(v.title); !why.isEmpty()) raise(Kind::Invalid, why);
+StoreResult<> checkValues(const DocumentValues& v) {
+    if (const QString why = rules::titleProblem(v.title); !why.isEmpty())
+        return StoreError{Kind::Invalid, why};
     if (!rules::isPriorityLabel(v.priority))
-        raise(Kind::Invalid, QStringLiteral("Prioridad desconocida: «%1».").arg(v.priority));
+        return StoreError{Kind::Invalid,
+                          QStringLiteral("Prioridad desconocida: «%1».").arg(v.priority)};
     if (!rules::isValidIcon(v.icon))
-        raise(Kind::Invalid, QStringLiteral("El icono debe ser un número de %1 a %2.")
-                                 .arg(rules::kFirstIcon)
-                                 .arg(rules::kLastIcon));
+        return StoreError{Kind::Invalid, QStringLiteral("El icono debe ser un número de %1 a %2.")
+                                             .arg(rules::kFirstIcon)
+                                             .arg(rules::kLastIcon)};
+    return {};
 }
 
-void checkGroupName(const QString& name) {
+StoreResult<> checkGroupName(const QString& name) {
     if (const QString why = rules::groupNameProblem(name); !why.isEmpty())
-        raise(Kind::Invalid, why);
+        return StoreError{Kind::Invalid, why};
+    return {};
 }
 
 }  // namespace
 
 // ---- Private state ------------------------------------------------------------------------------
 struct DocumentStore::Private {
-    ConnectionPtr db;
-    std::unordered_map<const char*, StmtPtr> statements;
-    // The paged lists' statements, built per scope, column and direction.
-    std::unordered_map<std::string, StmtPtr> listStatements;
+    // Its statements are kept by the connection, prepared once (the paged lists' per scope,
+    // column and direction).
+    db::Connection db;
     QString path;
     ReadPattern pattern = ReadPattern::Repeated;
     bool usable = false;  // open and its password given
@@ -506,124 +379,91 @@ struct DocumentStore::Private {
     // The length of the last list read per group (-1 all, -2 search), to size the next one.
     QHash<qint32, qsizetype> listSizes;
 
-    sqlite3* handle() const { return db.get(); }
-
-    Use use(const char* sqlText) {
-        sqlite3* h = handle();
-        auto it = statements.find(sqlText);
-        if (it == statements.end()) {
-            sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v3(h, sqlText, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) !=
-                SQLITE_OK)
-                raiseEngine(h);
-            it = statements.emplace(sqlText, StmtPtr(raw)).first;
-        }
-        return Use(h, it->second.get());
-    }
-
-    Use use(const std::string& sqlText) {
-        sqlite3* h = handle();
-        auto it = listStatements.find(sqlText);
-        if (it == listStatements.end()) {
-            sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v3(h, sqlText.c_str(), int(sqlText.size()),
-                                   SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK)
-                raiseEngine(h);
-            it = listStatements.emplace(sqlText, StmtPtr(raw)).first;
-        }
-        return Use(h, it->second.get());
-    }
+    Statement use(const char* sqlText) { return db.cached(sqlText); }
+    Statement use(const std::string& sqlText) { return db.cached(sqlText); }
 
     void release() {
         listSizes.clear();
-        listStatements.clear();
-        statements.clear();  // statements go before their connection
-        db.reset();
+        db.close();  // statements go before their connection
     }
 
     // Puts a document's title into the title index as it now is (out of it when the document
     // is gone or in the trash). Inside the caller's transaction.
-    void reindexTitle(qint32 documentId) {
+    StoreResult<> reindexTitle(qint32 documentId) {
         {
-            Use q = use(sql::kUnindexTitle);
-            q.integer(1, documentId);
-            q.run();
+            Statement q = use(sql::kUnindexTitle);
+            q.bindInt(1, documentId);
+            if (StoreResult<> r = run(q); !r) return r;
         }
-        Use q = use(sql::kIndexTitle);
-        q.integer(1, documentId);
-        q.run();
+        Statement q = use(sql::kIndexTitle);
+        q.bindInt(1, documentId);
+        return run(q);
     }
 
     // Refuses a name that another group than `except` (none: every group) bears.
-    void refuseTakenName(const QString& name, std::optional<qint32> except) {
-        Use q = use(sql::kGroupNameTaken);
-        q.text(1, name);
+    StoreResult<> refuseTakenName(const QString& name, std::optional<qint32> except) {
+        Statement q = use(sql::kGroupNameTaken);
+        q.bindText(1, name);
         if (except)
-            q.integer(2, *except);
+            q.bindInt(2, *except);
         else
-            q.null(2);
-        if (q.row()) raise(Kind::NameTaken, QStringLiteral("El grupo «%1» ya existe.").arg(name));
+            q.bindNull(2);
+        if (q.next())
+            return StoreError{Kind::NameTaken, QStringLiteral("El grupo «%1» ya existe.").arg(name)};
+        if (!q.ok()) return engineError(q.status());
+        return {};
     }
 
     // The text the full-text index keeps for a body.
-    QString indexedText(const QString& body) {
-        StoreResult<QString> text = fulltext::indexedBodyText(extractor.get(), body);
-        if (!text) raise(*text.errorKind(), text.error());
-        return *std::move(text);
+    StoreResult<QString> indexedText(const QString& body) {
+        return fulltext::indexedBodyText(extractor.get(), body);
     }
-    void indexText(qint32 documentId, const QString& title, const QString& text) {
-        if (!indexed) return;
+    StoreResult<> indexText(qint32 documentId, const QString& title, const QString& text) {
+        if (!indexed) return {};
         {
-            Use q = use(sql::kInsertNoteText);
-            q.integer(1, documentId);
-            q.text(2, title);
-            q.text(3, text);
-            q.run();
+            Statement q = use(sql::kInsertNoteText);
+            q.bindInt(1, documentId).bindText(2, title).bindText(3, text);
+            if (StoreResult<> r = run(q); !r) return r;
         }
-        Use q = use(sql::kInsertNoteTextSource);
-        q.integer(1, documentId);
-        q.text(2, title);
-        q.blob(3, fulltext::packedText(text));
-        q.run();
+        Statement q = use(sql::kInsertNoteTextSource);
+        q.bindInt(1, documentId).bindText(2, title).bindBlob(3, fulltext::packedText(text));
+        return run(q);
     }
     // Takes a document out of the index, with the text it was indexed with.
-    void unindexText(qint32 documentId) {
-        if (!indexed) return;
+    StoreResult<> unindexText(qint32 documentId) {
+        if (!indexed) return {};
         QString title;
         QByteArray text;
         {
-            Use q = use(sql::kSelectNoteTextSource);
-            q.integer(1, documentId);
-            if (!q.row()) return;  // not in the index
-            title = columnText(q.get(), 0);
-            std::optional<QByteArray> kept = fulltext::unpackedTextUtf8(
-                sqlite3_column_blob(q.get(), 1), sqlite3_column_bytes(q.get(), 1));
-            if (!kept) raiseDamagedIndex();
+            Statement q = use(sql::kSelectNoteTextSource);
+            q.bindInt(1, documentId);
+            if (!q.next()) {
+                if (!q.ok()) return engineError(q.status());
+                return {};  // not in the index
+            }
+            title = q.text(0);
+            const QByteArrayView packed = q.blob(1);
+            std::optional<QByteArray> kept = fulltext::unpackedTextUtf8(packed.data(), packed.size());
+            if (!kept) return damagedIndex();
             text = *std::move(kept);
         }
         {
-            Use q = use(sql::kDeleteNoteText);
-            q.integer(1, documentId);
-            q.text(2, title);
-            q.utf8(3, text);
-            q.run();
+            Statement q = use(sql::kDeleteNoteText);
+            q.bindInt(1, documentId).bindText(2, title).bindUtf8(3, text);
+            if (StoreResult<> r = run(q); !r) return r;
         }
-        Use q = use(sql::kDeleteNoteTextSource);
-        q.integer(1, documentId);
-        q.run();
+        Statement q = use(sql::kDeleteNoteTextSource);
+        q.bindInt(1, documentId);
+        return run(q);
     }
 
     // Why a document's row was not found: it does not exist, or the list still shows it and
     // its row is on a damaged page.
     StoreError missingDocument(qint32 documentId) {
-        Use q = use(kListedDocument);
-        q.integer(1, documentId);
-        bool listed = false;
-        try {
-            listed = q.row();
-        } catch (const Failure&) {
-            listed = true;  // the index cannot be read either
-        }
+        Statement q = use(kListedDocument);
+        q.bindInt(1, documentId);
+        // A list index that cannot be read either counts as showing it.
+        const bool listed = q.next() || !q.ok();
         if (!listed) return {Kind::NotFound, kNoDocument};
         return {Kind::Damaged,
                 QStringLiteral("El documento %1 está en una parte dañada de la base de datos y "
@@ -632,23 +472,20 @@ struct DocumentStore::Private {
     }
 
     // Test seam: lets a test make an operation fail at a named step.
-    void step(const char* name) const {
+    StoreResult<> step(const char* name) const {
         if (faultHook && faultHook(name))
-            raise(Kind::Failed, QStringLiteral("Fallo provocado en el paso \"%1\".")
-                                    .arg(QString::fromLatin1(name)));
+            return StoreError{Kind::Failed, QStringLiteral("Fallo provocado en el paso \"%1\".")
+                                                .arg(QString::fromLatin1(name))};
+        return {};
     }
 
     // Runs one operation: refused without a usable file (or without any handle when
-    // `lockedToo`), failures turned into the result and logged.
+    // `lockedToo`), failures logged.
     template <typename R, typename F>
     R attempt(const char* operation, F&& body, bool lockedToo = false) {
         R result = [&]() -> R {
-            if (!db || (!usable && !lockedToo)) return StoreError{Kind::NotOpen, kNotOpen};
-            try {
-                return body();
-            } catch (const Failure& f) {
-                return f.error;
-            }
+            if (!db.isOpen() || (!usable && !lockedToo)) return StoreError{Kind::NotOpen, kNotOpen};
+            return body();
         }();
         return logged(operation, path, std::move(result));
     }
@@ -662,10 +499,11 @@ struct DocumentStore::Private {
     StoreResult<> visit(const char* operation, const char* sqlText, Bind&& bind,
                         const NoteVisitor& visitor) {
         return attempt<StoreResult<>>(operation, [&]() -> StoreResult<> {
-            Use q = use(sqlText);
+            Statement q = use(sqlText);
             bind(q);
-            while (q.row())
-                if (!visitor(rowView(q.get()))) break;
+            while (q.next())
+                if (!visitor(rowView(q))) break;
+            if (!q.ok()) return engineError(q.status());
             return {};
         });
     }
@@ -674,10 +512,10 @@ struct DocumentStore::Private {
                                            qint32 sizeKey, Bind&& bind) {
         return attempt<StoreResult<QList<NoteRecord>>>(
             operation, [&]() -> StoreResult<QList<NoteRecord>> {
-                Use q = use(sqlText);
+                Statement q = use(sqlText);
                 bind(q);
-                QList<NoteRecord> out = readNoteRows(q, listSizes.value(sizeKey));
-                listSizes.insert(sizeKey, out.size());
+                StoreResult<QList<NoteRecord>> out = readNoteRows(q, listSizes.value(sizeKey));
+                if (out) listSizes.insert(sizeKey, out->size());
                 return out;
             });
     }
@@ -689,12 +527,15 @@ void DocumentStoreTesting::setFaultHook(DocumentStore& store,
 }
 
 sqlite3* DocumentStoreTesting::connection(DocumentStore& store) {
-    return store.d_->handle();
+    return store.d_->db.handle();
+}
+
+db::Connection& DocumentStoreTesting::database(DocumentStore& store) {
+    return store.d_->db;
 }
 
 bool DocumentStoreTesting::exec(DocumentStore& store, const char* sql) {
-    sqlite3* h = store.d_->handle();
-    return h && sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return store.d_->db.isOpen() && store.d_->db.exec(sql).ok();
 }
 
 void DocumentStoreTesting::setTextExtractor(DocumentStore& store,
@@ -708,11 +549,11 @@ DocumentStore::~DocumentStore() {
 }
 
 bool DocumentStore::isReadOnly() const {
-    return d_->db && sqlite3_db_readonly(d_->db.get(), "main") == 1;
+    return d_->db.isReadOnly();
 }
 
 bool DocumentStore::isOpen() const {
-    return d_->usable && d_->db;
+    return d_->usable && d_->db.isOpen();
 }
 
 QString DocumentStore::path() const {
@@ -720,6 +561,30 @@ QString DocumentStore::path() const {
 }
 
 // ---- Create, open, close ------------------------------------------------------------------------
+namespace {
+
+// Fills a new, empty file: the first tables, then what later versions added, as an older file
+// gets it.
+StoreResult<> buildNewFile(const QString& path) {
+    db::Connection c;
+    if (StoreResult<> r = openConnection(c, path, SQLITE_OPEN_READWRITE); !r) return r;
+    // 16 KB pages: bodies of a few KB fill them well (with 4 KB pages a 2 KB body takes a page
+    // of its own) and scans of the list indexes touch fewer pages.
+    if (StoreResult<> r = exec(c,
+                               "PRAGMA page_size = 16384; PRAGMA journal_mode = DELETE; "
+                               "PRAGMA synchronous = FULL;");
+        !r)
+        return r;
+    if (registerStoreFunctions(c.handle()) != SQLITE_OK) return engineError(c.lastError());
+    const QByteArray script = "BEGIN; PRAGMA application_id = " + QByteArray::number(kApplicationId) +
+                              "; PRAGMA user_version = 1;\n" + schema::createStatements() +
+                              "COMMIT;";
+    if (StoreResult<> r = exec(c, script.constData()); !r) return r;
+    return upgradeToVersion2(c, defaultBodyTextExtractor().get(), {});
+}
+
+}  // namespace
+
 StoreResult<> DocumentStore::createFile(const QString& path) {
     auto create = [&]() -> StoreResult<> {
         if (path.isEmpty())
@@ -753,23 +618,7 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
             ::unlink((temp + "-journal").constData());
         });
 
-        try {
-            ConnectionPtr db = openConnection(temp, SQLITE_OPEN_READWRITE);
-            // 16 KB pages: bodies of a few KB fill them well (with 4 KB pages a 2 KB body takes
-            // a page of its own) and scans of the list indexes touch fewer pages.
-            execOrThrow(db.get(),
-                        "PRAGMA page_size = 16384; PRAGMA journal_mode = DELETE; "
-                        "PRAGMA synchronous = FULL;");
-            if (registerStoreFunctions(db.get()) != SQLITE_OK) raiseEngine(db.get());
-            const QByteArray script =
-                "BEGIN; PRAGMA application_id = " + QByteArray::number(kApplicationId) +
-                "; PRAGMA user_version = 1;\n" + schema::createStatements() + "COMMIT;";
-            execOrThrow(db.get(), script.constData());
-            // The first tables, then what later versions added, as an older file gets it.
-            raiseIfFailed(upgradeToVersion2(db.get(), defaultBodyTextExtractor().get(), {}));
-        } catch (const Failure& f) {
-            return f.error;
-        }
+        if (StoreResult<> built = buildNewFile(QFile::decodeName(temp)); !built) return built;
         if (!syncFile(temp)) return folderWriteError(errno, dir);
 
         int rc =
@@ -796,6 +645,19 @@ StoreResult<> DocumentStore::createFile(const QString& path) {
     return logged("create", path, create());
 }
 
+namespace {
+
+// A connection to one of our files as every handle on one gets it: the header looked at
+// first, the connection's settings, and the schema verified.
+StoreResult<> openOurFile(db::Connection& c, const QString& absolute, int flags) {
+    if (StoreResult<> r = checkHeader(absolute); !r) return r;
+    if (StoreResult<> r = openConnection(c, absolute, flags); !r) return r;
+    if (StoreResult<> r = prepareConnection(c); !r) return r;
+    return {};
+}
+
+}  // namespace
+
 StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern,
                                   const UpgradeProgress& progress, bool readOnly) {
     d_->path = path;
@@ -804,41 +666,39 @@ StoreResult<> DocumentStore::open(const QString& path, ReadPattern pattern,
         if (path.isEmpty())
             return StoreError{Kind::Invalid, QStringLiteral("No se ha indicado el archivo.")};
         const QString absolute = absolutePath(path);
-        try {
-            checkHeader(absolute);
-            // One thread uses the connection: SQLite need not lock it on every call.
-            ConnectionPtr db = openConnection(QFile::encodeName(absolute),
-                                              (readOnly ? SQLITE_OPEN_READONLY
-                                                        : SQLITE_OPEN_READWRITE) |
-                                                  SQLITE_OPEN_NOMUTEX);
-            prepareConnection(db.get());
-            if (pattern == ReadPattern::SinglePass) execOrThrow(db.get(), sql::kSinglePassPragmas);
-            verifyTables(db.get());
-            bool indexed = pragmaInt(db.get(), "PRAGMA user_version") >= 2;
-            // Our files keep the rollback journal, so the closed file is the whole database.
-            if (!readOnly) execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
-            if (!readOnly && !indexed) {
-                // A file that cannot be written (read-only media, a backup kept read-only) is
-                // still shown as it is, without the search in the documents' text.
-                const StoreResult<> upgraded =
-                    upgradeToVersion2(db.get(), d_->extractor.get(), progress);
-                if (!upgraded && upgraded.errorKind() != Kind::ReadOnly) raiseIfFailed(upgraded);
-                indexed = upgraded.ok();
-            } else if (!readOnly) {
-                // Texts indexed by another version of the extractor are read again; a file that
-                // cannot be written keeps searching the texts it has.
-                const StoreResult<> reread =
-                    upgradeIndexedTexts(db.get(), d_->extractor.get(), progress);
-                if (!reread && reread.errorKind() != Kind::ReadOnly) raiseIfFailed(reread);
-            }
-            d_->release();  // the previous handle, also one kept after a refused password
-            d_->db = std::move(db);
-            d_->pattern = pattern;
-            d_->indexed = indexed;
-            d_->usable = true;
-        } catch (const Failure& f) {
-            return f.error;
+        db::Connection c;
+        // One thread uses the connection: SQLite need not lock it on every call.
+        if (StoreResult<> r = openOurFile(
+                c, absolute,
+                (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX);
+            !r)
+            return r;
+        if (pattern == ReadPattern::SinglePass)
+            if (StoreResult<> r = exec(c, sql::kSinglePassPragmas); !r) return r;
+        if (StoreResult<> r = verifyTables(c); !r) return r;
+        const StoreResult<qint64> version = queryInt(c, "PRAGMA user_version");
+        if (!version) return version.failure();
+        bool indexed = *version >= 2;
+        // Our files keep the rollback journal, so the closed file is the whole database.
+        if (!readOnly)
+            if (StoreResult<> r = exec(c, "PRAGMA journal_mode = DELETE"); !r) return r;
+        if (!readOnly && !indexed) {
+            // A file that cannot be written (read-only media, a backup kept read-only) is
+            // still shown as it is, without the search in the documents' text.
+            const StoreResult<> upgraded = upgradeToVersion2(c, d_->extractor.get(), progress);
+            if (!upgraded && upgraded.errorKind() != Kind::ReadOnly) return upgraded;
+            indexed = upgraded.ok();
+        } else if (!readOnly) {
+            // Texts indexed by another version of the extractor are read again; a file that
+            // cannot be written keeps searching the texts it has.
+            const StoreResult<> reread = upgradeIndexedTexts(c, d_->extractor.get(), progress);
+            if (!reread && reread.errorKind() != Kind::ReadOnly) return reread;
         }
+        d_->release();  // the previous handle, also one kept after a refused password
+        d_->db = std::move(c);
+        d_->pattern = pattern;
+        d_->indexed = indexed;
+        d_->usable = true;
         return {};
     };
     return logged("open", path, openFile());
@@ -848,58 +708,42 @@ StoreResult<bool> DocumentStore::needsUpgrade(const QString& path) {
     auto look = [&]() -> StoreResult<bool> {
         if (path.isEmpty())
             return StoreError{Kind::Invalid, QStringLiteral("No se ha indicado el archivo.")};
-        const QString absolute = absolutePath(path);
-        try {
-            checkHeader(absolute);
-            ConnectionPtr db = openConnection(QFile::encodeName(absolute), SQLITE_OPEN_READONLY);
-            prepareConnection(db.get());
-            verifyTables(db.get());
-            return pragmaInt(db.get(), "PRAGMA user_version") < kSchemaVersion;
-        } catch (const Failure& f) {
-            return f.error;
-        }
+        db::Connection c;
+        if (StoreResult<> r = openOurFile(c, absolutePath(path), SQLITE_OPEN_READONLY); !r)
+            return r.failure();
+        if (StoreResult<> r = verifyTables(c); !r) return r.failure();
+        const StoreResult<qint64> version = queryInt(c, "PRAGMA user_version");
+        if (!version) return version.failure();
+        return *version < kSchemaVersion;
     };
     return logged("needsUpgrade", path, look());
 }
-
-namespace {
-// Stops the engine's current statement once the owner of an upgrade asked it to.
-int stopWhenCanceled(void* canceled) {
-    return (*static_cast<const std::function<bool()>*>(canceled))() ? 1 : 0;
-}
-}  // namespace
 
 StoreResult<> DocumentStore::upgradeFile(const QString& path, const UpgradeProgress& progress,
                                          const std::function<bool()>& canceled) {
     auto upgrade = [&]() -> StoreResult<> {
         if (path.isEmpty())
             return StoreError{Kind::Invalid, QStringLiteral("No se ha indicado el archivo.")};
-        const QString absolute = absolutePath(path);
-        try {
-            checkHeader(absolute);
-            ConnectionPtr db = openConnection(QFile::encodeName(absolute),
-                                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-            prepareConnection(db.get());
-            verifyTables(db.get());
-            if (pragmaInt(db.get(), "PRAGMA user_version") >= kSchemaVersion) return {};
-            execOrThrow(db.get(), "PRAGMA journal_mode = DELETE");
-            // The engine looks every few thousand steps, so that a cancel stops a long sort
-            // as well as the reading of the documents; the transaction is rolled back whole.
-            if (canceled)
-                sqlite3_progress_handler(db.get(), 4096, stopWhenCanceled,
-                                         const_cast<std::function<bool()>*>(&canceled));
-            StoreResult<> upgraded =
-                upgradeToVersion2(db.get(), defaultBodyTextExtractor().get(), progress);
-            sqlite3_progress_handler(db.get(), 0, nullptr, nullptr);
-            if (!sqlite3_get_autocommit(db.get()))
-                sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-            if (!upgraded && canceled && canceled())
-                return StoreError{Kind::Canceled,
-                                  QStringLiteral("Se ha cancelado la actualización del archivo.")};
-            return upgraded;
-        } catch (const Failure& f) {
-            return f.error;
-        }
+        db::Connection c;
+        if (StoreResult<> r = openOurFile(c, absolutePath(path),
+                                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+            !r)
+            return r;
+        if (StoreResult<> r = verifyTables(c); !r) return r;
+        const StoreResult<qint64> version = queryInt(c, "PRAGMA user_version");
+        if (!version) return version.failure();
+        if (*version >= kSchemaVersion) return {};
+        if (StoreResult<> r = exec(c, "PRAGMA journal_mode = DELETE"); !r) return r;
+        // The engine looks every few thousand steps, so that a cancel stops a long sort
+        // as well as the reading of the documents; the transaction is rolled back whole.
+        if (canceled) c.setInterrupt(4096, canceled);
+        StoreResult<> upgraded = upgradeToVersion2(c, defaultBodyTextExtractor().get(), progress);
+        c.setInterrupt(0, {});
+        if (c.inTransaction()) (void)c.exec("ROLLBACK");
+        if (!upgraded && canceled && canceled())
+            return StoreError{Kind::Canceled,
+                              QStringLiteral("Se ha cancelado la actualización del archivo.")};
+        return upgraded;
     };
     return logged("upgradeFile", path, upgrade());
 }
@@ -919,87 +763,87 @@ StoreResult<QList<GroupRecord>> DocumentStore::groups() {
     return d_->attempt<StoreResult<QList<GroupRecord>>>(
         "groups", [&]() -> StoreResult<QList<GroupRecord>> {
             QList<GroupRecord> out;
-            Use q = d_->use(sql::kSelectGroups);
-            while (q.row()) out.append({sqlite3_column_int(q.get(), 0), columnText(q.get(), 1)});
+            Statement q = d_->use(sql::kSelectGroups);
+            while (q.next()) out.append({q.integer(0), q.text(1)});
+            if (!q.ok()) return engineError(q.status());
             return out;
         });
 }
 
 StoreResult<qint32> DocumentStore::addGroup(const QString& name) {
     return d_->attempt<StoreResult<qint32>>("addGroup", [&]() -> StoreResult<qint32> {
-        checkGroupName(name);
-        Transaction t(d_->handle());
-        d_->refuseTakenName(name, std::nullopt);
+        if (StoreResult<> r = checkGroupName(name); !r) return r.failure();
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r.failure();
+        if (StoreResult<> r = d_->refuseTakenName(name, std::nullopt); !r) return r.failure();
         {
-            Use q = d_->use(sql::kInsertGroup);
-            q.text(1, name);
-            q.run();
+            Statement q = d_->use(sql::kInsertGroup);
+            q.bindText(1, name);
+            if (StoreResult<> r = run(q); !r) return r.failure();
         }
-        const auto id = qint32(sqlite3_last_insert_rowid(d_->handle()));
-        t.commit();
+        const auto id = qint32(d_->db.lastInsertId());
+        if (StoreResult<> r = commit(t); !r) return r.failure();
         return id;
     });
 }
 
 StoreResult<> DocumentStore::renameGroup(qint32 groupId, const QString& newName) {
     return d_->attempt<StoreResult<>>("renameGroup", [&]() -> StoreResult<> {
-        checkGroupName(newName);
-        Transaction t(d_->handle());
-        d_->refuseTakenName(newName, groupId);
+        if (StoreResult<> r = checkGroupName(newName); !r) return r;
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r;
+        if (StoreResult<> r = d_->refuseTakenName(newName, groupId); !r) return r;
         {
-            Use q = d_->use(sql::kRenameGroup);
-            q.text(1, newName);
-            q.integer(2, groupId);
-            q.run();
+            Statement q = d_->use(sql::kRenameGroup);
+            q.bindText(1, newName).bindInt(2, groupId);
+            if (StoreResult<> r = run(q); !r) return r;
         }
-        t.commit();
-        return {};
+        return commit(t);
     });
 }
 
 StoreResult<> DocumentStore::deleteGroup(qint32 groupId) {
     return d_->attempt<StoreResult<>>("deleteGroup", [&]() -> StoreResult<> {
         // All or nothing: a group never stays without some of its documents.
-        Transaction t(d_->handle());
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r;
         {
-            Use record = d_->use(sql::kRecordTrashedGroup);
-            record.integer(1, groupId);
-            record.text(2, rules::documentStamp(QDateTime::currentDateTime()));
-            record.run();
+            Statement record = d_->use(sql::kRecordTrashedGroup);
+            record.bindInt(1, groupId).bindText(2, rules::documentStamp(QDateTime::currentDateTime()));
+            if (StoreResult<> r = run(record); !r) return r;
         }
         {
             // Documents in the trash are found by no title search.
-            Use titles = d_->use(sql::kUnindexGroupTitles);
-            titles.integer(1, groupId);
-            titles.run();
+            Statement titles = d_->use(sql::kUnindexGroupTitles);
+            titles.bindInt(1, groupId);
+            if (StoreResult<> r = run(titles); !r) return r;
         }
         {
-            Use notes = d_->use(sql::kDetachNotesOfGroup);
-            notes.integer(1, groupId);
-            notes.run();
+            Statement notes = d_->use(sql::kDetachNotesOfGroup);
+            notes.bindInt(1, groupId);
+            if (StoreResult<> r = run(notes); !r) return r;
         }
-        d_->step("deleteGroup:documents");
+        if (StoreResult<> r = d_->step("deleteGroup:documents"); !r) return r;
         {
-            Use group = d_->use(sql::kDeleteGroup);
-            group.integer(1, groupId);
-            group.run();
+            Statement group = d_->use(sql::kDeleteGroup);
+            group.bindInt(1, groupId);
+            if (StoreResult<> r = run(group); !r) return r;
         }
-        t.commit();
-        return {};
+        return commit(t);
     });
 }
 
 // ---- Documents ----------------------------------------------------------------------------------
 StoreResult<QList<NoteRecord>> DocumentStore::documents(qint32 groupId) {
     if (groupId == kAllGroups)
-        return d_->records("documents", sql::kSelectAllNotes, kAllGroups, [](Use&) {});
+        return d_->records("documents", sql::kSelectAllNotes, kAllGroups, [](Statement&) {});
     return d_->records("documents", sql::kSelectNotesOfGroup, groupId,
-                       [&](Use& q) { q.integer(1, groupId); });
+                       [&](Statement& q) { q.bindInt(1, groupId); });
 }
 
 StoreResult<QList<NoteRecord>> DocumentStore::searchDocuments(const QString& titlePart) {
     return d_->records("searchDocuments", sql::kSearchNotes, -2,
-                       [&](Use& q) { q.text(1, titlePart); });
+                       [&](Statement& q) { q.bindText(1, titlePart); });
 }
 
 namespace {
@@ -1024,34 +868,42 @@ StoreResult<> DocumentStore::Private::visitRanked(const char* operation, const Q
                                                   Visit&& visit) {
     const QString query = fulltext::matchExpression(fulltext::parseQuery(typed));
     if (query.isEmpty() || limit == 0) return {};
-    if (db && usable && !indexed)
+    if (db.isOpen() && usable && !indexed)
         return logged(operation, path, StoreResult<>(StoreError{Kind::ReadOnly, kNoIndex}));
     return attempt<StoreResult<>>(operation, [&]() -> StoreResult<> {
         qint64 ranked = -1;
         if (limit > 0) {
             // Rows in the trash are ranked too and dropped afterwards: rank enough of them.
-            Use trashed = use(sql::kCountTrashed);
-            ranked = trashed.row() ? sqlite3_column_int64(trashed.get(), 0) + limit : -1;
+            Statement trashed = use(sql::kCountTrashed);
+            if (trashed.next())
+                ranked = trashed.int64(0) + limit;
+            else if (!trashed.ok())
+                return engineError(trashed.status());
         }
-        Use ranking = use(sql::kRankContent);
-        ranking.text(1, query);
-        ranking.integer(2, ranked);
-        Use row = use(withText ? sql::kSelectRankedNoteWithText : sql::kSelectRankedNote);
+        Statement ranking = use(sql::kRankContent);
+        ranking.bindText(1, query).bindInt(2, ranked);
+        Statement row = use(withText ? sql::kSelectRankedNoteWithText : sql::kSelectRankedNote);
         qsizetype handed = 0;
         qsizetype hidden = 0;  // hits whose document or kept text a damaged page hides
-        while (ranking.row()) {
+        while (ranking.next()) {
             if (canceled && canceled())
                 return StoreError{Kind::Canceled, QStringLiteral("Se ha cancelado la búsqueda.")};
-            sqlite3_reset(row.get());
-            row.integer(1, sqlite3_column_int(ranking.get(), 0));
-            if (!row.row() || (withText && sqlite3_column_type(row.get(), 8) == SQLITE_NULL)) {
+            row.reset();
+            row.bindInt(1, ranking.integer(0));
+            if (!row.next()) {
+                if (!row.ok()) return engineError(row.status());
                 ++hidden;
                 continue;
             }
-            if (sqlite3_column_type(row.get(), 7) == SQLITE_NULL) continue;  // in the trash
-            if (!visit(rowView(row.get()), row.get(), sqlite3_column_int(ranking.get(), 1))) break;
+            if (withText && row.isNull(8)) {
+                ++hidden;
+                continue;
+            }
+            if (row.isNull(7)) continue;  // in the trash
+            if (!visit(rowView(row), row, ranking.integer(1))) break;
             if (limit > 0 && ++handed >= limit) break;
         }
+        if (!ranking.ok()) return engineError(ranking.status());
         if (hidden > 0) return damagedHits(hidden);
         return {};
     });
@@ -1063,11 +915,11 @@ StoreResult<QList<NoteRecord>> DocumentStore::searchContent(const QString& typed
     if (limit < 0) out.reserve(d_->listSizes.value(-3));
     Interner priorities, colours;
     const StoreResult<> r = d_->visitRanked("searchContent", typed, limit, false, canceled,
-                                            [&](const NoteRowView& v, sqlite3_stmt*, int) {
+                                            [&](const NoteRowView& v, const Statement&, int) {
                                                 appendRecord(out, v, priorities, colours);
                                                 return true;
                                             });
-    if (!r) return StoreError{*r.errorKind(), r.error()};
+    if (!r) return r.failure();
     if (limit < 0) d_->listSizes.insert(-3, out.size());
     return out;
 }
@@ -1075,11 +927,11 @@ StoreResult<QList<NoteRecord>> DocumentStore::searchContent(const QString& typed
 StoreResult<> DocumentStore::visitContentResults(const QString& typed,
                                                  const ContentVisitor& visit) {
     return d_->visitRanked("visitContentResults", typed, -1, true, {},
-                           [&](const NoteRowView& v, sqlite3_stmt* s, int firstBodyWord) {
+                           [&](const NoteRowView& v, const Statement& s, int firstBodyWord) {
                                // A damaged kept text gives no excerpt; check names the damage.
+                               const QByteArrayView packed = s.blob(8);
                                const QByteArray text =
-                                   fulltext::unpackedTextUtf8(sqlite3_column_blob(s, 8),
-                                                              sqlite3_column_bytes(s, 8))
+                                   fulltext::unpackedTextUtf8(packed.data(), packed.size())
                                        .value_or(QByteArray());
                                return visit(v, QUtf8StringView(text), firstBodyWord);
                            });
@@ -1088,15 +940,17 @@ StoreResult<> DocumentStore::visitContentResults(const QString& typed,
 StoreResult<> DocumentStore::visitDocuments(qint32 groupId, const NoteVisitor& visit) {
     if (groupId == kAllGroups)
         return d_->visit(
-            "visitDocuments", sql::kSelectAllNotes, [](Use&) {}, visit);
+            "visitDocuments", sql::kSelectAllNotes, [](Statement&) {}, visit);
     return d_->visit(
-        "visitDocuments", sql::kSelectNotesOfGroup, [&](Use& q) { q.integer(1, groupId); }, visit);
+        "visitDocuments", sql::kSelectNotesOfGroup, [&](Statement& q) { q.bindInt(1, groupId); },
+        visit);
 }
 
 StoreResult<> DocumentStore::visitSearchResults(const QString& titlePart,
                                                 const NoteVisitor& visit) {
     return d_->visit(
-        "visitSearchResults", sql::kSearchNotes, [&](Use& q) { q.text(1, titlePart); }, visit);
+        "visitSearchResults", sql::kSearchNotes, [&](Statement& q) { q.bindText(1, titlePart); },
+        visit);
 }
 
 // ---- Paged lists --------------------------------------------------------------------------------
@@ -1110,11 +964,11 @@ QString indexPhrase(const DocumentListQuery& query, bool indexed) {
                : QString();
 }
 
-void bindScope(Use& q, const DocumentListQuery& query, const QString& phrase) {
+void bindScope(Statement& q, const DocumentListQuery& query, const QString& phrase) {
     if (query.scope == DocumentListQuery::Scope::Group)
-        q.integer(1, query.groupId);
+        q.bindInt(1, query.groupId);
     else if (query.scope == DocumentListQuery::Scope::TitleSearch)
-        q.text(1, phrase.isEmpty() ? query.titlePart : phrase);
+        q.bindText(1, phrase.isEmpty() ? query.titlePart : phrase);
 }
 
 std::string statementFor(sql::ListStatement kind, const DocumentListQuery& query, bool backward,
@@ -1146,10 +1000,11 @@ QString DocumentStore::sortKey(const DocumentListQuery& query, const NoteRecord&
 StoreResult<qint64> DocumentStore::countDocuments(const DocumentListQuery& query) {
     return d_->attempt<StoreResult<qint64>>("countDocuments", [&]() -> StoreResult<qint64> {
         const QString phrase = indexPhrase(query, d_->indexed);
-        Use q = d_->use(statementFor(sql::ListStatement::Count, query, false, phrase));
+        Statement q = d_->use(statementFor(sql::ListStatement::Count, query, false, phrase));
         bindScope(q, query, phrase);
-        if (!q.row()) return qint64(0);
-        return qint64(sqlite3_column_int64(q.get(), 0));
+        if (q.next()) return q.int64(0);
+        if (!q.ok()) return engineError(q.status());
+        return qint64(0);
     });
 }
 
@@ -1160,31 +1015,33 @@ StoreResult<QList<NoteRecord>> DocumentStore::documentPage(const DocumentListQue
             if (page.limit <= 0) return QList<NoteRecord>();
             const QString phrase = indexPhrase(query, d_->indexed);
             if (!page.hasAnchor) {
-                Use q = d_->use(statementFor(sql::ListStatement::Page, query, page.backward, phrase));
+                Statement q =
+                    d_->use(statementFor(sql::ListStatement::Page, query, page.backward, phrase));
                 bindScope(q, query, phrase);
-                q.integer(4, page.limit);
-                q.integer(5, std::max<qint64>(0, page.skip));
+                q.bindInt(4, page.limit).bindInt(5, std::max<qint64>(0, page.skip));
                 return readNoteRows(q, page.limit);
             }
             // After the anchor come first the rest of its ties (same text, IDs onwards), then
             // the rows with texts beyond it: each part is one range of an index.
             QList<NoteRecord> rows;
             {
-                Use q = d_->use(
+                Statement q = d_->use(
                     statementFor(sql::ListStatement::PageTies, query, page.backward, phrase));
                 bindScope(q, query, phrase);
-                if (isSorted(query)) q.text(2, page.anchorKey);
-                q.integer(3, page.anchorId);
-                q.integer(4, page.limit);
-                rows = readNoteRows(q, page.limit);
+                if (isSorted(query)) q.bindText(2, page.anchorKey);
+                q.bindInt(3, page.anchorId).bindInt(4, page.limit);
+                StoreResult<QList<NoteRecord>> ties = readNoteRows(q, page.limit);
+                if (!ties) return ties;
+                rows = *std::move(ties);
             }
             if (rows.size() < page.limit && isSorted(query)) {
-                Use q = d_->use(
+                Statement q = d_->use(
                     statementFor(sql::ListStatement::PageBeyond, query, page.backward, phrase));
                 bindScope(q, query, phrase);
-                q.text(2, page.anchorKey);
-                q.integer(4, page.limit - rows.size());
-                rows += readNoteRows(q, page.limit - rows.size());
+                q.bindText(2, page.anchorKey).bindInt(4, page.limit - rows.size());
+                StoreResult<QList<NoteRecord>> beyond = readNoteRows(q, page.limit - rows.size());
+                if (!beyond) return beyond;
+                rows += *beyond;
             }
             return rows;
         });
@@ -1194,131 +1051,130 @@ StoreResult<qint64> DocumentStore::documentPosition(const DocumentListQuery& que
                                                     const NoteRecord& row) {
     return d_->attempt<StoreResult<qint64>>("documentPosition", [&]() -> StoreResult<qint64> {
         const QString phrase = indexPhrase(query, d_->indexed);
-        Use q = d_->use(statementFor(sql::ListStatement::CountBefore, query, false, phrase));
+        Statement q = d_->use(statementFor(sql::ListStatement::CountBefore, query, false, phrase));
         bindScope(q, query, phrase);
-        if (isSorted(query)) q.text(2, sortKey(query, row));
-        q.integer(3, row.id);
-        if (!q.row()) return qint64(0);
-        return qint64(sqlite3_column_int64(q.get(), 0));
+        if (isSorted(query)) q.bindText(2, sortKey(query, row));
+        q.bindInt(3, row.id);
+        if (q.next()) return q.int64(0);
+        if (!q.ok()) return engineError(q.status());
+        return qint64(0);
     });
 }
 
 StoreResult<NoteRecord> DocumentStore::document(qint32 documentId) {
     return d_->attempt<StoreResult<NoteRecord>>("document", [&]() -> StoreResult<NoteRecord> {
-        Use q = d_->use(sql::kSelectNote);
-        q.integer(1, documentId);
-        QList<NoteRecord> rows = readNoteRows(q, 1);
-        if (rows.isEmpty()) return d_->missingDocument(documentId);
-        return rows.first();
+        Statement q = d_->use(sql::kSelectNote);
+        q.bindInt(1, documentId);
+        StoreResult<QList<NoteRecord>> rows = readNoteRows(q, 1);
+        if (!rows) return rows.failure();
+        if (rows->isEmpty()) return d_->missingDocument(documentId);
+        return rows->first();
     });
 }
 
 StoreResult<QString> DocumentStore::documentBody(qint32 documentId) {
     return d_->attempt<StoreResult<QString>>("documentBody", [&]() -> StoreResult<QString> {
-        d_->step("documentBody");
-        Use q = d_->use(sql::kSelectBody);
-        q.integer(1, documentId);
-        if (!q.row()) return d_->missingDocument(documentId);
-        return columnText(q.get(), 0);  // a missing body is the empty one
+        if (StoreResult<> r = d_->step("documentBody"); !r) return r.failure();
+        Statement q = d_->use(sql::kSelectBody);
+        q.bindInt(1, documentId);
+        if (q.next()) return q.text(0);  // a missing body is the empty one
+        if (!q.ok()) return engineError(q.status());
+        return d_->missingDocument(documentId);
     });
 }
 
 StoreResult<qint32> DocumentStore::addDocument(qint32 groupId, const DocumentValues& v) {
     return d_->attempt<StoreResult<qint32>>("addDocument", [&]() -> StoreResult<qint32> {
-        checkValues(v);
-        const QString text = d_->indexedText(v.body);
+        if (StoreResult<> r = checkValues(v); !r) return r.failure();
+        const StoreResult<QString> text = d_->indexedText(v.body);
+        if (!text) return text.failure();
         // The document and its entry in the full-text index, together or not at all.
-        Transaction t(d_->handle());
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r.failure();
+        const StoredNote n = storedNote(v);
         {
-            Use q = d_->use(sql::kInsertNote);
-            q.text(1, v.title);
-            q.integer(2, groupId);
-            q.text(3, v.priority);
-            q.integer(4, v.icon);
-            q.text(5, v.created);
-            q.text(6, v.updated);
-            q.text(7, QString::number(v.color));
-            q.text(8, v.body);
-            q.run();
+            Statement q = d_->use(sql::kInsertNote);
+            q.bindText(1, n.title).bindInt(2, groupId).bindText(3, n.priority);
+            q.bindInt(4, n.icon).bindText(5, n.created).bindText(6, n.updated);
+            q.bindText(7, n.color).bindText(8, n.body);
+            if (StoreResult<> r = run(q); !r) return r.failure();
         }
-        if (sqlite3_changes(d_->handle()) == 0)
+        if (d_->db.changes() == 0)
             return StoreError{Kind::NotFound, QStringLiteral("El grupo no existe.")};
-        const auto id = qint32(sqlite3_last_insert_rowid(d_->handle()));
-        d_->step("addDocument:stored");
-        d_->indexText(id, v.title, text);
-        d_->reindexTitle(id);
-        t.commit();
+        const auto id = qint32(d_->db.lastInsertId());
+        if (StoreResult<> r = d_->step("addDocument:stored"); !r) return r.failure();
+        if (StoreResult<> r = d_->indexText(id, n.title, *text); !r) return r.failure();
+        if (StoreResult<> r = d_->reindexTitle(id); !r) return r.failure();
+        if (StoreResult<> r = commit(t); !r) return r.failure();
         return id;
     });
 }
 
 StoreResult<> DocumentStore::updateDocument(qint32 documentId, const DocumentValues& v) {
     return d_->attempt<StoreResult<>>("updateDocument", [&]() -> StoreResult<> {
-        checkValues(v);
-        const QString text = d_->indexedText(v.body);
-        Transaction t(d_->handle());
+        if (StoreResult<> r = checkValues(v); !r) return r;
+        const StoreResult<QString> text = d_->indexedText(v.body);
+        if (!text) return text.failure();
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r;
+        StoredNote n = storedNote(v);
+        if (n.updated.isEmpty()) n.updated = n.created;  // the editor's OK stamps both
         {
-            Use q = d_->use(sql::kUpdateNote);
-            q.text(1, v.title);
-            q.text(2, v.priority);
-            q.integer(3, v.icon);
-            q.text(4, v.updated.isEmpty() ? v.created : v.updated);
-            q.text(5, QString::number(v.color));
-            q.text(6, v.body);
-            q.integer(7, documentId);
-            q.run();
+            Statement q = d_->use(sql::kUpdateNote);
+            q.bindText(1, n.title).bindText(2, n.priority).bindInt(3, n.icon);
+            q.bindText(4, n.updated).bindText(5, n.color).bindText(6, n.body);
+            q.bindInt(7, documentId);
+            if (StoreResult<> r = run(q); !r) return r;
         }
-        if (sqlite3_changes(d_->handle()) == 0) return StoreError{Kind::NotFound, kNoDocument};
-        d_->step("updateDocument:stored");
-        d_->unindexText(documentId);
-        d_->indexText(documentId, v.title, text);
-        d_->reindexTitle(documentId);
-        t.commit();
-        return {};
+        if (d_->db.changes() == 0) return StoreError{Kind::NotFound, kNoDocument};
+        if (StoreResult<> r = d_->step("updateDocument:stored"); !r) return r;
+        if (StoreResult<> r = d_->unindexText(documentId); !r) return r;
+        if (StoreResult<> r = d_->indexText(documentId, n.title, *text); !r) return r;
+        if (StoreResult<> r = d_->reindexTitle(documentId); !r) return r;
+        return commit(t);
     });
 }
 
 StoreResult<> DocumentStore::moveDocument(qint32 documentId, qint32 targetGroupId) {
     return d_->attempt<StoreResult<>>("moveDocument", [&]() -> StoreResult<> {
-        Transaction t(d_->handle());
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r;
         {
-            Use q = d_->use(sql::kMoveNote);
-            q.integer(1, documentId);
-            q.integer(2, targetGroupId);
-            q.run();
+            Statement q = d_->use(sql::kMoveNote);
+            q.bindInt(1, documentId).bindInt(2, targetGroupId);
+            if (StoreResult<> r = run(q); !r) return r;
         }
-        if (sqlite3_changes(d_->handle()) == 0)
+        if (d_->db.changes() == 0)
             return StoreError{Kind::NotFound,
                               QStringLiteral("El documento o el grupo de destino no existe.")};
         // A document leaving the trash comes back into the title index.
-        d_->reindexTitle(documentId);
-        t.commit();
-        return {};
+        if (StoreResult<> r = d_->reindexTitle(documentId); !r) return r;
+        return commit(t);
     });
 }
 
 StoreResult<> DocumentStore::deleteDocument(qint32 documentId) {
     return d_->attempt<StoreResult<>>("deleteDocument", [&]() -> StoreResult<> {
-        Transaction t(d_->handle());
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r;
         {
-            Use record = d_->use(sql::kRecordTrashedNote);
-            record.integer(1, documentId);
-            record.text(2, rules::documentStamp(QDateTime::currentDateTime()));
-            record.run();
+            Statement record = d_->use(sql::kRecordTrashedNote);
+            record.bindInt(1, documentId)
+                .bindText(2, rules::documentStamp(QDateTime::currentDateTime()));
+            if (StoreResult<> r = run(record); !r) return r;
         }
-        d_->step("deleteDocument:recorded");
+        if (StoreResult<> r = d_->step("deleteDocument:recorded"); !r) return r;
         {
-            Use detach = d_->use(sql::kDetachNote);
-            detach.integer(1, documentId);
-            detach.run();
+            Statement detach = d_->use(sql::kDetachNote);
+            detach.bindInt(1, documentId);
+            if (StoreResult<> r = run(detach); !r) return r;
         }
         {
-            Use title = d_->use(sql::kUnindexTitle);
-            title.integer(1, documentId);
-            title.run();
+            Statement title = d_->use(sql::kUnindexTitle);
+            title.bindInt(1, documentId);
+            if (StoreResult<> r = run(title); !r) return r;
         }
-        t.commit();
-        return {};
+        return commit(t);
     });
 }
 
@@ -1329,20 +1185,20 @@ StoreResult<QList<TrashRecord>> DocumentStore::trash() {
     return d_->attempt<StoreResult<QList<TrashRecord>>>(
         "trash", [&]() -> StoreResult<QList<TrashRecord>> {
             QList<TrashRecord> out;
-            Use q = d_->use(sql::kSelectTrash);
+            Statement q = d_->use(sql::kSelectTrash);
             qsizetype unknown = 0;
-            while (q.row()) {
-                sqlite3_stmt* s = q.get();
-                if (sqlite3_column_type(s, 11) == SQLITE_NULL) ++unknown;
-                const NoteRowView v = rowView(s);
+            while (q.next()) {
+                if (q.isNull(11)) ++unknown;
+                const NoteRowView v = rowView(q);
                 TrashRecord& r = out.emplace_back();
                 r.note = {v.id,       v.title.toString(),    v.created.toString(),
                           v.updated.toString(), v.priority.toString(), v.icon,
                           0,          v.color.toString()};
-                r.groupId = sqlite3_column_int(s, 8);
-                r.groupName = columnText(s, 9);
-                r.deleted = columnText(s, 10);
+                r.groupId = q.integer(8);
+                r.groupName = q.text(9);
+                r.deleted = q.text(10);
             }
+            if (!q.ok()) return engineError(q.status());
             // Every document in the trash has its row in Papelera: without it, the page that
             // held it is damaged and where the document came from is not known.
             if (unknown > 0)
@@ -1358,117 +1214,127 @@ StoreResult<QList<TrashRecord>> DocumentStore::trash() {
 
 StoreResult<qint32> DocumentStore::restoreFromTrash(qint32 documentId) {
     return d_->attempt<StoreResult<qint32>>("restoreFromTrash", [&]() -> StoreResult<qint32> {
-        Transaction t(d_->handle());
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r.failure();
         std::optional<qint32> formerId;
         QString formerName;
         {
-            Use q = d_->use(sql::kSelectTrashOrigin);
-            q.integer(1, documentId);
-            if (!q.row())
+            Statement q = d_->use(sql::kSelectTrashOrigin);
+            q.bindInt(1, documentId);
+            if (!q.next()) {
+                if (!q.ok()) return engineError(q.status());
                 return StoreError{Kind::NotFound,
                                   QStringLiteral("El documento no está en la Papelera.")};
-            if (sqlite3_column_type(q.get(), 0) != SQLITE_NULL)
-                formerId = sqlite3_column_int(q.get(), 0);
-            formerName = columnText(q.get(), 1);
+            }
+            if (!q.isNull(0)) formerId = q.integer(0);
+            formerName = q.text(1);
         }
         // Where it goes: its own group if it is still there, else a group of the same name,
         // else its group made again.
         std::optional<qint32> target;
         if (formerId) {
-            Use q = d_->use(sql::kGroupExists);
-            q.integer(1, *formerId);
-            if (q.row()) target = formerId;
+            Statement q = d_->use(sql::kGroupExists);
+            q.bindInt(1, *formerId);
+            if (q.next()) target = formerId;
+            if (!q.ok()) return engineError(q.status());
         }
         if (!target && !rules::groupNameProblem(formerName).isEmpty()) {
             formerName = kRecoveredGroupName;
             formerId.reset();
         }
         if (!target) {
-            Use q = d_->use(sql::kGroupNamed);
-            q.text(1, formerName);
-            if (q.row()) target = sqlite3_column_int(q.get(), 0);
+            Statement q = d_->use(sql::kGroupNamed);
+            q.bindText(1, formerName);
+            if (q.next()) target = q.integer(0);
+            if (!q.ok()) return engineError(q.status());
         }
         if (!target && formerId) {
-            Use q = d_->use(sql::kInsertGroupWithId);
-            q.integer(1, *formerId);
-            q.text(2, formerName);
-            q.run();
-            if (sqlite3_changes(d_->handle()) > 0) target = formerId;
+            Statement q = d_->use(sql::kInsertGroupWithId);
+            q.bindInt(1, *formerId).bindText(2, formerName);
+            if (StoreResult<> r = run(q); !r) return r.failure();
+            if (d_->db.changes() > 0) target = formerId;
         }
         if (!target) {
-            Use q = d_->use(sql::kInsertGroup);
-            q.text(1, formerName);
-            q.run();
-            target = qint32(sqlite3_last_insert_rowid(d_->handle()));
+            Statement q = d_->use(sql::kInsertGroup);
+            q.bindText(1, formerName);
+            if (StoreResult<> r = run(q); !r) return r.failure();
+            target = qint32(d_->db.lastInsertId());
         }
-        d_->step("restoreFromTrash:group");
+        if (StoreResult<> r = d_->step("restoreFromTrash:group"); !r) return r.failure();
         {
-            Use q = d_->use(sql::kAttachNote);
-            q.integer(1, documentId);
-            q.integer(2, *target);
-            q.run();
+            Statement q = d_->use(sql::kAttachNote);
+            q.bindInt(1, documentId).bindInt(2, *target);
+            if (StoreResult<> r = run(q); !r) return r.failure();
         }
-        d_->reindexTitle(documentId);
+        if (StoreResult<> r = d_->reindexTitle(documentId); !r) return r.failure();
         {
-            Use q = d_->use(sql::kForgetTrashedNote);
-            q.integer(1, documentId);
-            q.run();
+            Statement q = d_->use(sql::kForgetTrashedNote);
+            q.bindInt(1, documentId);
+            if (StoreResult<> r = run(q); !r) return r.failure();
         }
-        t.commit();
+        if (StoreResult<> r = commit(t); !r) return r.failure();
         return *target;
     });
 }
 
 StoreResult<qint64> DocumentStore::emptyTrash() {
     return d_->attempt<StoreResult<qint64>>("emptyTrash", [&]() -> StoreResult<qint64> {
-        Transaction t(d_->handle());
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r.failure();
         qint64 erased = 0;
         if (d_->indexed) {
             // The index keeps a trashed document's words, so that restoring it needs no
             // reading; they go with the document itself.
             QList<qint32> ids;
             {
-                Use q = d_->use(sql::kSelectTrashedIds);
-                while (q.row()) ids.append(sqlite3_column_int(q.get(), 0));
+                Statement q = d_->use(sql::kSelectTrashedIds);
+                while (q.next()) ids.append(q.integer(0));
+                if (!q.ok()) return engineError(q.status());
             }
-            for (qint32 id : ids) d_->unindexText(id);
+            for (qint32 id : ids)
+                if (StoreResult<> r = d_->unindexText(id); !r) return r.failure();
         }
         {
-            Use q = d_->use(sql::kDeleteTrashedNotes);
-            q.run();
-            erased = sqlite3_changes64(d_->handle());
+            Statement q = d_->use(sql::kDeleteTrashedNotes);
+            if (StoreResult<> r = run(q); !r) return r.failure();
+            erased = d_->db.changes();
         }
-        d_->step("emptyTrash:documents");
+        if (StoreResult<> r = d_->step("emptyTrash:documents"); !r) return r.failure();
         {
-            Use q = d_->use(sql::kForgetAllTrashed);
-            q.run();
+            Statement q = d_->use(sql::kForgetAllTrashed);
+            if (StoreResult<> r = run(q); !r) return r.failure();
         }
-        t.commit();
+        if (StoreResult<> r = commit(t); !r) return r.failure();
         return erased;
     });
 }
 
 StoreResult<bool> DocumentStore::eraseFromTrash(qint32 documentId) {
     return d_->attempt<StoreResult<bool>>("eraseFromTrash", [&]() -> StoreResult<bool> {
-        Transaction t(d_->handle());
+        db::Transaction t(d_->db);
+        if (StoreResult<> r = begin(t); !r) return r.failure();
         {
-            Use q = d_->use(sql::kSelectTrashOrigin);
-            q.integer(1, documentId);
-            if (!q.row()) return false;  // live, or gone already
+            Statement q = d_->use(sql::kSelectTrashOrigin);
+            q.bindInt(1, documentId);
+            if (!q.next()) {
+                if (!q.ok()) return engineError(q.status());
+                return false;  // live, or gone already
+            }
         }
         // Its words leave the index with it, as when the whole trash is emptied.
-        if (d_->indexed) d_->unindexText(documentId);
+        if (d_->indexed)
+            if (StoreResult<> r = d_->unindexText(documentId); !r) return r.failure();
         {
-            Use q = d_->use(sql::kDeleteTrashedNote);
-            q.integer(1, documentId);
-            q.run();
+            Statement q = d_->use(sql::kDeleteTrashedNote);
+            q.bindInt(1, documentId);
+            if (StoreResult<> r = run(q); !r) return r.failure();
         }
         {
-            Use q = d_->use(sql::kForgetTrashedNote);
-            q.integer(1, documentId);
-            q.run();
+            Statement q = d_->use(sql::kForgetTrashedNote);
+            q.bindInt(1, documentId);
+            if (StoreResult<> r = run(q); !r) return r.failure();
         }
-        t.commit();
+        if (StoreResult<> r = commit(t); !r) return r.failure();
         return true;
     });
 }
@@ -1478,8 +1344,10 @@ StoreResult<QString> DocumentStore::password() {
     return d_->attempt<StoreResult<QString>>(
         "password",
         [&]() -> StoreResult<QString> {
-            Use q = d_->use(sql::kSelectPassword);
-            return q.row() ? columnText(q.get(), 0) : QString();
+            Statement q = d_->use(sql::kSelectPassword);
+            if (q.next()) return q.text(0);
+            if (!q.ok()) return engineError(q.status());
+            return QString();
         },
         /*lockedToo=*/true);
 }
@@ -1493,25 +1361,26 @@ StoreResult<QString> DocumentStore::setPassword(const QString& password) {
                 return StoreError{Kind::Failed,
                                   QStringLiteral("No se ha podido cifrar la contraseña.")};
         }
-        try {
-            // One admin row at most: every row goes, then the new one, in one transaction.
-            Transaction t(d_->handle());
+        // One admin row at most: every row goes, then the new one, in one transaction.
+        const StoreResult<> stored = [&]() -> StoreResult<> {
+            db::Transaction t(d_->db);
+            if (StoreResult<> r = begin(t); !r) return r;
             {
-                Use del = d_->use(sql::kDeletePasswords);
-                del.run();
+                Statement del = d_->use(sql::kDeletePasswords);
+                if (StoreResult<> r = run(del); !r) return r;
             }
-            d_->step("setPassword:deleted");
+            if (StoreResult<> r = d_->step("setPassword:deleted"); !r) return r;
             {
-                Use ins = d_->use(sql::kInsertPassword);
-                ins.text(1, value);
-                ins.run();
+                Statement ins = d_->use(sql::kInsertPassword);
+                ins.bindText(1, value);
+                if (StoreResult<> r = run(ins); !r) return r;
             }
-            t.commit();
-        } catch (const Failure& f) {
+            return commit(t);
+        }();
+        if (!stored)
             return StoreError{
-                f.error.kind,
-                QStringLiteral("No se ha podido guardar la contraseña: %1").arg(f.error.message)};
-        }
+                *stored.errorKind(),
+                QStringLiteral("No se ha podido guardar la contraseña: %1").arg(stored.error())};
         return value;
     });
 }
@@ -1529,33 +1398,33 @@ StoreResult<> DocumentStore::backup(const QString& target) {
                                              "sustituir a la propia base de datos.")};
         if (QFileInfo(dest).isDir())
             return StoreError{Kind::Invalid, QStringLiteral("La ruta indicada es una carpeta.")};
-        sqlite3* h = d_->handle();
         // A read transaction keeps other programs from committing while the bytes are copied.
-        execOrThrow(h, "BEGIN");
-        auto end = qScopeGuard([&] { sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr); });
-        pragmaInt(h, "SELECT count(*) FROM sqlite_schema");
+        db::Transaction reading(d_->db, db::Transaction::Mode::Read);
+        if (StoreResult<> r = begin(reading); !r) return r;
+        if (StoreResult<qint64> r = queryInt(d_->db, "SELECT count(*) FROM sqlite_schema"); !r)
+            return r.failure();
 
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
-            raise(Kind::Failed,
-                  QStringLiteral("No se puede leer la base de datos: %1").arg(in.errorString()));
+            return StoreError{Kind::Failed, QStringLiteral("No se puede leer la base de datos: %1")
+                                                .arg(in.errorString())};
         // The copy is written beside the target and renamed into place: an existing file of
         // that name survives a failed backup.
         QSaveFile out(dest);
-        const auto writeFailed = [&] {
-            raise(Kind::Failed,
-                  QStringLiteral("No se puede escribir %1: %2").arg(dest, out.errorString()));
+        const auto writeFailed = [&]() -> StoreResult<> {
+            return StoreError{Kind::Failed, QStringLiteral("No se puede escribir %1: %2")
+                                                .arg(dest, out.errorString())};
         };
-        if (!out.open(QIODevice::WriteOnly)) writeFailed();
+        if (!out.open(QIODevice::WriteOnly)) return writeFailed();
         QByteArray chunk;
         while (!(chunk = in.read(1 << 20)).isEmpty())
-            if (out.write(chunk) != chunk.size()) writeFailed();
+            if (out.write(chunk) != chunk.size()) return writeFailed();
         if (in.error() != QFileDevice::NoError)
-            raise(Kind::Failed,
-                  QStringLiteral("No se puede leer la base de datos: %1").arg(in.errorString()));
-        d_->step("backup:copied");
-        if (!out.flush() || ::fsync(out.handle()) != 0) writeFailed();
-        if (!out.commit()) writeFailed();
+            return StoreError{Kind::Failed, QStringLiteral("No se puede leer la base de datos: %1")
+                                                .arg(in.errorString())};
+        if (StoreResult<> r = d_->step("backup:copied"); !r) return r;
+        if (!out.flush() || ::fsync(out.handle()) != 0) return writeFailed();
+        if (!out.commit()) return writeFailed();
         syncDirectory(QFileInfo(dest).absolutePath());
         return {};
     });
@@ -1572,7 +1441,7 @@ struct RepairPlan {
     QByteArray tempNative;
 };
 
-RepairPlan planRepair(const QString& path) {
+StoreResult<RepairPlan> planRepair(const QString& path) {
     RepairPlan p;
     p.original = QFileInfo(path).canonicalFilePath();
     if (p.original.isEmpty()) p.original = absolutePath(path);
@@ -1582,30 +1451,31 @@ RepairPlan planRepair(const QString& path) {
         p.temp = p.folder + QStringLiteral("/tmp~.mdb");
     p.tempNative = QFile::encodeName(p.temp);
     if (QFileInfo(p.temp).isDir())
-        raise(Kind::Failed,
-              QStringLiteral("No se puede crear el archivo temporal %1.").arg(p.temp));
+        return StoreError{Kind::Failed,
+                          QStringLiteral("No se puede crear el archivo temporal %1.").arg(p.temp)};
     ::unlink(p.tempNative.constData());
     ::unlink((p.tempNative + "-journal").constData());
     if (QFileInfo::exists(p.temp))
-        raise(Kind::Failed,
-              QStringLiteral("No se puede sustituir el archivo temporal %1.").arg(p.temp));
+        return StoreError{Kind::Failed,
+                          QStringLiteral("No se puede sustituir el archivo temporal %1.").arg(p.temp)};
     return p;
 }
 
 // Builds the new file; a failure leaves no temporary file.
-RepairReport salvageInto(const RepairPlan& p, const std::function<bool(const char*)>& fault) {
+StoreResult<RepairReport> salvageInto(const RepairPlan& p,
+                                      const std::function<bool(const char*)>& fault) {
     StoreResult<RepairReport> report = salvage::salvageFile(p.original, p.temp, fault);
-    if (!report) raise(*report.errorKind(), report.error());
+    if (!report) return report;
     // The new file takes the original's permissions, writable by its owner.
     struct stat st {};
     if (::stat(QFile::encodeName(p.original).constData(), &st) == 0)
         ::chmod(p.tempNative.constData(), (st.st_mode & 07777) | S_IWUSR);
-    return *std::move(report);
+    return report;
 }
 
 // A damaged file is kept, byte for byte, before it is replaced: in `copiesFolder`, under a
 // name the list of copies does not offer ("<name> <stamp> dañado.<ext>").
-QString keepDamaged(const RepairPlan& p, const QString& copiesFolder) {
+StoreResult<QString> keepDamaged(const RepairPlan& p, const QString& copiesFolder) {
     const QString folder = copiesFolder.isEmpty() ? p.folder : copiesFolder;
     const QFileInfo fi(p.original);
     const QString suffix = fi.suffix().isEmpty() ? QStringLiteral("qbx") : fi.suffix();
@@ -1616,12 +1486,13 @@ QString keepDamaged(const RepairPlan& p, const QString& copiesFolder) {
                (n ? QStringLiteral(" dañado %1.").arg(n) : QStringLiteral(" dañado.")) + suffix;
         if (!QFileInfo::exists(kept)) break;
     }
-    const QString failed =
-        QStringLiteral("No se ha podido guardar una copia del archivo dañado en %1.").arg(folder);
-    if (!QDir().mkpath(folder) || !QFile::copy(p.original, kept)) raise(Kind::Failed, failed);
+    const StoreError failed{
+        Kind::Failed,
+        QStringLiteral("No se ha podido guardar una copia del archivo dañado en %1.").arg(folder)};
+    if (!QDir().mkpath(folder) || !QFile::copy(p.original, kept)) return failed;
     if (!syncFile(QFile::encodeName(kept))) {
         QFile::remove(kept);
-        raise(Kind::Failed, failed);
+        return failed;
     }
     syncDirectory(folder);
     return kept;
@@ -1629,45 +1500,64 @@ QString keepDamaged(const RepairPlan& p, const QString& copiesFolder) {
 
 // Renames the new file over the original. A journal of the old file must never be played
 // onto the new one.
-void putInPlace(const RepairPlan& p) {
+StoreResult<> putInPlace(const RepairPlan& p) {
     ::unlink(QFile::encodeName(p.original + QStringLiteral("-journal")).constData());
     if (::rename(p.tempNative.constData(), QFile::encodeName(p.original).constData()) != 0)
-        raise(Kind::Failed, QStringLiteral("No se puede sustituir la base de datos: %1")
-                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return StoreError{Kind::Failed, QStringLiteral("No se puede sustituir la base de datos: %1")
+                                            .arg(QString::fromLocal8Bit(std::strerror(errno)))};
     syncDirectory(p.folder);
+    return {};
+}
+
+// Keeps a damaged original (when the report says so) and puts the new file in its place.
+StoreResult<> replaceWithRepaired(const RepairPlan& plan, RepairReport& report,
+                                  const QString& copiesFolder) {
+    if (report.damaged) {
+        StoreResult<QString> kept = keepDamaged(plan, copiesFolder);
+        if (!kept) return kept.failure();
+        report.keptOriginal = *kept;
+    }
+    return putInPlace(plan);
 }
 
 }  // namespace
 
 StoreResult<> DocumentStore::repair() {
     const StoreResult<RepairReport> r = repair(QString());
-    if (!r) return StoreError{*r.errorKind(), r.error()};
+    if (!r) return r.failure();
     return {};
 }
 
 StoreResult<RepairReport> DocumentStore::repair(const QString& copiesFolder) {
     const StoreResult<RepairReport> done = d_->attempt<StoreResult<RepairReport>>(
         "repair", [&]() -> StoreResult<RepairReport> {
-            const RepairPlan plan = planRepair(d_->path);
+            const StoreResult<RepairPlan> plan = planRepair(d_->path);
+            if (!plan) return plan.failure();
             auto cleanup = qScopeGuard([&] {
-                ::unlink(plan.tempNative.constData());
-                ::unlink((plan.tempNative + "-journal").constData());
+                ::unlink(plan->tempNative.constData());
+                ::unlink((plan->tempNative + "-journal").constData());
             });
-            sqlite3* h = d_->handle();
-            const qint64 versionBefore = pragmaInt(h, "PRAGMA data_version");
-            RepairReport report = salvageInto(plan, d_->faultHook);
-            d_->step("repair:verified");
+            const StoreResult<qint64> versionBefore = queryInt(d_->db, "PRAGMA data_version");
+            if (!versionBefore) return versionBefore.failure();
+            StoreResult<RepairReport> report = salvageInto(*plan, d_->faultHook);
+            if (!report) return report;
+            if (StoreResult<> r = d_->step("repair:verified"); !r) return r.failure();
 
             // Nobody may write between the reading and the swap.
-            Transaction swap(h);
-            if (pragmaInt(h, "PRAGMA data_version") != versionBefore)
-                raise(Kind::Busy,
-                      QStringLiteral(
-                          "Otro programa ha modificado la base de datos durante la reparación."));
-            if (report.damaged) report.keptOriginal = keepDamaged(plan, copiesFolder);
-            putInPlace(plan);
+            db::Transaction swap(d_->db);
+            if (StoreResult<> r = begin(swap); !r) return r.failure();
+            const StoreResult<qint64> versionNow = queryInt(d_->db, "PRAGMA data_version");
+            if (!versionNow) return versionNow.failure();
+            if (*versionNow != *versionBefore)
+                return StoreError{
+                    Kind::Busy,
+                    QStringLiteral(
+                        "Otro programa ha modificado la base de datos durante la reparación.")};
+            RepairReport repaired = *std::move(report);
+            if (StoreResult<> r = replaceWithRepaired(*plan, repaired, copiesFolder); !r)
+                return r.failure();
             cleanup.dismiss();
-            return report;
+            return repaired;
         });
     if (!done) return done;
     // The handle still reads the replaced file: reopen the path.
@@ -1687,20 +1577,19 @@ StoreResult<RepairReport> DocumentStore::repairFile(const QString& path,
     auto run = [&]() -> StoreResult<RepairReport> {
         if (path.isEmpty())
             return StoreError{Kind::Invalid, QStringLiteral("No se ha indicado el archivo.")};
-        try {
-            const RepairPlan plan = planRepair(path);
-            auto cleanup = qScopeGuard([&] {
-                ::unlink(plan.tempNative.constData());
-                ::unlink((plan.tempNative + "-journal").constData());
-            });
-            RepairReport report = salvageInto(plan, {});
-            if (report.damaged) report.keptOriginal = keepDamaged(plan, copiesFolder);
-            putInPlace(plan);
-            cleanup.dismiss();
-            return report;
-        } catch (const Failure& f) {
-            return f.error;
-        }
+        const StoreResult<RepairPlan> plan = planRepair(path);
+        if (!plan) return plan.failure();
+        auto cleanup = qScopeGuard([&] {
+            ::unlink(plan->tempNative.constData());
+            ::unlink((plan->tempNative + "-journal").constData());
+        });
+        StoreResult<RepairReport> report = salvageInto(*plan, {});
+        if (!report) return report;
+        RepairReport repaired = *std::move(report);
+        if (StoreResult<> r = replaceWithRepaired(*plan, repaired, copiesFolder); !r)
+            return r.failure();
+        cleanup.dismiss();
+        return repaired;
     };
     return logged("repair", path, run());
 }
@@ -1711,112 +1600,109 @@ StoreResult<QList<qint32>> DocumentStore::bringBack(const QList<RecoverableDocum
             // Every body's text for the index first: nothing is held open while the RTF is read.
             struct Row {
                 qint32 id;
-                QString title, created, updated, priority, color, body, groupName, text;
-                qint64 icon;
+                StoredNote note;  // as the copy stores it
                 std::optional<qint32> group;
+                QString groupName, text;
             };
             QList<Row> rows;
             // A compressed copy is read through a temporary file, kept until every document
             // is read (declared first, so the connections close before their files go).
             std::unordered_map<std::string, backups::ReadableCopy> readable;
-            std::unordered_map<std::string, ConnectionPtr> copies;
+            std::unordered_map<std::string, db::Connection> copies;
             for (const RecoverableDocument& doc : documents) {
                 const std::string key = QFile::encodeName(doc.copyPath).toStdString();
                 auto it = copies.find(key);
                 if (it == copies.end()) {
                     StoreResult<backups::ReadableCopy> copy =
                         backups::ReadableCopy::open(doc.copyPath);
-                    if (!copy) raise(*copy.errorKind(), copy.error());
-                    const QByteArray path = QFile::encodeName(copy->path());
+                    if (!copy) return copy.failure();
+                    const QString path = copy->path();
                     readable.emplace(key, *std::move(copy));
-                    it = copies.emplace(key, openConnection(path, SQLITE_OPEN_READONLY)).first;
+                    db::Connection c;
+                    if (StoreResult<> r = openConnection(c, path, SQLITE_OPEN_READONLY); !r)
+                        return r.failure();
+                    it = copies.emplace(key, std::move(c)).first;
                 }
-                sqlite3* c = it->second.get();
-                StmtPtr q = prepare(c,
-                                    "SELECT n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, "
-                                    "n.nIcon, n.nColor, n.nNote, n.nGroupID, g.vGroupName FROM "
-                                    "Notes AS n LEFT JOIN Groups AS g ON g.ID = n.nGroupID WHERE "
-                                    "n.ID = ?1");
-                sqlite3_bind_int(q.get(), 1, doc.id);
-                const int rc = sqlite3_step(q.get());
-                if (rc == SQLITE_DONE) continue;
-                if (rc != SQLITE_ROW) raiseEngine(c);
-                sqlite3_stmt* s = q.get();
+                Statement q = it->second.prepare(
+                    "SELECT n.nNoteTitle, n.nAddDate, n.nLastUpdate, n.nPriority, n.nIcon, "
+                    "n.nColor, n.nNote, n.nGroupID, g.vGroupName FROM Notes AS n LEFT JOIN "
+                    "Groups AS g ON g.ID = n.nGroupID WHERE n.ID = ?1");
+                q.bindInt(1, doc.id);
+                if (!q.next()) {
+                    if (!q.ok()) return engineError(q.status());
+                    continue;
+                }
                 Row r{doc.id,
-                      columnText(s, 0),
-                      columnText(s, 1),
-                      columnText(s, 2),
-                      columnText(s, 3),
-                      columnText(s, 5),
-                      columnText(s, 6),
-                      columnText(s, 8),
-                      QString(),
-                      sqlite3_column_int64(s, 4),
-                      sqlite3_column_type(s, 7) == SQLITE_NULL
-                          ? std::nullopt
-                          : std::optional<qint32>(sqlite3_column_int(s, 7))};
-                if (d_->indexed) r.text = d_->indexedText(r.body);
+                      {q.text(0), q.text(1), q.text(2), q.text(3), q.int64(4), q.text(5),
+                       q.text(6)},
+                      q.isNull(7) ? std::nullopt : std::optional<qint32>(q.integer(7)),
+                      q.text(8),
+                      QString()};
+                if (d_->indexed) {
+                    StoreResult<QString> text = d_->indexedText(r.note.body);
+                    if (!text) return text.failure();
+                    r.text = *std::move(text);
+                }
                 rows << r;
             }
             copies.clear();
 
-            sqlite3* h = d_->handle();
-            Transaction t(h);
+            db::Transaction t(d_->db);
+            if (StoreResult<> r = begin(t); !r) return r.failure();
             QList<qint32> back;
             for (const Row& r : rows) {
                 {
-                    StmtPtr taken = prepare(h, "SELECT 1 FROM Notes WHERE ID = ?1");
-                    sqlite3_bind_int(taken.get(), 1, r.id);
-                    if (sqlite3_step(taken.get()) == SQLITE_ROW) continue;
+                    Statement taken = d_->db.prepare("SELECT 1 FROM Notes WHERE ID = ?1");
+                    taken.bindInt(1, r.id);
+                    if (taken.next()) continue;
                 }
                 // Its group, a group of its group's name, or "Recuperados".
                 std::optional<qint32> target;
                 if (r.group) {
                     {
-                        Use q = d_->use(sql::kGroupExists);
-                        q.integer(1, *r.group);
-                        if (q.row()) target = r.group;
+                        Statement q = d_->use(sql::kGroupExists);
+                        q.bindInt(1, *r.group);
+                        if (q.next()) target = r.group;
+                        if (!q.ok()) return engineError(q.status());
                     }
                     for (const QString& name : {r.groupName, kRecoveredGroupName}) {
                         if (target || !rules::groupNameProblem(name).isEmpty()) continue;
-                        Use q = d_->use(sql::kGroupNamed);
-                        q.text(1, name);
-                        if (q.row()) target = sqlite3_column_int(q.get(), 0);
+                        Statement q = d_->use(sql::kGroupNamed);
+                        q.bindText(1, name);
+                        if (q.next()) target = q.integer(0);
+                        if (!q.ok()) return engineError(q.status());
                     }
                     if (!target) {
-                        Use q = d_->use(sql::kInsertGroup);
-                        q.text(1, kRecoveredGroupName);
-                        q.run();
-                        target = qint32(sqlite3_last_insert_rowid(h));
+                        Statement q = d_->use(sql::kInsertGroup);
+                        q.bindText(1, kRecoveredGroupName);
+                        if (StoreResult<> res = run(q); !res) return res.failure();
+                        target = qint32(d_->db.lastInsertId());
                     }
                 }
                 {
-                    StmtPtr q = prepare(h,
-                                        "INSERT INTO Notes (ID, nNoteTitle, nAddDate, nLastUpdate, "
-                                        "nPriority, nIcon, nGroupID, nColor, nNote) VALUES (?1, "
-                                        "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-                    Use ins(h, q.get());
-                    ins.integer(1, r.id);
-                    ins.text(2, r.title);
-                    ins.text(3, r.created);
-                    ins.text(4, r.updated);
-                    ins.text(5, r.priority);
-                    ins.integer(6, r.icon);
+                    Statement ins = d_->db.prepare(
+                        "INSERT INTO Notes (ID, nNoteTitle, nAddDate, nLastUpdate, nPriority, "
+                        "nIcon, nGroupID, nColor, nNote) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+                        "?9)");
+                    const StoredNote& n = r.note;
+                    ins.bindInt(1, r.id).bindText(2, n.title).bindText(3, n.created);
+                    ins.bindText(4, n.updated).bindText(5, n.priority).bindInt(6, n.icon);
                     if (target)
-                        ins.integer(7, *target);
+                        ins.bindInt(7, *target);
                     else
-                        ins.null(7);
-                    ins.text(8, r.color);
-                    ins.text(9, r.body);
-                    ins.run();
+                        ins.bindNull(7);
+                    ins.bindText(8, n.color).bindText(9, n.body);
+                    if (StoreResult<> res = run(ins); !res) return res.failure();
                 }
-                d_->indexText(r.id, r.title, r.text);
-                d_->reindexTitle(r.id);
+                if (StoreResult<> res = d_->indexText(r.id, r.note.title, r.text); !res)
+                    return res.failure();
+                if (StoreResult<> res = d_->reindexTitle(r.id); !res) return res.failure();
                 back << r.id;
             }
             // Those that were in the trash in the copy are in the trash here, origin unknown.
-            execOrThrow(h, sql::kAdoptGrouplessNotes);
-            t.commit();
+            if (StoreResult<> res = exec(d_->db, sql::kAdoptGrouplessNotes); !res)
+                return res.failure();
+            if (StoreResult<> res = commit(t); !res) return res.failure();
             return back;
         });
 }
@@ -1825,23 +1711,13 @@ StoreResult<> DocumentStore::check() {
     return d_->attempt<StoreResult<>>(
         "check",
         [&]() -> StoreResult<> {
-            sqlite3* h = d_->handle();
-            verifyTables(h);
-            StmtPtr s = prepare(h, "PRAGMA integrity_check(20)");
-            QStringList problems;
-            int rc;
-            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-                const QString line = columnText(s.get(), 0);
-                if (line != QLatin1String("ok")) problems << line;
-            }
-            if (rc != SQLITE_DONE) raiseEngine(h);
-            if (!problems.isEmpty()) {
-                // The engine's words go to the log.
-                qCWarning(lcStore).noquote() << "check:" << problems.join(QStringLiteral("; "));
-                return StoreError{Kind::Damaged, kDamaged};
-            }
-            if (pragmaInt(h, "PRAGMA user_version") >= 2)
-                raiseIfFailed(fulltext::verifyFullTextIndex(h, d_->extractor.get()));
+            if (StoreResult<> r = verifyTables(d_->db); !r) return r;
+            const IntegrityFindings found = checkIntegrity(d_->db, IntegrityDepth::Full, 20);
+            if (!found.status.ok()) return engineError(found.status);
+            if (!found.problems.isEmpty()) return StoreError{Kind::Damaged, kDamaged};
+            const StoreResult<qint64> version = queryInt(d_->db, "PRAGMA user_version");
+            if (!version) return version.failure();
+            if (*version >= 2) return fulltext::verifyFullTextIndex(d_->db, d_->extractor.get());
             return {};
         },
         /*lockedToo=*/true);

@@ -6,6 +6,9 @@
 struct sqlite3;
 
 namespace folia {
+namespace db {
+class Connection;
+}
 
 class BodyTextExtractor;
 class DocumentStore;
@@ -19,6 +22,8 @@ struct DocumentStoreTesting {
     static void setFaultHook(DocumentStore& store, std::function<bool(const char* step)> hook);
     // The store's own connection (null when no file is attached), for statements a test needs.
     static sqlite3* connection(DocumentStore& store);
+    // The same through the store's own wrapper (closed when no file is attached).
+    static db::Connection& database(DocumentStore& store);
     // Runs SQL without values on the store's connection; whether it succeeded.
     static bool exec(DocumentStore& store, const char* sql);
     // Gives the store another text extractor than the default one (see body_text.h); null for

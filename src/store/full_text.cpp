@@ -1,7 +1,5 @@
 #include "store/full_text.h"
 
-#include <sqlite3.h>
-
 #include <memory>
 
 #include "store/engine_error.h"
@@ -88,147 +86,101 @@ QStringList foldedWordsOf(QStringView text) {
 
 // ---- SQL ------------------------------------------------------------------------------------
 
-struct StmtDeleter {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
-
-StmtPtr prepared(sqlite3* db, const char* sqlText) {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sqlText, -1, &raw, nullptr) != SQLITE_OK) return nullptr;
-    return StmtPtr(raw);
-}
-
-QString columnText(sqlite3_stmt* s, int i) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
-}
-
-bool bindText(sqlite3_stmt* s, int i, const QString& v) {
-    const QByteArray u = v.toUtf8();
-    return sqlite3_bind_text(s, i, u.constData() ? u.constData() : "", int(u.size()),
-                             SQLITE_TRANSIENT) == SQLITE_OK;
-}
-
 const QString kIndexDiffers =
     QStringLiteral("El índice de búsqueda no coincide con los documentos.");
 
-StoreResult<void> fill(sqlite3* db, const BodyTextExtractor* extractor, const Progress& progress) {
+StoreResult<void> fill(db::Connection& c, const BodyTextExtractor* extractor,
+                       const Progress& progress) {
     qint64 total = 0;
-    {
-        StmtPtr count = prepared(db, "SELECT count(*) FROM Notes");
-        if (!count || sqlite3_step(count.get()) != SQLITE_ROW) return engineError(db);
-        total = sqlite3_column_int64(count.get(), 0);
-    }
-    StmtPtr read = prepared(db, "SELECT ID, nNoteTitle, nNote FROM Notes ORDER BY ID");
-    StmtPtr insert = prepared(db, sql::kInsertNoteText);
-    StmtPtr keep = prepared(db, sql::kInsertNoteTextSource);
-    if (!read || !insert || !keep) return engineError(db);
+    if (db::Status s = c.queryInt("SELECT count(*) FROM Notes", &total); !s)
+        return engineError(s);
+    db::Statement read = c.prepare("SELECT ID, nNoteTitle, nNote FROM Notes ORDER BY ID");
+    db::Statement insert = c.prepare(sql::kInsertNoteText);
+    db::Statement keep = c.prepare(sql::kInsertNoteTextSource);
+    for (const db::Statement* s : {&read, &insert, &keep})
+        if (!s->ok()) return engineError(s->status());
     if (progress) progress(0, total);
     qint64 done = 0;
-    int rc;
-    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-        StoreResult<QString> text = indexedBodyText(extractor, columnText(read.get(), 2));
-        if (!text) return StoreError{*text.errorKind(), text.error()};
-        const qint64 id = sqlite3_column_int64(read.get(), 0);
-        const QString title = columnText(read.get(), 1);
-        sqlite3_reset(insert.get());
-        sqlite3_bind_int64(insert.get(), 1, id);
-        if (!bindText(insert.get(), 2, title) || !bindText(insert.get(), 3, *text) ||
-            sqlite3_step(insert.get()) != SQLITE_DONE)
-            return engineError(db);
-        const QByteArray packed = packedText(*text);
-        sqlite3_reset(keep.get());
-        sqlite3_bind_int64(keep.get(), 1, id);
-        if (!bindText(keep.get(), 2, title) ||
-            sqlite3_bind_blob(keep.get(), 3, packed.constData(), int(packed.size()),
-                              SQLITE_STATIC) != SQLITE_OK ||
-            sqlite3_step(keep.get()) != SQLITE_DONE)
-            return engineError(db);
+    while (read.next()) {
+        StoreResult<QString> text = indexedBodyText(extractor, read.text(2));
+        if (!text) return text.failure();
+        const qint64 id = read.int64(0);
+        const QString title = read.text(1);
+        insert.reset();
+        insert.bindInt(1, id).bindText(2, title).bindText(3, *text);
+        if (db::Status s = insert.run(); !s) return engineError(s);
+        keep.reset();
+        keep.bindInt(1, id).bindText(2, title).bindBlob(3, packedText(*text));
+        if (db::Status s = keep.run(); !s) return engineError(s);
         ++done;
         if (progress && (done % 256 == 0 || done == total)) progress(done, total);
     }
-    if (rc != SQLITE_DONE) return engineError(db);
-    StmtPtr version = prepared(db, sql::kInsertNotesTextVersion);
-    if (!version) return engineError(db);
-    sqlite3_bind_int(version.get(), 1, extractor ? extractor->version() : kFirstBodyTextVersion);
-    if (sqlite3_step(version.get()) != SQLITE_DONE) return engineError(db);
+    if (!read.ok()) return engineError(read.status());
+    db::Statement version = c.prepare(sql::kInsertNotesTextVersion);
+    version.bindInt(1, extractor ? extractor->version() : kFirstBodyTextVersion);
+    if (db::Status s = version.run(); !s) return engineError(s);
     return {};
 }
 
-// Runs statements (without results), true when all ran.
-bool run(sqlite3* db, const char* sqlText) {
-    return sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-// Whether a query yields a row (false also when it fails: *failed is then set).
-bool yieldsRow(sqlite3* db, const char* sqlText, bool* failed) {
-    StmtPtr s = prepared(db, sqlText);
-    const int rc = s ? sqlite3_step(s.get()) : SQLITE_ERROR;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) *failed = true;
-    return rc == SQLITE_ROW;
+// Whether a query yields a row (false also when it fails: *failure then says why).
+bool yieldsRow(db::Connection& c, const char* sqlText, db::Status* failure) {
+    db::Statement s = c.prepare(sqlText);
+    const bool row = s.next();
+    if (!s.ok()) *failure = s.status();
+    return row;
 }
 
 // The index's words against the kept texts: an index made afresh from those texts must hold
 // the same words, as often, in the same documents and columns.
-StoreResult<void> compareWordsWithKeptTexts(sqlite3* db) {
-    auto dropTemp = [db] {
-        run(db,
-            "DROP TABLE IF EXISTS temp.NotesTextWords; DROP TABLE IF EXISTS temp.NotesTextExpectedWords; "
-            "DROP TABLE IF EXISTS temp.NotesTextExpected;");
+StoreResult<void> compareWordsWithKeptTexts(db::Connection& c) {
+    auto dropTemp = [&c] {
+        (void)c.exec(
+            "DROP TABLE IF EXISTS temp.NotesTextWords; DROP TABLE IF EXISTS "
+            "temp.NotesTextExpectedWords; DROP TABLE IF EXISTS temp.NotesTextExpected;");
     };
     dropTemp();
-    if (!run(db,
-             "CREATE VIRTUAL TABLE temp.NotesTextExpected USING fts5(title, body, content = '', "
-             "columnsize = 0, "
-             "tokenize = 'unicode61 remove_diacritics 2'); "
-             "CREATE VIRTUAL TABLE temp.NotesTextWords USING fts5vocab(main, NotesText, col); "
-             "CREATE VIRTUAL TABLE temp.NotesTextExpectedWords USING "
-             "fts5vocab(temp, NotesTextExpected, col);")) {
-        StoreError error = engineError(db);
+    auto failed = [&](const db::Status& s) -> StoreResult<void> {
+        StoreError error = engineError(s);
         dropTemp();
         return error;
+    };
+    if (db::Status s = c.exec(
+            "CREATE VIRTUAL TABLE temp.NotesTextExpected USING fts5(title, body, content = '', "
+            "columnsize = 0, "
+            "tokenize = 'unicode61 remove_diacritics 2'); "
+            "CREATE VIRTUAL TABLE temp.NotesTextWords USING fts5vocab(main, NotesText, col); "
+            "CREATE VIRTUAL TABLE temp.NotesTextExpectedWords USING "
+            "fts5vocab(temp, NotesTextExpected, col);");
+        !s)
+        return failed(s);
+    {
+        db::Statement read = c.prepare("SELECT ID, title, body FROM NotesTextSource");
+        db::Statement insert = c.prepare(
+            "INSERT INTO temp.NotesTextExpected (rowid, title, body) VALUES (?1, ?2, ?3)");
+        if (!insert.ok()) return failed(insert.status());
+        while (read.next()) {
+            const QByteArrayView packed = read.blob(2);
+            const QByteArray text =
+                unpackedTextUtf8(packed.data(), packed.size()).value_or(QByteArray());
+            insert.reset();
+            insert.bindInt(1, read.int64(0)).bindValue(2, read.value(1)).bindUtf8(3, text);
+            if (db::Status s = insert.run(); !s) return failed(s);
+        }
+        if (!read.ok()) return failed(read.status());
     }
-    StmtPtr read = prepared(db, "SELECT ID, title, body FROM NotesTextSource");
-    StmtPtr insert =
-        prepared(db, "INSERT INTO temp.NotesTextExpected (rowid, title, body) VALUES (?1, ?2, ?3)");
-    if (!read || !insert) {
-        StoreError error = engineError(db);
-        dropTemp();
-        return error;
-    }
-    int rc;
-    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
-        const QByteArray text = unpackedTextUtf8(sqlite3_column_blob(read.get(), 2),
-                                                 sqlite3_column_bytes(read.get(), 2))
-                                    .value_or(QByteArray());
-        sqlite3_reset(insert.get());
-        sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(read.get(), 0));
-        sqlite3_bind_value(insert.get(), 2, sqlite3_column_value(read.get(), 1));
-        sqlite3_bind_text(insert.get(), 3, text.constData() ? text.constData() : "",
-                          int(text.size()), SQLITE_STATIC);
-        if (sqlite3_step(insert.get()) != SQLITE_DONE) break;
-    }
-    read.reset();
-    insert.reset();
-    if (rc != SQLITE_DONE) {
-        StoreError error = engineError(db);
-        dropTemp();
-        return error;
-    }
-    bool failed = false;
+    db::Status failedQuery;
     const bool differ =
-        yieldsRow(db,
+        yieldsRow(c,
                   "SELECT 1 FROM (SELECT term, col, doc, cnt FROM temp.NotesTextWords EXCEPT "
                   "SELECT term, col, doc, cnt FROM temp.NotesTextExpectedWords) LIMIT 1",
-                  &failed) ||
-        yieldsRow(db,
+                  &failedQuery) ||
+        yieldsRow(c,
                   "SELECT 1 FROM (SELECT term, col, doc, cnt FROM temp.NotesTextExpectedWords "
                   "EXCEPT SELECT term, col, doc, cnt FROM temp.NotesTextWords) LIMIT 1",
-                  &failed);
+                  &failedQuery);
     StoreResult<void> result;
-    if (failed)
-        result = engineError(db);
+    if (!failedQuery)
+        result = engineError(failedQuery);
     else if (differ)
         result = StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     dropTemp();
@@ -422,86 +374,79 @@ StoreResult<QString> indexedBodyText(const BodyTextExtractor* extractor,
     return extractor->text(storedBody);
 }
 
-StoreResult<void> addFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor,
+StoreResult<void> addFullTextIndex(db::Connection& c, const BodyTextExtractor* extractor,
                                    const Progress& progress) {
-    if (sqlite3_exec(db, sql::kCreateNotesText, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return engineError(db);
-    return fill(db, extractor, progress);
+    if (db::Status s = c.exec(sql::kCreateNotesText); !s) return engineError(s);
+    return fill(c, extractor, progress);
 }
 
-StoreResult<void> rebuildFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor,
+StoreResult<void> rebuildFullTextIndex(db::Connection& c, const BodyTextExtractor* extractor,
                                        const Progress& progress) {
-    if (sqlite3_exec(db, sql::kDropNotesText, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return engineError(db);
-    return addFullTextIndex(db, extractor, progress);
+    if (db::Status s = c.exec(sql::kDropNotesText); !s) return engineError(s);
+    return addFullTextIndex(c, extractor, progress);
 }
 
-std::optional<int> indexedTextVersion(sqlite3* db) {
-    bool failed = false;
-    if (!yieldsRow(db,
+std::optional<int> indexedTextVersion(db::Connection& c) {
+    db::Status failed;
+    if (!yieldsRow(c,
                    "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = "
                    "'NotesTextVersion'",
                    &failed))
-        return failed ? std::nullopt : std::optional(kFirstBodyTextVersion);
-    StmtPtr s = prepared(db, sql::kSelectNotesTextVersion);
-    if (!s) return std::nullopt;
-    const int rc = sqlite3_step(s.get());
-    if (rc == SQLITE_DONE) return kFirstBodyTextVersion;
-    if (rc != SQLITE_ROW) return std::nullopt;
-    return sqlite3_column_int(s.get(), 0);
+        return failed ? std::optional<int>(kFirstBodyTextVersion) : std::optional<int>();
+    db::Statement s = c.prepare(sql::kSelectNotesTextVersion);
+    if (s.next()) return s.integer(0);
+    if (!s.ok()) return std::nullopt;
+    return kFirstBodyTextVersion;
 }
 
-StoreResult<void> verifyFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor) {
+StoreResult<void> verifyFullTextIndex(db::Connection& c, const BodyTextExtractor* extractor) {
     for (const char* table : {"NotesText", "NotesTextSource"}) {
-        StmtPtr exists =
-            prepared(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
-        if (!exists) return engineError(db);
-        sqlite3_bind_text(exists.get(), 1, table, -1, SQLITE_STATIC);
-        if (sqlite3_step(exists.get()) != SQLITE_ROW)
+        db::Statement exists =
+            c.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+        if (!exists.ok()) return engineError(exists.status());
+        exists.bindUtf8(1, table);
+        if (!exists.next())
             return StoreError{StoreErrorKind::Damaged,
                               QStringLiteral("Falta el índice de búsqueda.")};
     }
     // The index's own structure (its check is a write to the table: a file opened only to
     // look skips it, the words compared below still show a damaged index)...
-    if (sqlite3_db_readonly(db, "main") != 1 &&
-        !run(db, "INSERT INTO NotesText (NotesText) VALUES ('integrity-check')"))
+    if (!c.isReadOnly() && !c.exec("INSERT INTO NotesText (NotesText) VALUES ('integrity-check')"))
         return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
     // ...the kept texts against the documents...
-    bool failed = false;
+    db::Status failed;
     const bool strayText = yieldsRow(
-        db, "SELECT 1 FROM NotesTextSource WHERE ID NOT IN (SELECT ID FROM Notes) LIMIT 1",
+        c, "SELECT 1 FROM NotesTextSource WHERE ID NOT IN (SELECT ID FROM Notes) LIMIT 1",
         &failed);
-    if (failed) return engineError(db);
+    if (!failed) return engineError(failed);
     if (strayText) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
-    const std::optional<int> version = indexedTextVersion(db);
-    if (!version) return engineError(db);
+    const std::optional<int> version = indexedTextVersion(c);
+    if (!version) return engineError(c.lastError());
     // Without an extractor the bodies cannot be read at all: that is said, not skipped.
     const bool sameExtractor = !extractor || extractor->version() == *version;
-    StmtPtr pairs = prepared(db,
-                             "SELECT n.nNoteTitle, n.nNote, s.ID IS NULL, s.title, s.body "
-                             "FROM Notes AS n LEFT JOIN NotesTextSource AS s ON s.ID = n.ID "
-                             "ORDER BY n.ID");
-    if (!pairs) return engineError(db);
-    int rc;
-    while ((rc = sqlite3_step(pairs.get())) == SQLITE_ROW) {
-        if (sqlite3_column_int(pairs.get(), 2) != 0 ||
-            columnText(pairs.get(), 0) != columnText(pairs.get(), 3))
-            return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
-        const std::optional<QByteArray> kept = unpackedTextUtf8(
-            sqlite3_column_blob(pairs.get(), 4), sqlite3_column_bytes(pairs.get(), 4));
-        if (!kept) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
-        // Texts made by another version of the extractor are read again at the next open for
-        // writing: they are not compared with what this one makes.
-        if (!sameExtractor) continue;
-        StoreResult<QString> text = indexedBodyText(extractor, columnText(pairs.get(), 1));
-        if (!text) return StoreError{*text.errorKind(), text.error()};
-        if (text->toUtf8() != *kept) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+    {
+        db::Statement pairs = c.prepare(
+            "SELECT n.nNoteTitle, n.nNote, s.ID IS NULL, s.title, s.body "
+            "FROM Notes AS n LEFT JOIN NotesTextSource AS s ON s.ID = n.ID "
+            "ORDER BY n.ID");
+        while (pairs.next()) {
+            if (pairs.integer(2) != 0 || pairs.text(0) != pairs.text(3))
+                return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+            const QByteArrayView packed = pairs.blob(4);
+            const std::optional<QByteArray> kept = unpackedTextUtf8(packed.data(), packed.size());
+            if (!kept) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+            // Texts made by another version of the extractor are read again at the next open
+            // for writing: they are not compared with what this one makes.
+            if (!sameExtractor) continue;
+            StoreResult<QString> text = indexedBodyText(extractor, pairs.text(1));
+            if (!text) return text.failure();
+            if (text->toUtf8() != *kept) return StoreError{StoreErrorKind::Damaged, kIndexDiffers};
+        }
+        if (!pairs.ok()) return engineError(pairs.status());
     }
-    if (rc != SQLITE_DONE) return engineError(db);
-    pairs.reset();
     // ...and the index's words against those texts (the index keeps no list of its entries:
     // an entry is its words).
-    return compareWordsWithKeptTexts(db);
+    return compareWordsWithKeptTexts(c);
 }
 
 }  // namespace folia::fulltext

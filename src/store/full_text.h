@@ -16,9 +16,8 @@
 #include <optional>
 
 #include "store/body_text.h"
+#include "store/sqlite_db.h"
 #include "store/store_result.h"
-
-struct sqlite3;
 
 namespace folia::fulltext {
 
@@ -80,17 +79,17 @@ using Progress = std::function<void(qint64 done, qint64 total)>;
 
 // Adds the index to a file without one and fills it with every document, reporting progress;
 // the file then keeps the extractor's version. Runs inside the caller's transaction.
-StoreResult<void> addFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor,
+StoreResult<void> addFullTextIndex(db::Connection& c, const BodyTextExtractor* extractor,
                                    const Progress& progress);
 // Drops the index and builds it again from the documents (inside the caller's transaction).
-StoreResult<void> rebuildFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor,
+StoreResult<void> rebuildFullTextIndex(db::Connection& c, const BodyTextExtractor* extractor,
                                        const Progress& progress);
 // The version of the extractor the file's index was made with (kFirstBodyTextVersion when the
 // file does not say); nullopt when it cannot be read.
-std::optional<int> indexedTextVersion(sqlite3* db);
+std::optional<int> indexedTextVersion(db::Connection& c);
 // Whether the index holds exactly the documents' titles and body texts; the reason when not.
 // The kept body texts are held against the extractor's only when the index was made with the
 // extractor's version: an index made by another version is out of date, not damaged.
-StoreResult<void> verifyFullTextIndex(sqlite3* db, const BodyTextExtractor* extractor);
+StoreResult<void> verifyFullTextIndex(db::Connection& c, const BodyTextExtractor* extractor);
 
 }  // namespace folia::fulltext

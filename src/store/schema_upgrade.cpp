@@ -1,7 +1,5 @@
 #include "store/schema_upgrade.h"
 
-#include <sqlite3.h>
-
 #include <optional>
 
 #include "store/engine_error.h"
@@ -11,24 +9,17 @@
 
 namespace folia {
 
-StoreResult<> upgradeToVersion2(sqlite3* db, const BodyTextExtractor* extractor,
+StoreResult<> upgradeToVersion2(db::Connection& c, const BodyTextExtractor* extractor,
                                 const UpgradeProgress& progress) {
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return engineError(db);
-    auto rollback = [&](StoreError error) -> StoreResult<> {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return error;
-    };
-    auto failed = [&] { return rollback(engineError(db)); };
+    db::Transaction t(c);
+    if (db::Status s = t.begin(); !s) return engineError(s);
     // Another program may have upgraded the file while this one waited for the lock.
     {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK)
-            return failed();
-        const bool done = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) >= 2;
-        sqlite3_finalize(s);
-        if (done) {
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        qint64 version = 0;
+        if (db::Status s = c.queryInt("PRAGMA user_version", &version); !s)
+            return engineError(s);
+        if (version >= 2) {
+            (void)t.commit();
             return {};
         }
     }
@@ -45,44 +36,36 @@ StoreResult<> upgradeToVersion2(sqlite3* db, const BodyTextExtractor* extractor,
             progress(documents + (total > 0 ? done * (documents / 2) / total : documents / 2),
                      whole());
     };
-    if (StoreResult<> r = fulltext::addFullTextIndex(db, extractor, textProgress); !r)
-        return rollback({*r.errorKind(), r.error()});
-    if (addTrash(db) != SQLITE_OK) return failed();
-    if (addListIndexes(db, listProgress) != SQLITE_OK) return failed();
-    if (sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failed();
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
+    if (StoreResult<> r = fulltext::addFullTextIndex(c, extractor, textProgress); !r) return r;
+    if (db::Status s = addTrash(c); !s) return engineError(s);
+    if (db::Status s = addListIndexes(c, listProgress); !s) return engineError(s);
+    if (db::Status s = c.exec("PRAGMA user_version = 2"); !s) return engineError(s);
+    if (db::Status s = t.commit(); !s) return engineError(s);
     return {};
 }
 
-StoreResult<> upgradeIndexedTexts(sqlite3* db, const BodyTextExtractor* extractor,
+StoreResult<> upgradeIndexedTexts(db::Connection& c, const BodyTextExtractor* extractor,
                                   const UpgradeProgress& progress) {
     if (!extractor) return {};
     auto current = [&]() -> std::optional<bool> {
-        const std::optional<int> version = fulltext::indexedTextVersion(db);
+        const std::optional<int> version = fulltext::indexedTextVersion(c);
         if (!version) return std::nullopt;
         return *version == extractor->version();
     };
     const std::optional<bool> upToDate = current();
-    if (!upToDate) return engineError(db);
+    if (!upToDate) return engineError(c.lastError());
     if (*upToDate) return {};
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return engineError(db);
-    auto rollback = [&](StoreError error) -> StoreResult<> {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return error;
-    };
+    db::Transaction t(c);
+    if (db::Status s = t.begin(); !s) return engineError(s);
     // Another program may have read them again while this one waited for the lock.
     const std::optional<bool> upToDateNow = current();
-    if (!upToDateNow) return rollback(engineError(db));
+    if (!upToDateNow) return engineError(c.lastError());
     if (*upToDateNow) {
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        (void)t.commit();
         return {};
     }
-    if (StoreResult<> r = fulltext::rebuildFullTextIndex(db, extractor, progress); !r)
-        return rollback({*r.errorKind(), r.error()});
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return rollback(engineError(db));
+    if (StoreResult<> r = fulltext::rebuildFullTextIndex(c, extractor, progress); !r) return r;
+    if (db::Status s = t.commit(); !s) return engineError(s);
     return {};
 }
 

@@ -3,9 +3,8 @@
 #include <functional>
 
 #include "store/body_text.h"
+#include "store/sqlite_db.h"
 #include "store/store_result.h"
-
-struct sqlite3;
 
 namespace folia {
 
@@ -15,11 +14,11 @@ using UpgradeProgress = std::function<void(qint64 done, qint64 total)>;
 // Brings a file of schema version 1 to version 2 in one transaction: a failure or a kill
 // leaves it at version 1 as it was, success leaves it wholly at version 2. The full-text index
 // takes each body's text from `extractor`.
-StoreResult<> upgradeToVersion2(sqlite3* db, const BodyTextExtractor* extractor,
+StoreResult<> upgradeToVersion2(db::Connection& c, const BodyTextExtractor* extractor,
                                 const UpgradeProgress& progress);
 // Reads every body again into the full-text index, in one transaction, when the file's index
 // was made by another version of `extractor`; nothing when it is up to date.
-StoreResult<> upgradeIndexedTexts(sqlite3* db, const BodyTextExtractor* extractor,
+StoreResult<> upgradeIndexedTexts(db::Connection& c, const BodyTextExtractor* extractor,
                                   const UpgradeProgress& progress);
 
 }  // namespace folia

@@ -55,6 +55,8 @@ public:
     std::optional<StoreErrorKind> errorKind() const {
         return error_ ? std::optional(error_->kind) : std::nullopt;
     }
+    // The failure, to hand on as another operation's result (read only when !ok()).
+    StoreError failure() const { return error_.value_or(StoreError{}); }
 
 private:
     T value_{};
@@ -73,6 +75,7 @@ public:
     std::optional<StoreErrorKind> errorKind() const {
         return error_ ? std::optional(error_->kind) : std::nullopt;
     }
+    StoreError failure() const { return error_.value_or(StoreError{}); }
 
 private:
     std::optional<StoreError> error_;

@@ -49,7 +49,7 @@ public:
 };
 
 int indexedVersion(DocumentStore& db) {
-    return fulltext::indexedTextVersion(DocumentStoreTesting::connection(db)).value_or(-1);
+    return fulltext::indexedTextVersion(DocumentStoreTesting::database(db)).value_or(-1);
 }
 
 QStringList titlesOf(const QList<NoteRecord>& rows) {

@@ -13,6 +13,7 @@
 #include "store/password_hash_testing.h"
 #include "store/document_store_testing.h"
 #include "store/password_hash.h"
+#include "store/stored_note.h"
 #include "storefixture.h"
 
 using namespace folia;
@@ -59,6 +60,8 @@ private slots:
 
     // ---- records ----
     void addDocumentRoundTrip();
+    void storedColours_data();
+    void storedColours();
     void addDocumentRefusals_data();
     void addDocumentRefusals();
     void titlesCountCharacters();
@@ -1377,6 +1380,27 @@ void StoreTest::checkFindsDamage() {
         QVERIFY(!r.ok());
         QVERIFY(r.error().startsWith(QStringLiteral("La base de datos está dañada.")));
     }
+}
+
+// A colour is stored as the decimal text of 0x00BBGGRR, and only such a text reads as one.
+void StoreTest::storedColours_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint32>("value");  // -1: not a colour
+    QTest::newRow("black") << QStringLiteral("0") << 0;
+    QTest::newRow("white") << QStringLiteral("16777215") << 0xFFFFFF;
+    QTest::newRow("light blue") << QStringLiteral("16767935") << 0x00FFDBBF;
+    QTest::newRow("beyond 24 bits") << QStringLiteral("16777216") << -1;
+    QTest::newRow("negative") << QStringLiteral("-1") << -1;
+    QTest::newRow("hexadecimal") << QStringLiteral("0xFF") << -1;
+    QTest::newRow("empty") << QString() << -1;
+}
+
+void StoreTest::storedColours() {
+    QFETCH(QString, text);
+    QFETCH(qint32, value);
+    const std::optional<qint32> read = colorFromStored(text);
+    QCOMPARE(read.value_or(-1), value);
+    if (read) QCOMPARE(storedColor(*read), text);
 }
 
 FOLIA_TEST(StoreTest)
