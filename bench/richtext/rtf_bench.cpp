@@ -1,8 +1,8 @@
 // Timed tool: reading and writing a generated 1 MB and 10 MB RTF document of formatted text with
 // a few pictures, beside QTextDocument::setHtml of the same document as HTML and beside
 // `unrtf --html` on the same file; the text alone (as the search index reads it, without a
-// document) beside reading the document and taking its text; and the preview (read plus first layout and paint in a
-// QTextEdit) of the 1 MB document.
+// document) beside reading the document and taking its text; and the preview (read plus first
+// layout and paint in a QTextEdit) of the 1 MB document.
 //
 //   rtf_bench [--runs N] [--keep DIR]
 //

@@ -274,7 +274,7 @@ private:
     bool noteNumbering(int what, Param);
     bool characterWord(int c, Param);
 
-    // Destinations
+    // Destinations, tables, fields, pictures and parts
     void beginDest(Dest d) { g_.dest = d; }
     void commitFont();
     void commitColor();
@@ -1684,14 +1684,14 @@ void Parser::bodyChar(char32_t c) {
     }
 }
 
-
 void Parser::commitFont() {
     if (defFont_ < 0 && pendingFont_.name.isEmpty()) return;
     if (defFont_ >= 0 && defs_.fonts.size() < kMaxFonts) {
         FontDef font = pendingFont_;
         font.name = font.name.trimmed();
         if (!font.codePage) font.codePage = codePageForCharset(font.charset);
-        if (!defs_.fonts.contains(defFont_) || !font.name.isEmpty()) defs_.fonts.insert(defFont_, font);
+        if (!defs_.fonts.contains(defFont_) || !font.name.isEmpty())
+            defs_.fonts.insert(defFont_, font);
     }
     pendingFont_ = {};
     defFont_ = -1;

@@ -20,23 +20,23 @@
 namespace folia::rtf::detail {
 
 // Limits that keep hostile input from costing time or memory out of proportion.
-constexpr int kMaxDepth = 2000;             // nested groups kept apart; deeper ones share state
-constexpr int kMaxColumns = 64;             // table columns
-constexpr int kMaxFontSize = 3276;          // half points (1638 pt)
-constexpr int kMaxTwips = 31680;            // 22 inches, for indents and spacing
-constexpr int kMaxCollected = 1 << 16;      // characters kept of a field instruction, name, ...
+constexpr int kMaxDepth = 2000;         // nested groups kept apart; deeper ones share state
+constexpr int kMaxColumns = 64;         // table columns
+constexpr int kMaxFontSize = 3276;      // half points (1638 pt)
+constexpr int kMaxTwips = 31680;        // 22 inches, for indents and spacing
+constexpr int kMaxCollected = 1 << 16;  // characters kept of a field instruction, name, ...
 constexpr int kMaxWarnings = 30;
-constexpr int kMaxNotes = 100000;           // footnotes and endnotes read
+constexpr int kMaxNotes = 100000;             // footnotes and endnotes read
 constexpr int kMaxNoteMarks = 2 * kMaxNotes;  // note references and labels given formats
-constexpr int kMaxNoteStart = 100000;       // first number of the notes
-constexpr int kMaxFields = 100000;          // fields read (their instruction and link)
-constexpr int kMaxShapes = 100000;          // drawing shapes read
-constexpr int kMaxFonts = 100000;           // font table entries
-constexpr int kMaxColors = 100000;          // colour table entries
-constexpr int kMaxLinks = 100000;           // hyperlink targets
-constexpr int kMaxTabStops = 64;            // tab stops of one paragraph
-constexpr int kMaxTabLists = 10000;         // distinct sets of tab stops
-constexpr int kMaxListLevels = 9;           // levels of one list
+constexpr int kMaxNoteStart = 100000;         // first number of the notes
+constexpr int kMaxFields = 100000;            // fields read (their instruction and link)
+constexpr int kMaxShapes = 100000;            // drawing shapes read
+constexpr int kMaxFonts = 100000;             // font table entries
+constexpr int kMaxColors = 100000;            // colour table entries
+constexpr int kMaxLinks = 100000;             // hyperlink targets
+constexpr int kMaxTabStops = 64;              // tab stops of one paragraph
+constexpr int kMaxTabLists = 10000;           // distinct sets of tab stops
+constexpr int kMaxListLevels = 9;             // levels of one list
 
 // Where text goes: the body, the notes after it, or a page header or footer.
 enum class Part : quint8 {
@@ -143,8 +143,8 @@ private:
 // What the document defines, as read so far: the sinks look formats, lists and tab stops up
 // here.
 struct RtfDefinitions {
-    int deff = -1;      // \deff
-    int defTab = 720;   // twips between default tab stops
+    int deff = -1;     // \deff
+    int defTab = 720;  // twips between default tab stops
     QHash<int, FontDef> fonts;
     std::vector<QColor> colors;
     std::vector<QString> links;

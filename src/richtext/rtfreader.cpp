@@ -46,8 +46,9 @@ namespace {
 
 constexpr double kMaxPictureSide = 8000.0;  // shown size in pixels
 constexpr qint64 kMaxDocumentPixels = 200'000'000;
-constexpr int kMaxCachedFormats = 100000;   // character states remembered with their format
-constexpr int kMaxMetafiles = 10000;        // metafiles drawn after the reading
+constexpr int kMaxCachedFormats = 100000;  // character states remembered with their format
+constexpr int kMaxMetafiles = 10000;       // metafiles drawn after the reading
+constexpr int kMaxPictureScale = 10000;    // per cent (\picscalex, \picscaley)
 
 struct Seg {
     int length;
@@ -245,7 +246,8 @@ int DocumentSink::formatFor(const CharProps& c) {
             tables.link = defs.links[c.link - 1];
         index = static_cast<int>(formats_.size());
         formats_.push_back(charFormatFor(c, tables));
-        if (formatCache_.size() < static_cast<std::size_t>(kMaxCachedFormats)) formatCache_.emplace(c, index);
+        if (formatCache_.size() < static_cast<std::size_t>(kMaxCachedFormats))
+            formatCache_.emplace(c, index);
     }
     lastProps_ = c;
     lastFormat_ = index;
@@ -320,8 +322,10 @@ void DocumentSink::picture(PictState& pict, const ShapeDef* shape, const CharPro
     double h = side(pict.goalH, shape ? shape->bottom - shape->top : 0, picture.image.height(),
                     pict.info.height);
     // Whole twips, so that writing the size and reading it again gives the same size.
-    w = std::round(w * (pict.scaleX > 0 ? std::min(pict.scaleX, 10000) : 100) / 100.0) / 15.0;
-    h = std::round(h * (pict.scaleY > 0 ? std::min(pict.scaleY, 10000) : 100) / 100.0) / 15.0;
+    w = std::round(w * (pict.scaleX > 0 ? std::min(pict.scaleX, kMaxPictureScale) : 100) / 100.0) /
+        15.0;
+    h = std::round(h * (pict.scaleY > 0 ? std::min(pict.scaleY, kMaxPictureScale) : 100) / 100.0) /
+        15.0;
     if (w > kMaxPictureSide || h > kMaxPictureSide)
         warn(QStringLiteral("Imagen demasiado grande: se reduce."));
     w = std::clamp(w, 1.0, kMaxPictureSide);
@@ -658,8 +662,6 @@ void DocumentSink::partEnds(const CharProps& chr, const ParaProps& para) {
     note_ = {};
 }
 
-
-
 bool DocumentSink::becomesEndnote() {
     if (!note_.label.isEmpty() || !para_.empty()) return false;
     swapFlow(partFlow(Part::Footnotes).flow);
@@ -726,8 +728,7 @@ void DocumentSink::noteStarts(bool endnote) {
 
 void DocumentSink::noteNumber() {
     if (!note_.label.isEmpty()) return;
-    note_.label =
-        defs_->noteLabel(note_.endnote, note_.endnote ? endnoteNumber_ : footnoteNumber_);
+    note_.label = defs_->noteLabel(note_.endnote, note_.endnote ? endnoteNumber_ : footnoteNumber_);
     ++(note_.endnote ? endnoteNumber_ : footnoteNumber_);
     if (note_.refSeg < 0) return;
     Para& body = bodyFlow_.para;

@@ -8,6 +8,7 @@
 // every table, and the merging of table cells (a cell merged into another moves its text there).
 #include <QTextListFormat>
 #include <array>
+#include <span>
 #include <vector>
 
 #include "richtext/parts.h"
@@ -121,8 +122,8 @@ private:
     void emitParagraph(std::vector<Line>& lines, bool& blockFree, TextPara& para);
     void noteStarts();
     void noteNumber();
-    void appendLines(QString& out, bool& first, const std::vector<Line>& lines,
-                     ListLabeler& labeler, std::vector<int>& items) const;
+    void appendLines(QString& out, bool& first, std::span<const Line> lines, ListLabeler& labeler,
+                     std::vector<int>& items) const;
     void appendPart(QString& out, const TextFlow& part) const;
 
     RtfDefinitions* defs_ = nullptr;
@@ -361,7 +362,7 @@ void TextSink::noteNumber() {
     ++taken;
     if (!note_.referenced) return;
     flows_[static_cast<int>(Part::Body)].para.text.replace(note_.refPos, note_.refLength,
-                                                            note_.label);
+                                                           note_.label);
     note_.referenced = false;
 }
 
@@ -379,14 +380,13 @@ void TextSink::finish(const CharProps&, const ParaProps& para) {
 
 // ----- The text -----
 
-void TextSink::appendLines(QString& out, bool& first, const std::vector<Line>& lines,
+void TextSink::appendLines(QString& out, bool& first, std::span<const Line> lines,
                            ListLabeler& labeler, std::vector<int>& items) const {
     for (const Line& line : lines) {
         if (!first) out += u'\n';
         first = false;
         if (line.list > 0) {
-            const QString label =
-                labeler.labelFor(lists_[line.list - 1], items[line.list - 1]++);
+            const QString label = labeler.labelFor(lists_[line.list - 1], items[line.list - 1]++);
             if (!label.isEmpty()) out += label + u' ';
         }
         appendPlainText(out, line.text);
@@ -422,8 +422,7 @@ QString TextSink::plainText() const {
     const bool notes = !footnotes.empty() || !endnotes.empty();
     if (notes && body.blockFree) {
         // The body's last block is empty and becomes the separator.
-        appendLines(out, first,
-                    std::vector<Line>(body.lines.begin(), body.lines.end() - 1), labeler, items);
+        appendLines(out, first, std::span(body.lines).first(body.lines.size() - 1), labeler, items);
     } else {
         appendLines(out, first, body.lines, labeler, items);
     }

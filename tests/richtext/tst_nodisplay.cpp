@@ -26,20 +26,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("paragraphs") << QStringLiteral("{\\rtf1\\ansi caf\\'e9\\par na\\u239?ve}")
                                     << QStringLiteral("café\nnaïve");
-        QTest::newRow("not RTF, as it is") << QStringLiteral("solo texto")
-                                           << QStringLiteral("solo texto");
+        QTest::newRow("not RTF, as it is")
+            << QStringLiteral("solo texto") << QStringLiteral("solo texto");
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("bullets")
             << QStringLiteral("{\\rtf1{\\*\\pn\\pnlvlblt{\\pntxtb\\'B7}}uno\\par dos\\par}")
             << QStringLiteral("\u2022 uno\n\u2022 dos");
         QTest::newRow("table cells, a line each")
-            << QStringLiteral("{\\rtf1 antes\\par\\trowd\\cellx1000\\cellx2000"
-                              "\\intbl a\\cell b\\cell\\row\\pard despu\\'e9s\\par}")
+            << QStringLiteral(
+                   "{\\rtf1 antes\\par\\trowd\\cellx1000\\cellx2000"
+                   "\\intbl a\\cell b\\cell\\row\\pard despu\\'e9s\\par}")
             << QStringLiteral("antes\na\nb\ndespués");
         // The lines naming notes and page parts are no words of the document.
         QTest::newRow("note and header, without their marks")
-            << QStringLiteral("{\\rtf1{\\header cabecera\\par}texto{\\super\\chftn}"
-                              "{\\footnote{\\super\\chftn} nota}\\par}")
+            << QStringLiteral(
+                   "{\\rtf1{\\header cabecera\\par}texto{\\super\\chftn}"
+                   "{\\footnote{\\super\\chftn} nota}\\par}")
             << QStringLiteral("cabecera\ntexto1\n1 nota");
         QTest::newRow("picture and hidden text left out")
             << QStringLiteral("{\\rtf1 a{\\pict\\pngblip 89504e47}b{\\v oculto}c}")

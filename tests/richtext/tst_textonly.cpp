@@ -68,16 +68,16 @@ private slots:
         // one, and always one after it.
         QTest::newRow("table first") << QByteArray(
             "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row after\\par}");
-        QTest::newRow("table after text, table last") << QByteArray(
-            "{\\rtf1 before\\par\\trowd\\cellx1000\\intbl a\\par b\\cell\\row}");
+        QTest::newRow("table after text, table last")
+            << QByteArray("{\\rtf1 before\\par\\trowd\\cellx1000\\intbl a\\par b\\cell\\row}");
         QTest::newRow("two tables in a row") << QByteArray(
             "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row\\pard\\par"
             "\\trowd\\cellx1000\\cellx2000\\intbl b\\cell c\\cell\\row}");
         QTest::newRow("row shorter than the table") << QByteArray(
             "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row"
             "\\trowd\\cellx1000\\intbl c\\cell\\row\\pard z\\par}");
-        QTest::newRow("row never ended") << QByteArray(
-            "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b}");
+        QTest::newRow("row never ended")
+            << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b}");
         // Merged cells give their text to the first cell: across after a space, down as a
         // paragraph of its own (a row's text between the cells after it).
         QTest::newRow("merged across, both with text") << QByteArray(
@@ -115,10 +115,10 @@ private slots:
             "{\\rtf1" + wordLists +
             "\\pard\\ls1 one\\par\\trowd\\cellx1000\\cellx2000\\intbl\\ls1 two\\cell three\\cell"
             "\\row\\pard\\ls1 four\\par}");
-        QTest::newRow("list item merged down") << QByteArray(
-            "{\\rtf1" + wordLists +
-            "\\trowd\\clvmgf\\cellx1000\\intbl\\ls1 a\\cell\\row"
-            "\\trowd\\clvmrg\\cellx1000\\intbl\\ls1 b\\par c\\cell\\row}");
+        QTest::newRow("list item merged down")
+            << QByteArray("{\\rtf1" + wordLists +
+                          "\\trowd\\clvmgf\\cellx1000\\intbl\\ls1 a\\cell\\row"
+                          "\\trowd\\clvmrg\\cellx1000\\intbl\\ls1 b\\par c\\cell\\row}");
         // Notes: the reference takes the note's number once it is known.
         QTest::newRow("footnotes and an endnote") << QByteArray(
             "{\\rtf1\\aftnnrlc Text{\\super\\chftn}{\\footnote{\\super\\chftn} first}"
@@ -128,9 +128,10 @@ private slots:
             "{\\rtf1\\trowd\\cellx1000\\intbl a{\\super\\chftn}{\\footnote\\chftn  in a cell}"
             "\\cell\\row}");
         QTest::newRow("empty note, note with a table") << QByteArray(
-            "{\\rtf1 a{\\footnote}b{\\footnote\\trowd\\cellx1000\\intbl x\\cell y\\cell\\row}\\par}");
-        QTest::newRow("reference whose paragraph ended") << QByteArray(
-            "{\\rtf1 a{\\super\\chftn}\\par{\\footnote\\chftn  late}\\par}");
+            "{\\rtf1 a{\\footnote}b{\\footnote\\trowd\\cellx1000\\intbl x\\cell "
+            "y\\cell\\row}\\par}");
+        QTest::newRow("reference whose paragraph ended")
+            << QByteArray("{\\rtf1 a{\\super\\chftn}\\par{\\footnote\\chftn  late}\\par}");
         QTest::newRow("list in notes, with the body's list") << QByteArray(
             "{\\rtf1" + wordLists +
             "\\pard\\ls1 one\\par\\pard x{\\footnote\\pard\\ls1 in note\\par\\ls1 again}\\par"
@@ -140,14 +141,14 @@ private slots:
             "{\\rtf1" + wordLists +
             "{\\header\\pard\\ls1 head\\par}{\\footerf foot\\par\\trowd\\cellx900\\intbl t\\cell"
             "\\row}{\\headerl}{\\footer\\par}\\pard\\ls1 body\\par}");
-        QTest::newRow("text that looks like the marks") << QByteArray(
-            "{\\rtf1 [Notas]\\par [/Encabezado]{\\footnote n}\\par}");
+        QTest::newRow("text that looks like the marks")
+            << QByteArray("{\\rtf1 [Notas]\\par [/Encabezado]{\\footnote n}\\par}");
         // Text the parser drops or turns into other characters.
         QTest::newRow("characters") << QByteArray(
             "{\\rtf1\\uc1 a\\~b\\_c\\line d\\tab e\\u8364?{\\v hidden}\\emdash\\page f"
             "{\\pict\\pngblip 89504e47}\\par\\sect g}");
-        QTest::newRow("stray brace, unclosed groups") << QByteArray(
-            "{\\rtf1 a}\\par b{\\b c{\\i d");
+        QTest::newRow("stray brace, unclosed groups")
+            << QByteArray("{\\rtf1 a}\\par b{\\b c{\\i d");
         QTest::newRow("not RTF") << QByteArray("plain text");
         QTest::newRow("empty document") << QByteArray("{\\rtf1}");
     }
