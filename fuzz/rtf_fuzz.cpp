@@ -1,6 +1,7 @@
 // Fuzz target for the RTF reader and writer. Any input is read (inputs that do not start like
-// RTF get an RTF header, so that the fuzzer spends its time inside the reader); then what the
-// writer makes of the document must read back as the same document.
+// RTF get an RTF header, so that the fuzzer spends its time inside the reader); the text read
+// alone (readRtfText) must be the document's text; then what the writer makes of the document
+// must read back as the same document.
 //
 //   rtf_fuzz -dict=fuzz/rtf.dict corpus/ tests/richtext/samples/
 //
@@ -14,6 +15,7 @@
 #include <memory>
 
 #include "docmodel.h"
+#include "richtext/convert.h"
 #include "richtext/rtf.h"
 
 namespace {
@@ -38,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!folia::rtf::looksLikeRtf(input)) input.prepend("{\\rtf1 ");
     QTextDocument first;
     folia::rtf::readRtf(input, &first);
+    QString text;
+    folia::rtf::readRtfText(input, &text);
+    if (text != folia::rtf::toPlainText(first)) {
+        std::fprintf(stderr, "the text alone differs from the document's text\n");
+        std::abort();
+    }
     if (!roundTrip) return 0;
     const QByteArray written = folia::rtf::writeRtf(first);
     QTextDocument second;

@@ -1,7 +1,8 @@
 // Timed tool: reading and writing a generated 1 MB and 10 MB RTF document of formatted text with
 // a few pictures, beside QTextDocument::setHtml of the same document as HTML and beside
-// `unrtf --html` on the same file; and the preview (read plus first layout and paint in a
-// QTextEdit) of the 1 MB document.
+// `unrtf --html` on the same file; the text alone (as the search index reads it, without a
+// document) beside reading the document and taking its text; and the preview (read plus first
+// layout and paint in a QTextEdit) of the 1 MB document.
 //
 //   rtf_bench [--runs N] [--keep DIR]
 //
@@ -110,6 +111,9 @@ int runPeak(const QString& op, const QString& file) {
         readRtf(data, &doc);
     } else if (op == QLatin1String("write")) {
         out = writeRtf(doc);
+    } else if (op == QLatin1String("text")) {
+        QString text;
+        readRtfText(data, &text);
     } else if (op == QLatin1String("html")) {
         doc.setHtml(QString::fromUtf8(data));
     } else if (op == QLatin1String("preview")) {
@@ -272,6 +276,19 @@ int main(int argc, char** argv) {
         Measure write = measure(runs, {}, [&] { out = writeRtf(*doc); });
         write.peakKb = peakInChild(QStringLiteral("write"), rtfPath);
         row(QStringLiteral("write RTF (%1)").arg(label), out.size(), write);
+        QString text;
+        Measure textOnly = measure(runs, {}, [&] { readRtfText(rtf, &text); });
+        textOnly.peakKb = peakInChild(QStringLiteral("text"), rtfPath);
+        row(QStringLiteral("text alone (%1)").arg(label), rtf.size(), textOnly);
+        const Measure viaDocument = measure(
+            runs, [&] { doc = std::make_unique<QTextDocument>(); },
+            [&] {
+                readRtf(rtf, doc.get(), {.pictures = false});
+                text = toPlainText(*doc);
+            });
+        row(QStringLiteral("text through a document"), rtf.size(), viaDocument);
+        std::printf("   CPU time: the text alone is %.1fx faster than through a document\n",
+                    viaDocument.cpu / textOnly.cpu);
         Measure qtHtml = measure(
             runs, [&] { doc = std::make_unique<QTextDocument>(); },
             [&] { doc->setHtml(QString::fromUtf8(html)); });

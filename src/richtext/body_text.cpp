@@ -1,13 +1,9 @@
 #include "richtext/body_text.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QSet>
 #include <QStringList>
-#include <QTextDocument>
 
 #include "richtext/body.h"
-#include "richtext/convert.h"
 #include "richtext/parts.h"
 #include "richtext/rtf.h"
 
@@ -37,12 +33,8 @@ StoreResult<QString> RtfBodyTextExtractor::text(const QString& storedBody) const
     if (storedBody.isEmpty()) return QString();
     const QByteArray rtfBytes = rtfFromStoredBody(storedBody);
     if (!looksLikeRtf(rtfBytes)) return storedBody;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return StoreError{StoreErrorKind::Failed,
-                          QStringLiteral("No se puede leer el texto de los documentos.")};
-    QTextDocument doc;
-    readRtf(rtfBytes, &doc, {.pictures = false});  // the text only: no picture drawn
-    QString text = toPlainText(doc);
+    QString text;
+    readRtfText(rtfBytes, &text);
     const QSet<QString>& markers = markerLines();
     if (text.contains(u'[')) {
         QStringList lines = text.split(u'\n');

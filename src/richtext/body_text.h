@@ -9,8 +9,8 @@
 namespace folia::rtf {
 
 // The plain text of the body's RTF (notes and page headers and footers included, without the
-// lines naming them); a body that is not RTF is taken as it is. Reading RTF needs a
-// QGuiApplication (the text goes through a QTextDocument); without one it fails.
+// lines naming them); a body that is not RTF is taken as it is. It needs no QGuiApplication:
+// the text is read without a QTextDocument (readRtfText).
 class RtfBodyTextExtractor : public BodyTextExtractor {
 public:
     // Raise it whenever the text given for some body changes (a reader that keeps more or

@@ -221,26 +221,6 @@ QString escaped(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-// A paragraph's text as the plain-text export writes it.
-void appendBlockText(QString& out, const QTextBlock& block) {
-    for (QChar c : block.text()) {
-        switch (c.unicode()) {
-            case 0xFFFC:  // a picture
-                break;
-            case 0x2028:
-            case 0x2029:
-                out += u'\n';
-                break;
-            case 0x00A0:
-                out += u' ';
-                break;
-            default:
-                out += c;
-                break;
-        }
-    }
-}
-
 // Each paragraph on a line, list paragraphs with their label, the notes between lines naming
 // them.
 void appendDocumentText(QString& out, const QTextDocument& doc) {
@@ -259,7 +239,7 @@ void appendDocumentText(QString& out, const QTextDocument& doc) {
             const QString label = labeler.labelFor(b);
             if (!label.isEmpty()) out += label + u' ';
         }
-        appendBlockText(out, b);
+        detail::appendPlainText(out, b.text());
     }
     if (notes) out += QLatin1String("\n[/") + kNotesTitle + u']';
 }

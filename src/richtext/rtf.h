@@ -2,7 +2,8 @@
 //
 // Every document body is stored as RTF. These functions are the only way the program turns
 // bytes into a QTextDocument and back; they never show anything and never throw. They need a
-// QGuiApplication (fonts), which may run on the "offscreen" platform.
+// QGuiApplication (fonts), which may run on the "offscreen" platform; reading the text alone
+// (readRtfText) does not.
 #pragma once
 
 #include <QByteArray>
@@ -38,6 +39,12 @@ struct ReadOptions {
 // recorded. Any input is safe: the reader never crashes, hangs or allocates more than a small
 // multiple of the input.
 ReadResult readRtf(const QByteArray& rtf, QTextDocument* doc, const ReadOptions& options = {});
+
+// The text of the RTF document in `rtf` as toPlainText (convert.h) gives it for the document
+// readRtf makes, character for character, without making one: no picture is decoded and no
+// font is needed, so it runs without a QGuiApplication. The text is empty when the bytes are
+// not RTF (ok = false).
+ReadResult readRtfText(const QByteArray& rtf, QString* text);
 
 // Writes `doc` as RTF ("{\rtf1\ansi\ansicpg1252\deff0 ..."): 7-bit output, every character
 // outside ASCII as \'xx (code page 1252) or \uN with a fallback, font and colour tables,

@@ -82,11 +82,16 @@ QString ListLabeler::labelFor(const QTextBlock& block) {
     const QTextList* list = block.textList();
     if (!list) return {};
     const QTextListFormat f = list->format();
+    // Only plain numbered lists need the item's number (which takes a search of the list).
+    const bool numbered = !isBulletStyle(f.style()) && !f.hasProperty(kListLevelTextProperty);
+    return labelFor(f, numbered ? list->itemNumber(block) : 0);
+}
+
+QString ListLabeler::labelFor(const QTextListFormat& f, int itemNumber) {
     if (isBulletStyle(f.style())) return QString(QChar(bulletFor(f.style())));
     if (!f.hasProperty(kListLevelTextProperty)) {
         const int start = f.hasProperty(kListStartProperty) ? f.intProperty(kListStartProperty) : 1;
-        return f.numberPrefix() +
-               formatNumber(list->itemNumber(block) + start, nfcForStyle(f.style())) +
+        return f.numberPrefix() + formatNumber(itemNumber + start, nfcForStyle(f.style())) +
                f.numberSuffix();
     }
     constexpr int unset = std::numeric_limits<int>::min();
@@ -185,6 +190,25 @@ QTextListFormat listFormatFor(const ListShape& shape, int indent) {
         }
     }
     return f;
+}
+
+void appendPlainText(QString& out, QStringView text) {
+    for (QChar c : text) {
+        switch (c.unicode()) {
+            case 0xFFFC:  // a picture
+                break;
+            case 0x2028:
+            case 0x2029:
+                out += u'\n';
+                break;
+            case 0x00A0:
+                out += u' ';
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
 }
 
 bool isBulletStyle(QTextListFormat::Style style) {

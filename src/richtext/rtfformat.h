@@ -100,10 +100,16 @@ QString formatNumber(int number, int nfc);
 class ListLabeler {
 public:
     QString labelFor(const QTextBlock& block);
+    // The same for an item of a list of that format, the list's item `itemNumber` (0-based).
+    QString labelFor(const QTextListFormat& format, int itemNumber);
 
 private:
     QHash<int, std::array<int, 9>> counters_;  // by list identity
 };
+
+// A paragraph's text as the plain-text export writes it: pictures left out, line separators as
+// line ends, no-break spaces as spaces.
+void appendPlainText(QString& out, QStringView text);
 
 // \levelnfc for a list style (23 for bullets) and the bullet character for it.
 int nfcForStyle(QTextListFormat::Style style);
