@@ -217,13 +217,36 @@ void FileCommands::restoreBackup(const QString& backupBaseFolder) {
 }
 
 void FileCommands::backUpDatabase() {
+    if (isBackingUp()) return;
     const QString target = prompts_.saveFile(kBackupTitle, kFilter);
     if (target.isEmpty()) return;
-    const StoreResult<> result = state_.store.backup(target);
-    if (result) return;
-    qCWarning(lcApp) << "backup to" << target << "failed:" << result.error();
-    prompts_.message(withReason(kBackupFailed, result.error()), kBackupTitle, MsgIcon::Exclamation,
-                     MsgButtons::Ok);
+    // The worker copies through a connection of its own; the progress dialog keeps every
+    // command that could write to the file away meanwhile.
+    const QString path = state_.store.path();
+    backup_ = runJob<StoreResult<>>(
+        &jobs_, path,
+        [path, target](JobControl&) -> StoreResult<> {
+            DocumentStore reader;
+            if (const StoreResult<> opened =
+                    reader.open(path, DocumentStore::ReadPattern::SinglePass);
+                !opened)
+                return opened;
+            return reader.backup(target);
+        },
+        [this, target](const JobResult<StoreResult<>>& r) {
+            backup_.clear();
+            if (r.value) return;
+            qCWarning(lcApp) << "backup of" << r.file << "to" << target
+                             << "failed:" << r.value.error();
+            prompts_.message(withReason(kBackupFailed, r.value.error()), kBackupTitle,
+                             MsgIcon::Exclamation, MsgButtons::Ok);
+        });
+    JobProgressLook look;
+    look.objectName = QStringLiteral("backupProgress");
+    look.title = kBackupTitle;
+    look.text = QStringLiteral("Copiando la Base de Datos...");
+    look.cancellable = false;
+    showJobProgress(backup_, owner_, look);
 }
 
 void FileCommands::repairDatabase(const QString& backupBaseFolder) {
@@ -295,9 +318,11 @@ void FileCommands::startRepair(const QString& path, const QString& copiesFolder,
     host_.updateActions();
 }
 
-void FileCommands::abandonRepair() {
+void FileCommands::abandonFileJobs() {
     if (repair_) repair_->abandon();
     repair_.clear();
+    if (backup_) backup_->abandon();
+    backup_.clear();
 }
 
 void FileCommands::reportRepair(const RepairReport& report, const QString& copiesFolder) {

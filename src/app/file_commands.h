@@ -43,8 +43,12 @@ public:
     // "Abrir...": opens another file in place of the one in use; a file that fails to open
     // leaves the window as it was.
     void openDatabase();
-    // "Copia de Seguridad": copies the file in use where the user says.
+    // "Copia de Seguridad": copies the file in use where the user says, on a worker with a
+    // connection of its own, under a progress dialog over the window (without "Cancelar": the
+    // copy is written beside the target and renamed only once whole). Returns at once.
     void backUpDatabase();
+    // Whether a copy of "Copia de Seguridad" is being written.
+    bool isBackingUp() const { return !backup_.isNull(); }
     // "Reparar Base de Datos": the file is made again from every row that can be read; a
     // damaged original is kept among its automatic copies (under `backupBaseFolder`, the
     // per-user one when empty). What was kept is told, and documents that could not be read
@@ -55,9 +59,10 @@ public:
     void repairDatabase(const QString& backupBaseFolder = {});
     // Whether a repair is under way.
     bool isRepairing() const { return !repair_.isNull(); }
-    // Drops the repair under way, if any, without waiting for it: it ends on its own and the
-    // file is either as it was or repaired, whole in both cases; nothing more is shown.
-    void abandonRepair();
+    // Drops the repair (or the copy of "Copia de Seguridad") under way, if any, without
+    // waiting for it: it ends on its own and the file is either as it was or repaired (the
+    // copy written or not), whole in every case; nothing more is shown.
+    void abandonFileJobs();
     // Called on the repair's worker thread before it starts (code that drives the repair).
     void setRepairHook(std::function<void()> hook) { repairHook_ = std::move(hook); }
     // "Restaurar Copia de Seguridad...": the automatic copies of the file in use (kept under
@@ -119,6 +124,7 @@ private:
     QObject jobs_;
     QPointer<Job> upgrade_;
     QPointer<Job> repair_;
+    QPointer<Job> backup_;
     std::function<void()> repairHook_;
 };
 

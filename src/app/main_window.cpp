@@ -934,10 +934,10 @@ void MainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
     automaticBackups_->cancel();
-    // Quitting never waits for an upgrade or a repair: the upgrade is rolled back on its
-    // worker, a repair ends on its own with the file whole.
+    // Quitting never waits for an upgrade, a repair or a backup: the upgrade is rolled back
+    // on its worker, the others end on their own with the file whole.
     fileCommands_->cancelUpgrade();
-    fileCommands_->abandonRepair();
+    fileCommands_->abandonFileJobs();
     state_.store.close();
     startupAttributes_.restore();
     updateActions();

@@ -448,6 +448,8 @@ void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
     openAsCurrent(current);
     prompts_->fileAnswers << target;
     commands_->backUpDatabase();
+    QVERIFY(commands_->isBackingUp());  // written on a worker
+    QVERIFY(QTest::qWaitFor([this] { return !commands_->isBackingUp(); }, 30000));
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Copia de Seguridad"));
     QVERIFY(prompts_->messages().isEmpty());
     QVERIFY(state_->store.isOpen());
@@ -461,6 +463,7 @@ void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
     const QByteArray before = fileHash(current);
     prompts_->fileAnswers << current;
     commands_->backUpDatabase();
+    QVERIFY(QTest::qWaitFor([this] { return !commands_->isBackingUp(); }, 30000));
     QCOMPARE(prompts_->messages().size(), 1);
     QVERIFY(prompts_->messages()[0].startsWith(
         QStringLiteral("Se ha producido un error al crear la copia de seguridad.\r\n")));
@@ -599,7 +602,7 @@ void FileCommandsTest::repairOutcomeBelongsToItsFile() {
     commands_->repairDatabase();
     QTRY_VERIFY(held.started);
     if (abandoned) {
-        commands_->abandonRepair();
+        commands_->abandonFileJobs();
         QVERIFY(!commands_->isRepairing());
     } else {
         state_->store.close();
