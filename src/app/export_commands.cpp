@@ -216,14 +216,14 @@ void ExportCommands::startPrint(std::shared_ptr<QPrinter> printer,
                 failed.error = opened.error();
                 return failed;
             }
-            return exporting::paintDocuments(
-                printer.get(), documents, exporting::storeBodyReader(reader),
-                [&control, &printer](int done, int total) {
-                    control.setProgress(done, total);
-                    // Aborted, the print run is dropped wherever the printer allows it.
-                    if (control.isCanceled()) printer->abort();
-                    return !control.isCanceled();
-                });
+            const auto progress = [&control, &printer](int done, int total) {
+                control.setProgress(done, total);
+                // Aborted, the print run is dropped wherever the printer allows it.
+                if (control.isCanceled()) printer->abort();
+                return !control.isCanceled();
+            };
+            return exporting::paintDocuments(printer.get(), documents,
+                                             exporting::storeBodyReader(reader), progress);
         },
         [this](const JobResult<exporting::PageRun>& r) { finishPrint(r.value); });
     JobProgressLook look;

@@ -170,6 +170,7 @@ void FileCommands::openNow(const QString& path, bool readOnly) {
 }
 
 void FileCommands::restoreBackup(const QString& backupBaseFolder) {
+    if (isRestoring()) return;
     const QString title = QStringLiteral("Restaurar Copia de Seguridad");
     const QString path = state_.store.path();
     const QString folder = backups::folderFor(backupBaseFolder, path);
@@ -181,21 +182,38 @@ void FileCommands::restoreBackup(const QString& backupBaseFolder) {
     }
     const auto chosen = RestoreBackupDialog::ask(copies, owner_);
     if (!chosen) return;
+    const QString copyPath = chosen->copyPath;
+    JobProgressLook look;
+    look.objectName = QStringLiteral("restoreProgress");
+    look.title = title;
+    look.cancellable = false;
     if (chosen->choice == RestoreBackupDialog::Choice::Look) {
         // A read-only duplicate of the copy: looking never changes a copy.
         // A compressed copy is looked at unpacked, under its name without ".zst".
-        QString name = QFileInfo(chosen->copyPath).fileName();
+        QString name = QFileInfo(copyPath).fileName();
         if (name.endsWith(QStringLiteral(".zst"))) name.chop(4);
-        const QString look = QDir::tempPath() + QLatin1Char('/') + name;
-        QFile::setPermissions(look, QFile::ReadOwner | QFile::WriteOwner);
-        if (!backups::extractTo(chosen->copyPath, look) ||
-            !QFile::setPermissions(look, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
-            prompts_.message(QStringLiteral("No se ha podido abrir la copia."), title,
-                             MsgIcon::Exclamation, MsgButtons::Ok);
-            return;
-        }
-        openPath(look, /*readOnly=*/true);
-        host_.updateActions();
+        const QString lookPath = QDir::tempPath() + QLatin1Char('/') + name;
+        restore_ = runJob<bool>(
+            &jobs_, path,
+            [copyPath, lookPath](JobControl&) {
+                QFile::setPermissions(lookPath, QFile::ReadOwner | QFile::WriteOwner);
+                return backups::extractTo(copyPath, lookPath).ok() &&
+                       QFile::setPermissions(
+                           lookPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            },
+            [this, title, lookPath](const JobResult<bool>& r) {
+                restore_.clear();
+                if (state_.store.path() != r.file) return;
+                if (!r.value) {
+                    prompts_.message(QStringLiteral("No se ha podido abrir la copia."), title,
+                                     MsgIcon::Exclamation, MsgButtons::Ok);
+                    return;
+                }
+                openPath(lookPath, /*readOnly=*/true);
+                host_.updateActions();
+            });
+        look.text = QStringLiteral("Abriendo la copia...");
+        showJobProgress(restore_, owner_, look);
         return;
     }
     if (prompts_.message(QStringLiteral("La Base de Datos se sustituirá por la copia elegida. "
@@ -203,17 +221,33 @@ void FileCommands::restoreBackup(const QString& backupBaseFolder) {
                              QStringLiteral("\r\n\r\n¿Está seguro?"),
                          title, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
+    // The file is closed while the copy takes its place; the window shows nothing of it
+    // meanwhile and opens it again once that is done (or failed, the file then as it was).
+    // The automatic copy of the file stops first: it must not rotate the copies meanwhile.
+    if (backups_) backups_->cancel();
     state_.store.close();
-    const StoreResult<QString> kept =
-        backups::restore(path, chosen->copyPath, folder, QDateTime::currentDateTime());
-    if (!kept) {
-        qCWarning(lcApp) << "restore of" << chosen->copyPath << "failed:" << kept.error();
-        prompts_.message(withReason(QStringLiteral("No se ha podido restaurar la copia."),
-                                    kept.error()),
-                         title, MsgIcon::Exclamation, MsgButtons::Ok);
-    }
-    openPath(path);
+    organizer_.clear();
     host_.updateActions();
+    const QDateTime now = QDateTime::currentDateTime();
+    restore_ = runJob<StoreResult<QString>>(
+        &jobs_, path,
+        [path, copyPath, folder, now](JobControl&) {
+            return backups::restore(path, copyPath, folder, now);
+        },
+        [this, title, copyPath](const JobResult<StoreResult<QString>>& r) {
+            restore_.clear();
+            if (state_.store.path() != r.file || state_.store.isOpen()) return;
+            if (!r.value) {
+                qCWarning(lcApp) << "restore of" << copyPath << "failed:" << r.value.error();
+                prompts_.message(withReason(QStringLiteral("No se ha podido restaurar la copia."),
+                                            r.value.error()),
+                                 title, MsgIcon::Exclamation, MsgButtons::Ok);
+            }
+            openPath(r.file);
+            host_.updateActions();
+        });
+    look.text = QStringLiteral("Restaurando la copia...");
+    showJobProgress(restore_, owner_, look);
 }
 
 void FileCommands::backUpDatabase() {
@@ -281,8 +315,7 @@ void FileCommands::startRepair(const QString& path, const QString& copiesFolder,
             // Through an open store the repair makes sure nobody wrote to the file between
             // reading it and putting the new one in its place.
             DocumentStore store;
-            const StoreResult<> opened =
-                store.open(path, DocumentStore::ReadPattern::SinglePass);
+            const StoreResult<> opened = store.open(path, DocumentStore::ReadPattern::SinglePass);
             if (!opened && opened.errorKind() == StoreErrorKind::Damaged)
                 return DocumentStore::repairFile(path, copiesFolder);
             if (!opened) return StoreError{*opened.errorKind(), opened.error()};
@@ -301,8 +334,8 @@ void FileCommands::startRepair(const QString& path, const QString& copiesFolder,
                 // The window's connection still reads the file as it was before the repair.
                 store.close();
                 if (const StoreResult<> opened = store.open(r.file); !opened)
-                    qCWarning(lcApp) << "repaired file" << r.file
-                                     << "not opened again:" << opened.error();
+                    qCWarning(lcApp)
+                        << "repaired file" << r.file << "not opened again:" << opened.error();
                 else
                     state_.storedPassword = store.password().value();
             }
@@ -323,6 +356,8 @@ void FileCommands::abandonFileJobs() {
     repair_.clear();
     if (backup_) backup_->abandon();
     backup_.clear();
+    if (restore_) restore_->abandon();
+    restore_.clear();
 }
 
 void FileCommands::reportRepair(const RepairReport& report, const QString& copiesFolder) {
@@ -409,14 +444,12 @@ bool FileCommands::offerRepairOfRefusedFile(const QString& path) {
 void FileCommands::watchAutomaticBackups(AutomaticBackups* backups, const QString& baseFolder) {
     backups_ = backups;
     backupBaseFolder_ = baseFolder;
-    QObject::connect(backups, &AutomaticBackups::failed, &jobs_,
-                     [this](const QString& why, const QString& file) {
-                         automaticBackupFailed(why, file);
-                     });
-    QObject::connect(backups, &AutomaticBackups::damaged, &jobs_,
-                     [this](const QString& why, const QString& file) {
-                         fileFoundDamaged(why, file);
-                     });
+    QObject::connect(
+        backups, &AutomaticBackups::failed, &jobs_,
+        [this](const QString& why, const QString& file) { automaticBackupFailed(why, file); });
+    QObject::connect(
+        backups, &AutomaticBackups::damaged, &jobs_,
+        [this](const QString& why, const QString& file) { fileFoundDamaged(why, file); });
 }
 
 void FileCommands::fileLoaded() {
@@ -427,9 +460,9 @@ void FileCommands::fileLoaded() {
 
 void FileCommands::automaticBackupFailed(const QString& reason, const QString& databasePath) {
     if (databasePath != state_.store.path()) return;
-    prompts_.message(QStringLiteral("No se ha podido hacer la copia de seguridad automática.") +
-                         kCrLf + reason,
-                     kBackupTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+    prompts_.message(
+        QStringLiteral("No se ha podido hacer la copia de seguridad automática.") + kCrLf + reason,
+        kBackupTitle, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 void FileCommands::fileFoundDamaged(const QString& reason, const QString& databasePath) {

@@ -59,16 +59,20 @@ public:
     void repairDatabase(const QString& backupBaseFolder = {});
     // Whether a repair is under way.
     bool isRepairing() const { return !repair_.isNull(); }
-    // Drops the repair (or the copy of "Copia de Seguridad") under way, if any, without
-    // waiting for it: it ends on its own and the file is either as it was or repaired (the
-    // copy written or not), whole in every case; nothing more is shown.
+    // Drops the repair, backup or restore under way, if any, without waiting for it: it ends
+    // on its own and every file it touches is either as it was or done, whole in every case;
+    // nothing more is shown.
     void abandonFileJobs();
     // Called on the repair's worker thread before it starts (code that drives the repair).
     void setRepairHook(std::function<void()> hook) { repairHook_ = std::move(hook); }
     // "Restaurar Copia de Seguridad...": the automatic copies of the file in use (kept under
     // `backupBaseFolder`); one is opened read-only to look at, or put in the file's place
-    // after a question, the replaced file kept as a copy first.
+    // after a question, the replaced file kept as a copy first. Unpacking and replacing run
+    // on a worker under a progress dialog without "Cancelar" (each leaves a file only once it
+    // is whole); the file opens once they are done.
     void restoreBackup(const QString& backupBaseFolder);
+    // Whether a copy is being unpacked or put in the file's place.
+    bool isRestoring() const { return !restore_.isNull(); }
     // Opens `path` in place of the file in use, as "Abrir..." does once the file is chosen;
     // `readOnly` only to look at it. A file of an older schema is brought up to date first,
     // off the window's thread, and opened once that is done (see upgradeThenOpen).
@@ -125,6 +129,7 @@ private:
     QPointer<Job> upgrade_;
     QPointer<Job> repair_;
     QPointer<Job> backup_;
+    QPointer<Job> restore_;
     std::function<void()> repairHook_;
 };
 

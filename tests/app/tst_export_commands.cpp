@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -188,8 +188,8 @@ void ExportCommandsTest::labelsGiveTheirKeys() {
 void ExportCommandsTest::printPaintsOnAWorker() {
     const qint32 home = store_->groups().value().at(1).id;
     QString error;
-    const auto planned = exporting::planExport(*store_, ExportScope::Group, home,
-                                               ExportFormat::Pdf, QString(), &error);
+    const auto planned = exporting::planExport(*store_, ExportScope::Group, home, ExportFormat::Pdf,
+                                               QString(), &error);
     QVERIFY2(planned, qPrintable(error));
     QList<exporting::ExportDocument> documents;
     for (const auto& g : planned->groups) documents += g.documents;

@@ -2,8 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,6 +18,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 
 #include "app/file_commands.h"
 #include "app/password_dialogs.h"
@@ -565,7 +564,8 @@ void FileCommandsTest::repairRunsOffTheWindowThread() {
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Reparación de la Base de Datos"));
     // Nothing else reaches the file meanwhile: the window behind takes no commands.
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-    QVERIFY(dialog->findChild<QLabel*>()->text() == QStringLiteral("Reparando la Base de Datos..."));
+    QVERIFY(dialog->findChild<QLabel*>()->text() ==
+            QStringLiteral("Reparando la Base de Datos..."));
     QVERIFY(!dialog->findChild<QPushButton*>());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
@@ -797,6 +797,7 @@ void FileCommandsTest::restoreBackupLooksOrReplaces() {
     prompts_->messageAnswers.enqueue(answer);
     commands_->restoreBackup(base);
     QVERIFY(watch.seen());
+    QVERIFY(QTest::qWaitFor([this] { return !commands_->isRestoring(); }, 30000));
     QCOMPARE(offered, QStringList{"01/12/2026 08:00:00|1|1"});
     QVERIFY(state_->store.isOpen());
     QStringList groups;

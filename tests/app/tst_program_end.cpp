@@ -242,8 +242,8 @@ void ProgramEndTest::windowGoneWhileCopyRunsDoesNotWait() {
         QVERIFY(inSlice);  // neither the close nor the window's end waited for the slice
     }
     released = true;
-    QVERIFY(QTest::qWaitFor(
-        [] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 10000));
+    QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; },
+                            10000));
     QVERIFY(stopped);
     QVERIFY(backups::list(folder).isEmpty());
     QCOMPARE(hiddenFiles(folder), QStringList());

@@ -444,7 +444,8 @@ void OrganizerTest::rowsColoursAndPreview() {
     QCOMPARE(win.list()->selectedRow(), 0);
     QCOMPARE(win.views.documentCaption->text(), QStringLiteral(" Información de Compra"));
     QVERIFY(win.views.infoImage->isVisibleTo(&win.window));
-    QCOMPARE(win.model()->key(0), QStringLiteral("k%1").arg(win.org().selection().currentDocumentId));
+    QCOMPARE(win.model()->key(0),
+             QStringLiteral("k%1").arg(win.org().selection().currentDocumentId));
 
     win.clickRow(1);
     const QModelIndex title = win.model()->index(1, 0);
