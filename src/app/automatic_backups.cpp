@@ -1,24 +1,27 @@
 #include "app/automatic_backups.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
 #include "app/logging.h"
 #include "settings/app_settings.h"
 #include "store/integrity.h"
+#include "store/job.h"
 
 namespace folia {
 
-// One file's check and copy. Only values and this object cross between the threads.
-struct AutomaticBackups::Job {
-    QString databasePath;
-    std::atomic_bool cancelled{false};
-    StoreResult<QString> outcome = QString();
-    QString damage;
-    QPointer<QThread> thread;
+namespace {
+// What one check and copy came to.
+struct BackupOutcome {
+    StoreResult<QString> copy = QString();  // the copy's path; empty when none was due
+    QString damage;                         // the check's finding, for a damaged file
+    bool stopped = false;                   // cancelled before its end
 };
+}  // namespace
 
 AutomaticBackups::AutomaticBackups(QString baseFolder, Clock clock, QObject* parent)
     : QObject(parent), baseFolder_(std::move(baseFolder)), clock_(std::move(clock)) {
@@ -26,8 +29,8 @@ AutomaticBackups::AutomaticBackups(QString baseFolder, Clock clock, QObject* par
 }
 
 AutomaticBackups::~AutomaticBackups() {
+    // The jobs go with this object, which cancels them too; nothing waits for them.
     cancel();
-    waitForFinished();
 }
 
 QString AutomaticBackups::defaultBaseFolder() {
@@ -52,18 +55,23 @@ QString AutomaticBackups::folderFor(const QString& databasePath) const {
 }
 
 bool AutomaticBackups::isRunning() const {
-    for (const auto& job : jobs_)
-        if (!job->cancelled && job->thread && job->thread->isRunning()) return true;
+    for (const Running& r : running_)
+        if (!r.cancelled->load()) return true;
     return false;
 }
 
 void AutomaticBackups::cancel() {
-    for (const auto& job : jobs_) job->cancelled = true;
+    for (const Running& r : running_) {
+        r.cancelled->store(true);
+        if (r.job) r.job->cancel();
+    }
 }
 
 void AutomaticBackups::waitForFinished() {
-    for (const auto& job : QList<std::shared_ptr<Job>>(jobs_))
-        if (job->thread) job->thread->wait();
+    while (isBusy()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (isBusy()) QThread::msleep(1);
+    }
 }
 
 void AutomaticBackups::startIfDue(const QString& databasePath, const BackupPolicy& policy) {
@@ -72,48 +80,53 @@ void AutomaticBackups::startIfDue(const QString& databasePath, const BackupPolic
     const QString folder = folderFor(databasePath);
     const QString copiesRoot = QFileInfo(folder).absolutePath();
     const QDateTime now = clock_();
-    auto job = std::make_shared<Job>();
-    job->databasePath = databasePath;
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
     backups::TakeOptions options;
-    options.cancel = &job->cancelled;
-    if (sliceHook_) {
-        Job* running = job.get();  // the thread's lambda holds the job
-        options.betweenSlices = [hook = sliceHook_, running] { hook(running->cancelled); };
-    }
-    // The thread reads the file through its own connections and touches nothing of the
+    options.cancel = cancelled.get();  // the work holds `cancelled` as long as it runs
+    if (sliceHook_) options.betweenSlices = [hook = sliceHook_, cancelled] { hook(*cancelled); };
+    // The work reads the file through its own connections and touches nothing of the
     // window's.
-    QThread* thread = QThread::create([job, folder, copiesRoot, now, policy, options] {
+    auto work = [databasePath, folder, copiesRoot, now, policy, options,
+                 cancelled](JobControl&) -> BackupOutcome {
+        // Behind whatever the user does meanwhile.
+        QThread* worker = QThread::currentThread();
+        const QThread::Priority priority = worker->priority() == QThread::InheritPriority
+                                               ? QThread::NormalPriority
+                                               : worker->priority();
+        worker->setPriority(QThread::LowPriority);
+        auto restorePriority = qScopeGuard([&] { worker->setPriority(priority); });
+        BackupOutcome out;
         backups::removeLeftovers(folder);
-        const StoreResult<> checked = quickCheckFile(job->databasePath, &job->cancelled);
-        if (job->cancelled) return;
+        const StoreResult<> checked = quickCheckFile(databasePath, cancelled.get());
+        if ((out.stopped = *cancelled)) return out;
         if (checked.errorKind() == StoreErrorKind::Damaged) {
-            job->damage = checked.error();
-            return;
+            out.damage = checked.error();
+            return out;
         }
-        if (!policy.enabled || !backups::isDue(folder, now)) return;
-        job->outcome = backups::take(job->databasePath, folder, now, options);
-        if (!job->outcome.ok() || job->cancelled) return;
+        if (!policy.enabled || !backups::isDue(folder, now)) return out;
+        out.copy = backups::take(databasePath, folder, now, options);
+        if ((out.stopped = *cancelled) || !out.copy.ok()) return out;
         backups::rotate(folder, policy);
         backups::trimToSize(copiesRoot, policy.maxBytes);
-    });
-    thread->setParent(this);
-    job->thread = thread;
-    jobs_.append(job);
-    connect(thread, &QThread::finished, this, [this, job] {
-        jobs_.removeOne(job);
-        if (job->thread) job->thread->deleteLater();
-        if (job->cancelled) {
-            qCInfo(lcApp).noquote() << "automatic check and copy stopped:" << job->databasePath;
-        } else if (!job->damage.isEmpty()) {
-            emit damaged(job->damage, job->databasePath);
-        } else if (job->outcome.ok()) {
-            emit finished(job->outcome.value(), job->databasePath);
-        } else {
-            qCWarning(lcApp) << "automatic backup failed:" << job->outcome.error();
-            emit failed(job->outcome.error(), job->databasePath);
-        }
-    });
-    thread->start(QThread::LowPriority);
+        return out;
+    };
+    auto* job = runJob<BackupOutcome>(
+        this, databasePath, std::move(work), [this, cancelled](const JobResult<BackupOutcome>& r) {
+            running_.removeIf([&](const Running& run) { return run.cancelled == cancelled; });
+            const BackupOutcome& out = r.value;
+            if (out.stopped || *cancelled) {
+                qCInfo(lcApp).noquote() << "automatic check and copy stopped:" << r.file;
+            } else if (!out.damage.isEmpty()) {
+                emit damaged(out.damage, r.file);
+            } else if (out.copy.ok()) {
+                emit finished(out.copy.value(), r.file);
+            } else {
+                qCWarning(lcApp) << "automatic backup failed:" << out.copy.error();
+                emit failed(out.copy.error(), r.file);
+            }
+            if (running_.isEmpty()) emit idle();
+        });
+    running_.append({job, cancelled});
 }
 
 }  // namespace folia

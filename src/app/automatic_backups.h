@@ -10,16 +10,15 @@
 
 #include "store/automatic_backup.h"
 
-class QThread;
-
 namespace folia {
 
+class Job;
 struct Settings;
 
-// What a file gets when it is opened, on a thread of its own so that the window never waits:
-// a quick integrity check, then (when switched on) a copy at most once a day; old copies are
-// rotated away after a new one and the copies folder is held to its bound. A damaged file gets
-// no copy. Every verdict names the file it is about.
+// What a file gets when it is opened, off the window's thread (as a job, see store/job.h) so
+// that the window never waits: a quick integrity check, then (when switched on) a copy at
+// most once a day; old copies are rotated away after a new one and the copies folder is held
+// to its bound. A damaged file gets no copy. Every verdict names the file it is about.
 class AutomaticBackups : public QObject {
     Q_OBJECT
 
@@ -28,7 +27,8 @@ public:
 
     // Copies go under `baseFolder`/copias/; `clock` tells the time (tests set it).
     explicit AutomaticBackups(QString baseFolder, Clock clock = {}, QObject* parent = nullptr);
-    // Cancels what runs and waits for it to stop, which takes one small slice of work.
+    // Cancels what runs without waiting for it: it stops at its next slice of work on its
+    // own, leaving no copy and no temporary file.
     ~AutomaticBackups() override;
 
     // The per-user data folder that holds the copies.
@@ -44,7 +44,11 @@ public:
     void cancel();
     // True while a check or copy that was not cancelled runs.
     bool isRunning() const;
-    // Waits until every check and copy has ended (tests).
+    // True until every check and copy has ended, cancelled ones included (a cancelled copy
+    // still clears its temporary file).
+    bool isBusy() const { return !running_.isEmpty(); }
+    // Runs the event loop until every check and copy has ended and told its verdict (tests;
+    // the window never waits).
     void waitForFinished();
     QString folderFor(const QString& databasePath) const;
     // Called on the copying thread after each slice of pages, with the copy's cancel flag
@@ -61,14 +65,20 @@ signals:
     void failed(const QString& reason, const QString& databasePath);
     // The check found the file at `databasePath` damaged.
     void damaged(const QString& reason, const QString& databasePath);
+    // The last check or copy under way has ended (isBusy() is false now).
+    void idle();
 
 private:
-    struct Job;
+    // One file's check and copy: the job, and the flag its copy looks at between slices.
+    struct Running {
+        QPointer<Job> job;
+        std::shared_ptr<std::atomic_bool> cancelled;
+    };
 
     QString baseFolder_;
     Clock clock_;
     SliceHook sliceHook_;
-    QList<std::shared_ptr<Job>> jobs_;
+    QList<Running> running_;
 };
 
 }  // namespace folia

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include "app/export_dialog.h"
+#include "app/job_progress.h"
 #include "export/store_export.h"
 #include "store/document_store.h"
 #include "ui/prompts.h"
@@ -40,8 +41,9 @@ ExportCommands::ExportCommands(DocumentStore& store, Prompts& prompts, QWidget* 
 
 ExportCommands::~ExportCommands() {
     // Closing the window stops an export without waiting for it: the worker removes its
-    // scratch folder as it stops.
+    // scratch folder as it stops. A print run is aborted the same way.
     if (job_) job_->abandon();
+    cancelPrint();
 }
 
 void ExportCommands::exportSelection(qint32 groupId, qint32 documentId) {
@@ -176,25 +178,75 @@ void ExportCommands::paint(QPrinter* printer, const QList<exporting::ExportDocum
 }
 
 void ExportCommands::print(qint32 groupId, qint32 documentId) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(exporting::pageSizeForLocale(QLocale())));
-    QPrintDialog dialog(&printer, window_);
+    if (printJob_) return;  // its progress dialog keeps the window's commands away meanwhile
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(exporting::pageSizeForLocale(QLocale())));
+    QPrintDialog dialog(printer.get(), window_);
     dialog.setWindowTitle(kPrintTitle);
     if (documentId > 0) {
         dialog.setOption(QAbstractPrintDialog::PrintSelection);
-        printer.setPrintRange(QPrinter::Selection);
+        printer->setPrintRange(QPrinter::Selection);
     }
     if (dialog.exec() != QDialog::Accepted)
         return;
     QString error;
     const auto documents =
-        documentsToPrint(groupId, documentId, printer.printRange() == QPrinter::Selection, &error);
+        documentsToPrint(groupId, documentId, printer->printRange() == QPrinter::Selection, &error);
     if (documents.isEmpty()) {
         prompts_.message(withReason(QStringLiteral("No hay nada que imprimir."), error), kPrintTitle,
                          MsgIcon::Exclamation);
         return;
     }
-    paint(&printer, documents);
+    startPrint(std::move(printer), documents);
+}
+
+void ExportCommands::startPrint(std::shared_ptr<QPrinter> printer,
+                                const QList<exporting::ExportDocument>& documents) {
+    // The printer belongs to the worker from here on: a QPainter may paint on a QPrinter in
+    // any one thread. The worker reads through a connection of its own.
+    const QString path = store_.path();
+    printJob_ = runJob<exporting::PageRun>(
+        this, path,
+        [printer, documents, path](JobControl& control) {
+            DocumentStore reader;
+            if (const StoreResult<> opened =
+                    reader.open(path, DocumentStore::ReadPattern::SinglePass);
+                !opened) {
+                exporting::PageRun failed;
+                failed.error = opened.error();
+                return failed;
+            }
+            const auto progress = [&control, &printer](int done, int total) {
+                control.setProgress(done, total);
+                // Aborted, the print run is dropped wherever the printer allows it.
+                if (control.isCanceled()) printer->abort();
+                return !control.isCanceled();
+            };
+            return exporting::paintDocuments(printer.get(), documents,
+                                             exporting::storeBodyReader(reader), progress);
+        },
+        [this](const JobResult<exporting::PageRun>& r) { finishPrint(r.value); });
+    JobProgressLook look;
+    look.objectName = QStringLiteral("printProgress");
+    look.title = kPrintTitle;
+    look.text = QStringLiteral("Imprimiendo...");
+    showJobProgress(printJob_, window_, look);
+}
+
+void ExportCommands::cancelPrint() {
+    if (printJob_) printJob_->abandon();
+    printJob_.clear();
+}
+
+void ExportCommands::finishPrint(const exporting::PageRun& run) {
+    printJob_.clear();
+    if (run.cancelled) return;
+    if (!run.error.isEmpty())
+        prompts_.message(withReason(QStringLiteral("No se ha podido imprimir."), run.error),
+                         kPrintTitle, MsgIcon::Exclamation);
+    else if (run.undrawnCharacters > 0)
+        prompts_.message(exporting::undrawnNotice(run.undrawnCharacters, run.undrawnIn),
+                         kPrintTitle, MsgIcon::Exclamation);
 }
 
 void ExportCommands::printPreview(qint32 groupId, qint32 documentId) {

@@ -34,8 +34,16 @@ public:
     // `groupId` 0 for the file's root, `documentId` 0 when no document is selected.
     void exportSelection(qint32 groupId, qint32 documentId);
     // Prints the selected document, or the whole group when none is (or when the print dialog
-    // asks for all pages instead of the selection).
+    // asks for all pages instead of the selection). Once the print dialog is answered, the
+    // pages are laid out and painted on a worker with its own connection to the file, under a
+    // progress dialog whose "Cancelar" aborts the print run.
     void print(qint32 groupId, qint32 documentId);
+    // Prints `documents` on `printer` as print() does once its dialog is answered; for tests.
+    void startPrint(std::shared_ptr<QPrinter> printer,
+                    const QList<exporting::ExportDocument>& documents);
+    bool printRunning() const { return !printJob_.isNull(); }
+    // Aborts the print run under way, if any, without waiting for it.
+    void cancelPrint();
     void printPreview(qint32 groupId, qint32 documentId);
 
     // Runs an export as the dialog's answers would; for the dialog and for tests.
@@ -58,12 +66,14 @@ private:
     void paint(QPrinter* printer, const QList<exporting::ExportDocument>& documents,
                bool tellUndrawn = true);
     void finishExport(const exporting::ExportOutcome& outcome);
+    void finishPrint(const exporting::PageRun& run);
 
     DocumentStore& store_;
     Prompts& prompts_;
     QWidget* window_;
     QString lastFolder_;
     QPointer<Job> job_;
+    QPointer<Job> printJob_;
     QPointer<QProgressDialog> progress_;
 };
 

@@ -6,9 +6,10 @@
 #include <QFileInfo>
 
 #include "app/automatic_backups.h"
+#include "app/job_progress.h"
 #include "app/logging.h"
-#include "app/restore_backup_dialog.h"
 #include "app/password_dialogs.h"
+#include "app/restore_backup_dialog.h"
 #include "app/upgrade_progress.h"
 #include "organizer/organizer.h"
 #include "store/automatic_backup.h"
@@ -33,6 +34,7 @@ const QString kRepairFailed = QStringLiteral("Se ha producido un error al repara
 const QString kRepaired = QStringLiteral("La base de datos ha sido reparada.");
 const QString kRepairTitle = QStringLiteral("Reparación de la Base de Datos");
 const QString kBackupTitle = QStringLiteral("Copia de Seguridad");
+const QString kRepairing = QStringLiteral("Reparando la Base de Datos...");
 const QString kUpgradeCanceled =
     QStringLiteral("No se ha abierto la Base de Datos: se ha cancelado su actualización.") + kCrLf +
     QStringLiteral("El archivo queda como estaba.");
@@ -62,7 +64,7 @@ bool FileCommands::unlockAndLoad(bool* passwordReadable) {
         store.lock();
     if (store.isOpen()) {
         organizer_.loadGroups();
-        host_.fileLoaded();
+        fileLoaded();
     }
     return true;
 }
@@ -140,16 +142,22 @@ void FileCommands::openNow(const QString& path, bool readOnly) {
                 store.lock();
             if (store.isOpen()) {
                 organizer_.loadGroups();
-                host_.fileLoaded();
+                fileLoaded();
             }
             organizer_.selectGroupNode(organizer_.treeNodeCount() < 2 ? 1 : 2);
             if (organizer_.listRowCount() > 0) organizer_.selectDocumentItem(1);
         } else {
-            if (refusedAsDamaged && offerRepairOfRefusedFile(path)) return;
-            if (!refusedAsDamaged)
+            // An accepted repair opens the file once it is done; until then the window
+            // keeps the file it showed.
+            bool repairing = false;
+            if (refusedAsDamaged)
+                repairing = offerRepairOfRefusedFile(path);
+            else
                 prompts_.message(kOpenFailed, QStringLiteral("Error"), MsgIcon::Exclamation,
                                  MsgButtons::Ok);
-            if (store.open(previousPath)) {
+            if (repairing && previousPath == path) {
+                // Nothing else was open: the repair's own connection is the only one.
+            } else if (store.open(previousPath)) {
                 state_.storedPassword = store.password().value();
                 // A file whose password was never given stays locked.
                 if (!previousUsable) store.lock();
@@ -162,6 +170,7 @@ void FileCommands::openNow(const QString& path, bool readOnly) {
 }
 
 void FileCommands::restoreBackup(const QString& backupBaseFolder) {
+    if (isRestoring()) return;
     const QString title = QStringLiteral("Restaurar Copia de Seguridad");
     const QString path = state_.store.path();
     const QString folder = backups::folderFor(backupBaseFolder, path);
@@ -173,21 +182,38 @@ void FileCommands::restoreBackup(const QString& backupBaseFolder) {
     }
     const auto chosen = RestoreBackupDialog::ask(copies, owner_);
     if (!chosen) return;
+    const QString copyPath = chosen->copyPath;
+    JobProgressLook look;
+    look.objectName = QStringLiteral("restoreProgress");
+    look.title = title;
+    look.cancellable = false;
     if (chosen->choice == RestoreBackupDialog::Choice::Look) {
         // A read-only duplicate of the copy: looking never changes a copy.
         // A compressed copy is looked at unpacked, under its name without ".zst".
-        QString name = QFileInfo(chosen->copyPath).fileName();
+        QString name = QFileInfo(copyPath).fileName();
         if (name.endsWith(QStringLiteral(".zst"))) name.chop(4);
-        const QString look = QDir::tempPath() + QLatin1Char('/') + name;
-        QFile::setPermissions(look, QFile::ReadOwner | QFile::WriteOwner);
-        if (!backups::extractTo(chosen->copyPath, look) ||
-            !QFile::setPermissions(look, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
-            prompts_.message(QStringLiteral("No se ha podido abrir la copia."), title,
-                             MsgIcon::Exclamation, MsgButtons::Ok);
-            return;
-        }
-        openPath(look, /*readOnly=*/true);
-        host_.updateActions();
+        const QString lookPath = QDir::tempPath() + QLatin1Char('/') + name;
+        restore_ = runJob<bool>(
+            &jobs_, path,
+            [copyPath, lookPath](JobControl&) {
+                QFile::setPermissions(lookPath, QFile::ReadOwner | QFile::WriteOwner);
+                return backups::extractTo(copyPath, lookPath).ok() &&
+                       QFile::setPermissions(
+                           lookPath, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            },
+            [this, title, lookPath](const JobResult<bool>& r) {
+                restore_.clear();
+                if (state_.store.path() != r.file) return;
+                if (!r.value) {
+                    prompts_.message(QStringLiteral("No se ha podido abrir la copia."), title,
+                                     MsgIcon::Exclamation, MsgButtons::Ok);
+                    return;
+                }
+                openPath(lookPath, /*readOnly=*/true);
+                host_.updateActions();
+            });
+        look.text = QStringLiteral("Abriendo la copia...");
+        showJobProgress(restore_, owner_, look);
         return;
     }
     if (prompts_.message(QStringLiteral("La Base de Datos se sustituirá por la copia elegida. "
@@ -195,45 +221,143 @@ void FileCommands::restoreBackup(const QString& backupBaseFolder) {
                              QStringLiteral("\r\n\r\n¿Está seguro?"),
                          title, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes)
         return;
+    // The file is closed while the copy takes its place; the window shows nothing of it
+    // meanwhile and opens it again once that is done (or failed, the file then as it was).
+    // The automatic copy of the file stops first: it must not rotate the copies meanwhile.
+    if (backups_) backups_->cancel();
     state_.store.close();
-    const StoreResult<QString> kept =
-        backups::restore(path, chosen->copyPath, folder, QDateTime::currentDateTime());
-    if (!kept) {
-        qCWarning(lcApp) << "restore of" << chosen->copyPath << "failed:" << kept.error();
-        prompts_.message(withReason(QStringLiteral("No se ha podido restaurar la copia."),
-                                    kept.error()),
-                         title, MsgIcon::Exclamation, MsgButtons::Ok);
-    }
-    openPath(path);
+    organizer_.clear();
     host_.updateActions();
+    const QDateTime now = QDateTime::currentDateTime();
+    restore_ = runJob<StoreResult<QString>>(
+        &jobs_, path,
+        [path, copyPath, folder, now](JobControl&) {
+            return backups::restore(path, copyPath, folder, now);
+        },
+        [this, title, copyPath](const JobResult<StoreResult<QString>>& r) {
+            restore_.clear();
+            if (state_.store.path() != r.file || state_.store.isOpen()) return;
+            if (!r.value) {
+                qCWarning(lcApp) << "restore of" << copyPath << "failed:" << r.value.error();
+                prompts_.message(withReason(QStringLiteral("No se ha podido restaurar la copia."),
+                                            r.value.error()),
+                                 title, MsgIcon::Exclamation, MsgButtons::Ok);
+            }
+            openPath(r.file);
+            host_.updateActions();
+        });
+    look.text = QStringLiteral("Restaurando la copia...");
+    showJobProgress(restore_, owner_, look);
 }
 
 void FileCommands::backUpDatabase() {
+    if (isBackingUp()) return;
     const QString target = prompts_.saveFile(kBackupTitle, kFilter);
     if (target.isEmpty()) return;
-    const StoreResult<> result = state_.store.backup(target);
-    if (result) return;
-    qCWarning(lcApp) << "backup to" << target << "failed:" << result.error();
-    prompts_.message(withReason(kBackupFailed, result.error()), kBackupTitle, MsgIcon::Exclamation,
-                     MsgButtons::Ok);
+    // The worker copies through a connection of its own; the progress dialog keeps every
+    // command that could write to the file away meanwhile.
+    const QString path = state_.store.path();
+    backup_ = runJob<StoreResult<>>(
+        &jobs_, path,
+        [path, target](JobControl&) -> StoreResult<> {
+            DocumentStore reader;
+            if (const StoreResult<> opened =
+                    reader.open(path, DocumentStore::ReadPattern::SinglePass);
+                !opened)
+                return opened;
+            return reader.backup(target);
+        },
+        [this, target](const JobResult<StoreResult<>>& r) {
+            backup_.clear();
+            if (r.value) return;
+            qCWarning(lcApp) << "backup of" << r.file << "to" << target
+                             << "failed:" << r.value.error();
+            prompts_.message(withReason(kBackupFailed, r.value.error()), kBackupTitle,
+                             MsgIcon::Exclamation, MsgButtons::Ok);
+        });
+    JobProgressLook look;
+    look.objectName = QStringLiteral("backupProgress");
+    look.title = kBackupTitle;
+    look.text = QStringLiteral("Copiando la Base de Datos...");
+    look.cancellable = false;
+    showJobProgress(backup_, owner_, look);
 }
 
 void FileCommands::repairDatabase(const QString& backupBaseFolder) {
+    if (isRepairing()) return;
     const QString base =
         backupBaseFolder.isEmpty() ? AutomaticBackups::defaultBaseFolder() : backupBaseFolder;
     const QString copies = backups::folderFor(base, state_.store.path());
-    const StoreResult<RepairReport> result = state_.store.repair(copies);
-    if (!result) {
-        qCWarning(lcApp) << "repair failed:" << result.error();
-        prompts_.message(withReason(kRepairFailed, result.error()), kRepairTitle,
-                         MsgIcon::Exclamation, MsgButtons::Ok);
-        return;
-    }
-    if (result->damaged) {
-        organizer_.loadGroups();
-        host_.updateActions();
-    }
-    reportRepair(*result, copies);
+    startRepair(state_.store.path(), copies, /*reopen=*/true,
+                [this, copies](const StoreResult<RepairReport>& result) {
+                    if (!result) {
+                        qCWarning(lcApp) << "repair failed:" << result.error();
+                        prompts_.message(withReason(kRepairFailed, result.error()), kRepairTitle,
+                                         MsgIcon::Exclamation, MsgButtons::Ok);
+                        return;
+                    }
+                    if (result->damaged) organizer_.loadGroups();
+                    reportRepair(*result, copies);
+                });
+}
+
+void FileCommands::startRepair(const QString& path, const QString& copiesFolder, bool reopen,
+                               RepairDone then) {
+    using Outcome = StoreResult<RepairReport>;
+    // The work reads the file through a connection of its own. The window keeps its own
+    // connection meanwhile, only to paint what it shows: the progress dialog keeps every
+    // command away until the repaired file is in place and opened again.
+    repair_ = runJob<Outcome>(
+        &jobs_, path,
+        [path, copiesFolder, reopen, hook = repairHook_](JobControl&) -> Outcome {
+            if (hook) hook();
+            if (!reopen) return DocumentStore::repairFile(path, copiesFolder);
+            // Through an open store the repair makes sure nobody wrote to the file between
+            // reading it and putting the new one in its place.
+            DocumentStore store;
+            const StoreResult<> opened = store.open(path, DocumentStore::ReadPattern::SinglePass);
+            if (!opened && opened.errorKind() == StoreErrorKind::Damaged)
+                return DocumentStore::repairFile(path, copiesFolder);
+            if (!opened) return StoreError{*opened.errorKind(), opened.error()};
+            return store.repair(copiesFolder);
+        },
+        [this, reopen, then = std::move(then)](const JobResult<Outcome>& r) {
+            repair_.clear();
+            DocumentStore& store = state_.store;
+            // The outcome belongs to the file it names; once another file is in use there is
+            // nothing left to show of it.
+            if (reopen && store.path() != r.file) {
+                qCInfo(lcApp) << "repair of" << r.file << "ended after the file was closed";
+                return;
+            }
+            if (reopen) {
+                // The window's connection still reads the file as it was before the repair.
+                store.close();
+                if (const StoreResult<> opened = store.open(r.file); !opened)
+                    qCWarning(lcApp)
+                        << "repaired file" << r.file << "not opened again:" << opened.error();
+                else
+                    state_.storedPassword = store.password().value();
+            }
+            then(r.value);
+            host_.updateActions();
+        });
+    JobProgressLook look;
+    look.objectName = QStringLiteral("repairProgress");
+    look.title = kRepairTitle;
+    look.text = kRepairing;
+    look.cancellable = false;
+    showJobProgress(repair_, owner_, look);
+    host_.updateActions();
+}
+
+void FileCommands::abandonFileJobs() {
+    if (repair_) repair_->abandon();
+    repair_.clear();
+    if (backup_) backup_->abandon();
+    backup_.clear();
+    if (restore_) restore_->abandon();
+    restore_.clear();
 }
 
 void FileCommands::reportRepair(const RepairReport& report, const QString& copiesFolder) {
@@ -300,17 +424,58 @@ bool FileCommands::offerRepairOfRefusedFile(const QString& path) {
                          MsgButtons::YesNo) != MsgResult::Yes)
         return false;
     const QString copies = backups::folderFor(AutomaticBackups::defaultBaseFolder(), path);
-    // Nothing of the file is shown before it is open and its password given.
-    const StoreResult<RepairReport> result = DocumentStore::repairFile(path, copies);
-    if (!result) {
-        qCWarning(lcApp) << "repair of" << path << "failed:" << result.error();
-        prompts_.message(withReason(kRepairFailed, result.error()), kRepairTitle,
-                         MsgIcon::Exclamation, MsgButtons::Ok);
-        return false;
-    }
-    openPath(path);
-    if (state_.store.isOpen() && state_.store.path() == path) reportRepair(*result, copies);
+    // Nothing of the file is shown before it is open and its password given; the window keeps
+    // the file it showed until the repaired one opens.
+    startRepair(path, copies, /*reopen=*/false,
+                [this, path, copies](const StoreResult<RepairReport>& result) {
+                    if (!result) {
+                        qCWarning(lcApp) << "repair of" << path << "failed:" << result.error();
+                        prompts_.message(withReason(kRepairFailed, result.error()), kRepairTitle,
+                                         MsgIcon::Exclamation, MsgButtons::Ok);
+                        return;
+                    }
+                    openPath(path);
+                    if (state_.store.isOpen() && state_.store.path() == path)
+                        reportRepair(*result, copies);
+                });
     return true;
+}
+
+void FileCommands::watchAutomaticBackups(AutomaticBackups* backups, const QString& baseFolder) {
+    backups_ = backups;
+    backupBaseFolder_ = baseFolder;
+    QObject::connect(
+        backups, &AutomaticBackups::failed, &jobs_,
+        [this](const QString& why, const QString& file) { automaticBackupFailed(why, file); });
+    QObject::connect(
+        backups, &AutomaticBackups::damaged, &jobs_,
+        [this](const QString& why, const QString& file) { fileFoundDamaged(why, file); });
+}
+
+void FileCommands::fileLoaded() {
+    host_.fileLoaded();
+    if (backups_ && !state_.store.isReadOnly())
+        backups_->startIfDue(state_.store.path(), AutomaticBackups::policyFrom(state_.settings));
+}
+
+void FileCommands::automaticBackupFailed(const QString& reason, const QString& databasePath) {
+    if (databasePath != state_.store.path()) return;
+    prompts_.message(
+        QStringLiteral("No se ha podido hacer la copia de seguridad automática.") + kCrLf + reason,
+        kBackupTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+}
+
+void FileCommands::fileFoundDamaged(const QString& reason, const QString& databasePath) {
+    if (databasePath != state_.store.path()) return;
+    const MsgResult answer = prompts_.message(
+        QStringLiteral("La Base de Datos está dañada.") + kCrLf + reason + kCrLf + kCrLf +
+            QStringLiteral("Sí: Reparar la Base de Datos.\r\nNo: restaurar una copia de "
+                           "seguridad."),
+        QStringLiteral("Base de Datos dañada"), MsgIcon::Exclamation, MsgButtons::YesNoCancel);
+    if (answer == MsgResult::Yes)
+        repairDatabase(backupBaseFolder_);
+    else if (answer == MsgResult::No)
+        restoreBackup(backupBaseFolder_);
 }
 
 }  // namespace folia

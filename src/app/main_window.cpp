@@ -15,8 +15,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
 
 #include "app/automatic_backups.h"
+#include "app/draft_recovery.h"
+#include "app/editor_runner.h"
 #include "app/export_commands.h"
 #include "app/logging.h"
 #include "app/password_dialogs.h"
@@ -61,6 +66,7 @@ const PopupKey kTrashMenuKeys[] = {
 const QString kReadOnlyMark = QStringLiteral(" (solo lectura)");
 const QString kDeleteDocument = QStringLiteral("Eliminar");
 const QString kEraseForGood = QStringLiteral("Eliminar para siempre");
+const QString kStoppingCopy = QStringLiteral("Deteniendo la copia de seguridad automática...");
 
 QFont titleFont() {
     QFont f = arialFont(11.25);
@@ -99,14 +105,9 @@ MainWindow::MainWindow(SharedState& state, Prompts& prompts, InstanceLock& insta
     setWindowTitle(kCaption);
     setWindowIcon(pictures::programIcon());
 
-    setupFileActions();
-    setupDocumentActions();
-    setupGroupActions();
-    setupViewActions();
-    setupToolsActions();
-    setupHelpActions();
-    setupMenus();
+    // The panes first: the tool bar's buttons come with the actions.
     setupPanes();
+    setupActions();
 
     OrganizerViews views;
     views.dialogOwner = this;
@@ -117,7 +118,7 @@ MainWindow::MainWindow(SharedState& state, Prompts& prompts, InstanceLock& insta
     views.documentCaption = documentCaption_;
     views.infoImage = infoImage_;
     views.itemCountLabel = itemCountLabel_;
-    organizer_ = new Organizer(state_, prompts_, views, selection_, this);
+    organizer_ = new Organizer(state_, prompts_, views, this);
     organizer_->setEditor([this](QWidget* owner, const std::optional<DocumentValues>& editing) {
         return runEditor(owner, editing);
     });
@@ -127,6 +128,9 @@ MainWindow::MainWindow(SharedState& state, Prompts& prompts, InstanceLock& insta
     connect(organizer_, &Organizer::groupMenuRequested, this, &MainWindow::showGroupMenu);
     connect(organizer_, &Organizer::documentMenuRequested, this, &MainWindow::showDocumentMenu);
     connect(organizer_, &Organizer::trashMenuRequested, this, &MainWindow::showTrashMenu);
+    editorRunner_ = std::make_unique<EditorRunner>(prompts_, documentIcons_, drafts_);
+    draftRecovery_ = std::make_unique<DraftRecovery>(state_, prompts_, drafts_, *editorRunner_,
+                                                     *organizer_, this);
     connect(organizer_, &Organizer::documentStored, this, [this] {
         drafts_.remove(handedDraft_);
         handedDraft_.clear();
@@ -134,7 +138,7 @@ MainWindow::MainWindow(SharedState& state, Prompts& prompts, InstanceLock& insta
 
     // The file commands of "Archivo" and "Herramientas", and the access password.
     fileCommands_ = std::make_unique<FileCommands>(state_, prompts_, *organizer_, *this, this);
-    connectActions();
+    setupCommands();
 
     // Themes and pictures.
     theme_ = new Theme(this);
@@ -161,125 +165,302 @@ MainWindow::~MainWindow() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
-// ---- Actions ----------------------------------------------------------------------------------
+// ---- Actions, menus and tool bar --------------------------------------------------------------
 
-QAction* MainWindow::newAction(const QString& name, const QString& text) {
-    auto* action = new QAction(text, this);
-    action->setObjectName(name);
-    return action;
+namespace {
+
+// Where the window's commands show: the menus of the menu bar, their submenus, the pop-up
+// menus and the tool bar.
+enum class Bar {
+    MenuBar,
+    File,
+    Action,
+    Documents,
+    Groups,
+    Trash,
+    View,
+    ListLayout,
+    Tools,
+    Help,
+    GroupMenu,
+    DocumentMenu,
+    TrashMenu,
+    TrayMenu,
+    ToolBar
+};
+
+// A place on a bar: the tens give the section, the units the order within it. A separator
+// parts two sections.
+struct Place {
+    Bar bar;
+    int at;
+};
+
+// A tool bar button's own look: its key (the button's name), tool-tip (also its name for
+// screen readers) and the standard picture used when the tool bar's own is missing.
+struct ButtonLook {
+    const char* key = nullptr;
+    const char* tip = nullptr;
+    QStyle::StandardPixmap fallback = QStyle::SP_CustomBase;
+};
+
+// One command of the window.
+struct ActionSpec {
+    QAction* MainWindowActions::*member;
+    const char* name;  // what outside tools find it by
+    QString caption;
+    QKeySequence shortcut;
+    QList<Place> places = {};
+    std::function<void()> run = {};  // none: another part of the window connects it
+    ButtonLook button = {};
+    bool checkable = false;
+    bool visible = true;
+};
+
+// A menu: a pop-up menu when it has no place.
+struct MenuSpec {
+    QMenu* MainWindowMenus::*member;
+    Bar bar;
+    const char* name;
+    QString title;
+    std::optional<Place> place;
+};
+
+using M = MainWindowMenus;
+// One line a menu.
+// clang-format off
+const MenuSpec kMenus[] = {
+    {&M::file, Bar::File, "mnuFile", QStringLiteral("&Archivo"), Place{Bar::MenuBar, 11}},
+    {&M::action, Bar::Action, "mnuAction", QStringLiteral("Acción"), Place{Bar::MenuBar, 12}},
+    {&M::documents, Bar::Documents, "mnuNotes", QStringLiteral("&Documentos"), Place{Bar::Action, 12}},
+    {&M::groups, Bar::Groups, "mnuGroups", QStringLiteral("Groupos"), Place{Bar::Action, 13}},
+    {&M::trash, Bar::Trash, "mnuPapelera", QStringLiteral("&Papelera"), Place{Bar::Action, 14}},
+    {&M::view, Bar::View, "mnuView", QStringLiteral("&Ver"), Place{Bar::MenuBar, 13}},
+    {&M::listLayout, Bar::ListLayout, "mnuLayout", QStringLiteral("Diseño"), Place{Bar::View, 21}},
+    {&M::tools, Bar::Tools, "mnuTools", QStringLiteral("&Herramientas"), Place{Bar::MenuBar, 14}},
+    {&M::help, Bar::Help, "mnuHelp", QStringLiteral("Ayuda"), Place{Bar::MenuBar, 15}},
+    {&M::groupMenu, Bar::GroupMenu, "mnuGroup", QStringLiteral("Menú de Grupo"), std::nullopt},
+    {&M::documentMenu, Bar::DocumentMenu, "mnuNote", QStringLiteral("Nota de Grupo"), std::nullopt},
+    {&M::trashMenu, Bar::TrashMenu, "mnuTrash", QStringLiteral("Papelera"), std::nullopt},
+    {&M::trayMenu, Bar::TrayMenu, "mnuTray", QStringLiteral("Tray"), std::nullopt},
+};
+// clang-format on
+
+// An entry of a bar as it is built: an action or a submenu's, at its place.
+struct Entry {
+    int at;
+    QAction* action;
+    const ButtonLook* look;  // the tool bar's
+};
+
+void addToolButton(QToolBar* toolBar, QAction* action, const ButtonLook& look) {
+    const QString key = QString::fromLatin1(look.key);
+    // The button's name for screen readers is its tool-tip.
+    action->setIconText(QString::fromUtf8(look.tip));
+    action->setToolTip(QString::fromUtf8(look.tip));
+    toolBar->addAction(action);
+    auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action));
+    if (!button) return;
+    button->setObjectName(key);
+    // The picture belongs to the button, not to the shared action: a menu makes room for an
+    // icon beside every entry as soon as one of its actions has one. The button takes the
+    // action's (empty) icon again on every change of the action, so it gets its picture back
+    // each time.
+    QIcon picture = pictures::toolbarIcon(key);
+    if (picture.isNull()) picture = toolBar->style()->standardIcon(look.fallback);
+    button->setIcon(picture);
+    QObject::connect(action, &QAction::changed, button,
+                     [button, picture] { button->setIcon(picture); });
 }
 
-void MainWindow::setupFileActions() {
-    MainWindowActions& a = actions_;
-    a.newDatabase = newAction(QStringLiteral("mnuNew"), QStringLiteral("Nuevo..."));
-    a.newDatabase->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    a.openDatabase = newAction(QStringLiteral("mnuOpen"), QStringLiteral("&Abrir..."));
-    a.backUpDatabase = newAction(QStringLiteral("mnuBackup"), QStringLiteral("Copia de Seguridad"));
-    a.exportSelection = newAction(QStringLiteral("mnuExport"), QStringLiteral("Exportar..."));
-    a.print = newAction(QStringLiteral("mnuPrint"), QStringLiteral("Imprimir..."));
-    a.print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    a.printPreview =
-        newAction(QStringLiteral("mnuPrintPreview"), QStringLiteral("Vista preliminar..."));
-    a.exit = newAction(QStringLiteral("mnuExit"), QStringLiteral("Salir"));
+// Makes the menus and puts every action, submenu and menu where the table places it.
+void buildBars(const QList<ActionSpec>& table, const MainWindowActions& actions,
+               MainWindowMenus& menus, QMainWindow* window, QToolBar* toolBar) {
+    std::map<Bar, QMenu*> menuOf;
+    std::map<Bar, QList<Entry>> entries;
+    for (const MenuSpec& m : kMenus) {
+        auto* menu = new QMenu(m.title, window);
+        menu->setObjectName(QString::fromLatin1(m.name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(m.name));
+        menus.*m.member = menu;
+        menuOf[m.bar] = menu;
+        if (m.place) entries[m.place->bar].append({m.place->at, menu->menuAction(), nullptr});
+    }
+    for (const ActionSpec& spec : table)
+        for (const Place& p : spec.places)
+            entries[p.bar].append({p.at, actions.*spec.member, &spec.button});
+
+    for (auto& [bar, list] : entries) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Entry& x, const Entry& y) { return x.at < y.at; });
+        if (bar == Bar::MenuBar) {
+            for (const Entry& e : list) window->menuBar()->addMenu(e.action->menu());
+            continue;
+        }
+        int section = list.isEmpty() ? 0 : list.first().at / 10;
+        bool sectionShown = false;
+        for (const Entry& e : list) {
+            if (e.at / 10 != section) {
+                section = e.at / 10;
+                if (bar == Bar::ToolBar)
+                    toolBar->addSeparator();
+                else  // parting nothing visible, the separator hides too
+                    menuOf[bar]->addSeparator()->setVisible(sectionShown);
+                sectionShown = false;
+            }
+            sectionShown = sectionShown || e.action->isVisible();
+            if (bar == Bar::ToolBar)
+                addToolButton(toolBar, e.action, *e.look);
+            else
+                menuOf[bar]->addAction(e.action);
+        }
+    }
 }
 
-void MainWindow::setupDocumentActions() {
-    MainWindowActions& a = actions_;
-    a.searchDocuments =
-        newAction(QStringLiteral("buscardoc"), QStringLiteral("Buscar Documentos..."));
-    a.searchDocuments->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    a.editDocument = newAction(QStringLiteral("mnuEdit1"), QStringLiteral("Editar"));
-    a.newDocument = newAction(QStringLiteral("mnuNewNote1"), QStringLiteral("Nuevo Documento"));
-    a.deleteDocument = newAction(QStringLiteral("mnuDelete2"), kDeleteDocument);
-    a.moveDocument = newAction(QStringLiteral("mnuMove1"), QStringLiteral("Mover"));
-}
+}  // namespace
 
-void MainWindow::setupGroupActions() {
-    MainWindowActions& a = actions_;
-    a.newGroup = newAction(QStringLiteral("mnuNew1"), QStringLiteral("Nuevo Grupo"));
-    a.renameGroup = newAction(QStringLiteral("mnuRename1"), QStringLiteral("Renombrar"));
-    a.deleteGroup = newAction(QStringLiteral("mnuDelete1"), QStringLiteral("&Eliminar"));
-    a.restoreFromTrash = newAction(QStringLiteral("mnuRestoreTrash"), QStringLiteral("Restaurar"));
-    a.emptyTrash = newAction(QStringLiteral("mnuEmptyTrash"), QStringLiteral("Vaciar Papelera"));
-}
-
-void MainWindow::setupViewActions() {
-    MainWindowActions& a = actions_;
-    a.showGroupPane = newAction(QStringLiteral("mnuMyNotes"), QStringLiteral("Mis Grupos"));
-    a.showToolbar =
-        newAction(QStringLiteral("mnuToolbar"), QStringLiteral("Barra de Herramientas"));
-    a.showStatusBar = newAction(QStringLiteral("mnuStatusbar"), QStringLiteral("Barra de Estado"));
-    a.showPreview =
-        newAction(QStringLiteral("mnuNoteInfo"), QStringLiteral("Información de Documentos"));
-    for (QAction* toggle : {a.showGroupPane, a.showToolbar, a.showStatusBar, a.showPreview})
-        toggle->setCheckable(true);
-    a.reportLayout = newAction(QStringLiteral("mnuReport"), QStringLiteral("Reporte"));
-    a.iconLayout = newAction(QStringLiteral("mnuIcons"), QStringLiteral("Iconos"));
-}
-
-void MainWindow::setupToolsActions() {
-    MainWindowActions& a = actions_;
-    a.setPassword = newAction(QStringLiteral("mnuPws"), QStringLiteral("Crear Contraseña"));
-    a.repairDatabase =
-        newAction(QStringLiteral("mnuCompact"), QStringLiteral("Reparar Base de Datos"));
-    a.restoreBackup = newAction(QStringLiteral("mnuRestoreBackup"),
-                                QStringLiteral("Restaurar Copia de Seguridad..."));
-    a.options = newAction(QStringLiteral("mnuOptions"), QStringLiteral("&Opciones..."));
-}
-
-void MainWindow::setupHelpActions() {
-    MainWindowActions& a = actions_;
-    a.readme = newAction(QStringLiteral("mnuReadme"), QStringLiteral("Leeme"));
-    a.readme->setVisible(false);
-    a.checkForUpdates =
-        newAction(QStringLiteral("mnuUpdate"), QStringLiteral("Revisar Actualizaciones"));
-    a.checkForUpdates->setVisible(false);
-    // Its caption gets the web site's name from the desktop settings.
-    a.visitWebSite = newAction(QStringLiteral("mnuVisit"), QStringLiteral("Visita "));
-    a.contact = newAction(QStringLiteral("mnuContact"), QStringLiteral("Contacto"));
-    a.about = newAction(QStringLiteral("mnuAbout"), QStringLiteral("Sobre..."));
-    a.restore = newAction(QStringLiteral("mnuRestore"), QStringLiteral("Restaurar"));
-    a.trayAbout = newAction(QStringLiteral("mnuAbout1"), QStringLiteral("Sobre"));
-}
-
-void MainWindow::setupMenus() {
-    const MainWindowActions& a = actions_;
-    MainWindowMenus& m = menus_;
-    auto menu = [this](QMenu* parentMenu, const char* name, const QString& title) {
-        QMenu* created = parentMenu ? parentMenu->addMenu(title) : new QMenu(title, this);
-        created->setObjectName(QString::fromLatin1(name));
-        created->menuAction()->setObjectName(QString::fromLatin1(name));
-        return created;
+// Every command of the window in one table: caption, keys, where it shows (menus, pop-up
+// menus, tool bar) and what it runs. The actions, the menus and the tool bar are built from it
+// alone; updateActions() enables them.
+void MainWindow::setupActions() {
+    using A = MainWindowActions;
+    // The commands' owners exist once the window is built; the table's slots reach them then.
+    const auto file = [this](void (FileCommands::*command)()) {
+        return [this, command] { (fileCommands_.get()->*command)(); };
     };
-    auto top = [&](const char* name, const QString& title) {
-        QMenu* created = menu(nullptr, name, title);
-        menuBar()->addMenu(created);
-        return created;
+    const auto organizer = [this](void (Organizer::*command)()) {
+        return [this, command] { (organizer_->*command)(); };
     };
+    const auto exporting = [this](void (ExportCommands::*command)(qint32, qint32)) {
+        return [this, command] {
+            // The document selected in the list (if any), its group, or the whole file when
+            // the root is selected.
+            const SelectionState& s = organizer_->selection();
+            const qint32 group = s.node == SelectedNode::Group ? s.currentGroupId : 0;
+            const qint32 document =
+                s.documentSelected && documentList_->count() > 0 ? s.currentDocumentId : 0;
+            (exportCommands_->*command)(group, document);
+        };
+    };
+    const auto viewPart = [this](QAction* A::*toggle, const char* key) {
+        return [this, toggle, key] { showViewPart(actions_.*toggle, QString::fromLatin1(key)); };
+    };
+    const auto key = [](QKeyCombination k) { return QKeySequence(k); };
+    using B = Bar;
+    using S = QStyle;
 
-    m.file = top("mnuFile", QStringLiteral("&Archivo"));
-    m.file->addActions({a.newDatabase, a.openDatabase, a.backUpDatabase});
-    m.file->addSeparator();
-    m.file->addActions({a.exportSelection, a.print, a.printPreview});
-    m.file->addSeparator();
-    m.file->addAction(a.exit);
+    // clang-format off
+    const QList<ActionSpec> table = {
+        // "Archivo" and the file buttons of the tool bar; "Salir" also in the tray menu.
+        {&A::newDatabase, "mnuNew", QStringLiteral("Nuevo..."), key(Qt::CTRL | Qt::Key_N),
+         {{B::File, 11}, {B::ToolBar, 11}}, file(&FileCommands::createDatabase),
+         {"NEW", "Nueva Base de Datos", S::SP_FileIcon}},
+        {&A::openDatabase, "mnuOpen", QStringLiteral("&Abrir..."), {},
+         {{B::File, 12}, {B::ToolBar, 12}}, file(&FileCommands::openDatabase),
+         {"OPEN", "Abrir Base de Datos", S::SP_DirOpenIcon}},
+        {&A::backUpDatabase, "mnuBackup", QStringLiteral("Copia de Seguridad"), {},
+         {{B::File, 13}, {B::ToolBar, 13}}, file(&FileCommands::backUpDatabase),
+         {"BACKUP", "Copia de Seguridad de la Base de Datos", S::SP_DriveHDIcon}},
+        // Export and printing act on the selection.
+        {&A::exportSelection, "mnuExport", QStringLiteral("Exportar..."), {},
+         {{B::File, 21}, {B::GroupMenu, 31}, {B::DocumentMenu, 22}},
+         exporting(&ExportCommands::exportSelection)},
+        {&A::print, "mnuPrint", QStringLiteral("Imprimir..."), key(Qt::CTRL | Qt::Key_P),
+         {{B::File, 22}}, exporting(&ExportCommands::print)},
+        {&A::printPreview, "mnuPrintPreview", QStringLiteral("Vista preliminar..."), {},
+         {{B::File, 23}}, exporting(&ExportCommands::printPreview)},
+        {&A::exit, "mnuExit", QStringLiteral("Salir"), {}, {{B::File, 31}, {B::TrayMenu, 21}},
+         [this] { closeDatabaseAndWindow(); }},
 
-    // Pop-up menus: never in the menu bar.
-    m.groupMenu = menu(nullptr, "mnuGroup", QStringLiteral("Menú de Grupo"));
-    m.groupMenu->addAction(a.newDocument);
-    m.groupMenu->addSeparator();
-    m.groupMenu->addActions({a.newGroup, a.renameGroup, a.deleteGroup});
-    m.groupMenu->addSeparator();
-    m.groupMenu->addAction(a.exportSelection);
-    m.documentMenu = menu(nullptr, "mnuNote", QStringLiteral("Nota de Grupo"));
-    m.documentMenu->addActions({a.editDocument, a.newDocument, a.deleteDocument});
-    m.documentMenu->addSeparator();
-    m.documentMenu->addActions({a.moveDocument, a.exportSelection});
-    m.trashMenu = menu(nullptr, "mnuTrash", QStringLiteral("Papelera"));
-    m.trashMenu->addActions({a.restoreFromTrash, a.deleteDocument});
-    m.trashMenu->addSeparator();
-    m.trashMenu->addAction(a.emptyTrash);
-    for (QMenu* popup : {m.groupMenu, m.documentMenu, m.trashMenu}) {
+        // "Acción": documents.
+        {&A::searchDocuments, "buscardoc", QStringLiteral("Buscar Documentos..."),
+         key(Qt::CTRL | Qt::Key_F), {{B::Action, 11}}, organizer(&Organizer::searchDocuments)},
+        {&A::editDocument, "mnuEdit1", QStringLiteral("Editar"), {},
+         {{B::DocumentMenu, 11}, {B::Documents, 11}, {B::ToolBar, 32}},
+         organizer(&Organizer::editDocument),
+         {"EDIT_NOTE", "Editar Documento", S::SP_FileDialogDetailedView}},
+        {&A::newDocument, "mnuNewNote1", QStringLiteral("Nuevo Documento"), {},
+         {{B::GroupMenu, 11}, {B::DocumentMenu, 12}, {B::Documents, 12}, {B::ToolBar, 31}},
+         organizer(&Organizer::newDocument),
+         {"ADD_NOTE", "Nuevo Documento", S::SP_FileDialogContentsView}},
+        // In the trash it erases the selected document for good (and says so).
+        {&A::deleteDocument, "mnuDelete2", kDeleteDocument, {},
+         {{B::DocumentMenu, 13},
+          {B::Documents, 13},
+          {B::Trash, 12},
+          {B::TrashMenu, 12},
+          {B::ToolBar, 33}},
+         organizer(&Organizer::deleteDocument),
+         {"DEL_NOTE", "Eliminar Documento", S::SP_TrashIcon}},
+        {&A::moveDocument, "mnuMove1", QStringLiteral("Mover"), {},
+         {{B::DocumentMenu, 21}, {B::Documents, 21}}, organizer(&Organizer::moveDocument)},
+
+        // "Acción": groups and the trash.
+        {&A::newGroup, "mnuNew1", QStringLiteral("Nuevo Grupo"), {},
+         {{B::GroupMenu, 21}, {B::Groups, 11}, {B::ToolBar, 21}}, organizer(&Organizer::newGroup),
+         {"ADD_GROUP", "Añadir Grupo", S::SP_FileDialogNewFolder}},
+        {&A::renameGroup, "mnuRename1", QStringLiteral("Renombrar"), {},
+         {{B::GroupMenu, 22}, {B::Groups, 12}}, organizer(&Organizer::renameGroup)},
+        {&A::deleteGroup, "mnuDelete1", QStringLiteral("&Eliminar"), {},
+         {{B::GroupMenu, 23}, {B::Groups, 13}, {B::ToolBar, 22}},
+         organizer(&Organizer::deleteGroup),
+         {"DELETE_GROUP", "Eliminar Grupo", S::SP_DialogDiscardButton}},
+        {&A::restoreFromTrash, "mnuRestoreTrash", QStringLiteral("Restaurar"), {},
+         {{B::Trash, 11}, {B::TrashMenu, 11}}, organizer(&Organizer::restoreFromTrash)},
+        {&A::emptyTrash, "mnuEmptyTrash", QStringLiteral("Vaciar Papelera"), {},
+         {{B::Trash, 21}, {B::TrashMenu, 21}}, organizer(&Organizer::emptyTrash)},
+
+        // "Ver": checked while the part is shown; the settings key keeps it.
+        {&A::showGroupPane, "mnuMyNotes", QStringLiteral("Mis Grupos"), {}, {{B::View, 11}},
+         viewPart(&A::showGroupPane, "NotesBar"), {}, true},
+        {&A::showToolbar, "mnuToolbar", QStringLiteral("Barra de Herramientas"), {},
+         {{B::View, 12}}, viewPart(&A::showToolbar, "Toolbar"), {}, true},
+        {&A::showStatusBar, "mnuStatusbar", QStringLiteral("Barra de Estado"), {},
+         {{B::View, 13}}, viewPart(&A::showStatusBar, "StatusBar"), {}, true},
+        {&A::showPreview, "mnuNoteInfo", QStringLiteral("Información de Documentos"), {},
+         {{B::View, 14}}, viewPart(&A::showPreview, "NoteInfo"), {}, true},
+        {&A::reportLayout, "mnuReport", QStringLiteral("Reporte"), {}, {{B::ListLayout, 11}},
+         organizer(&Organizer::showReportLayout)},
+        {&A::iconLayout, "mnuIcons", QStringLiteral("Iconos"), {}, {{B::ListLayout, 12}},
+         organizer(&Organizer::showIconLayout)},
+
+        // "Herramientas".
+        {&A::setPassword, "mnuPws", QStringLiteral("Crear Contraseña"), {}, {{B::Tools, 11}},
+         [this] { changeAccessPassword(state_, prompts_, this); }},
+        {&A::repairDatabase, "mnuCompact", QStringLiteral("Reparar Base de Datos"), {},
+         {{B::Tools, 12}}, [this] { fileCommands_->repairDatabase(); }},
+        {&A::restoreBackup, "mnuRestoreBackup", QStringLiteral("Restaurar Copia de Seguridad..."),
+         {}, {{B::Tools, 13}},
+         [this] { fileCommands_->restoreBackup(AutomaticBackups::defaultBaseFolder()); }},
+        {&A::options, "mnuOptions", QStringLiteral("&Opciones..."), {}, {{B::Tools, 21}},
+         [this] { editOptions(); }},
+
+        // "Ayuda" and the tray menu's own entries: the desktop integration runs them.
+        {&A::readme, "mnuReadme", QStringLiteral("Leeme"), {}, {{B::Help, 11}}, {}, {}, false,
+         false},
+        {&A::checkForUpdates, "mnuUpdate", QStringLiteral("Revisar Actualizaciones"), {},
+         {{B::Help, 21}}, {}, {}, false, false},
+        // Its caption gets the web site's name from the desktop settings.
+        {&A::visitWebSite, "mnuVisit", QStringLiteral("Visita "), {}, {{B::Help, 31}}},
+        {&A::contact, "mnuContact", QStringLiteral("Contacto"), {}, {{B::Help, 32}}},
+        {&A::about, "mnuAbout", QStringLiteral("Sobre..."), {}, {{B::Help, 41}}},
+        {&A::restore, "mnuRestore", QStringLiteral("Restaurar"), {}, {{B::TrayMenu, 11}}},
+        {&A::trayAbout, "mnuAbout1", QStringLiteral("Sobre"), {}, {{B::TrayMenu, 12}}},
+    };
+    // clang-format on
+
+    for (const ActionSpec& spec : table) {
+        auto* action = new QAction(spec.caption, this);
+        action->setObjectName(QString::fromLatin1(spec.name));
+        action->setShortcut(spec.shortcut);
+        action->setCheckable(spec.checkable);
+        action->setVisible(spec.visible);
+        if (spec.run) connect(action, &QAction::triggered, this, spec.run);
+        actions_.*spec.member = action;
+    }
+    buildBars(table, actions_, menus_, this, mainToolBar_);
+
+    for (QMenu* popup : {menus_.groupMenu, menus_.documentMenu, menus_.trashMenu}) {
         connect(popup, &QMenu::aboutToShow, this, [this, popup] {
             if (popup == menus_.documentMenu) commandContext_ = CommandContext::DocumentMenu;
             setPopupShortcuts(popup, true);
@@ -293,45 +474,6 @@ void MainWindow::setupMenus() {
             QMetaObject::invokeMethod(this, &MainWindow::updateActions, Qt::QueuedConnection);
         });
     }
-
-    m.action = top("mnuAction", QStringLiteral("Acción"));
-    m.action->addAction(a.searchDocuments);
-    m.documents = menu(m.action, "mnuNotes", QStringLiteral("&Documentos"));
-    m.documents->addActions({a.editDocument, a.newDocument, a.deleteDocument});
-    m.documents->addSeparator();
-    m.documents->addAction(a.moveDocument);
-    m.groups = menu(m.action, "mnuGroups", QStringLiteral("Groupos"));
-    m.groups->addActions({a.newGroup, a.renameGroup, a.deleteGroup});
-    // The trash's commands, also in its pop-up menu.
-    m.trash = menu(m.action, "mnuPapelera", QStringLiteral("&Papelera"));
-    m.trash->addActions({a.restoreFromTrash, a.deleteDocument});
-    m.trash->addSeparator();
-    m.trash->addAction(a.emptyTrash);
-
-    m.view = top("mnuView", QStringLiteral("&Ver"));
-    m.view->addActions({a.showGroupPane, a.showToolbar, a.showStatusBar, a.showPreview});
-    m.view->addSeparator();
-    m.listLayout = menu(m.view, "mnuLayout", QStringLiteral("Diseño"));
-    m.listLayout->addActions({a.reportLayout, a.iconLayout});
-
-    m.tools = top("mnuTools", QStringLiteral("&Herramientas"));
-    m.tools->addActions({a.setPassword, a.repairDatabase, a.restoreBackup});
-    m.tools->addSeparator();
-    m.tools->addAction(a.options);
-
-    m.help = top("mnuHelp", QStringLiteral("Ayuda"));
-    m.help->addAction(a.readme);
-    m.help->addSeparator()->setVisible(false);
-    m.help->addAction(a.checkForUpdates);
-    m.help->addSeparator()->setVisible(false);
-    m.help->addActions({a.visitWebSite, a.contact});
-    m.help->addSeparator();
-    m.help->addAction(a.about);
-
-    m.trayMenu = menu(nullptr, "mnuTray", QStringLiteral("Tray"));
-    m.trayMenu->addActions({a.restore, a.trayAbout});
-    m.trayMenu->addSeparator();
-    m.trayMenu->addAction(a.exit);
 }
 
 void MainWindow::setPopupShortcuts(QMenu* popup, bool shown) {
@@ -355,127 +497,14 @@ void MainWindow::setupToolBar() {
     mainToolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
     mainToolBar_->setIconSize(QSize(16, 16));
     mainToolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    const MainWindowActions& a = actions_;
-    const struct {
-        QAction* action;  // null: a separator
-        const char* key;
-        const char* tip;
-        QStyle::StandardPixmap fallback;  // when the toolbar's own picture is missing
-    } buttons[] = {
-        {a.newDatabase, "NEW", "Nueva Base de Datos", QStyle::SP_FileIcon},
-        {a.openDatabase, "OPEN", "Abrir Base de Datos", QStyle::SP_DirOpenIcon},
-        {a.backUpDatabase, "BACKUP", "Copia de Seguridad de la Base de Datos",
-         QStyle::SP_DriveHDIcon},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {a.newGroup, "ADD_GROUP", "Añadir Grupo", QStyle::SP_FileDialogNewFolder},
-        {a.deleteGroup, "DELETE_GROUP", "Eliminar Grupo", QStyle::SP_DialogDiscardButton},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase},
-        {a.newDocument, "ADD_NOTE", "Nuevo Documento", QStyle::SP_FileDialogContentsView},
-        {a.editDocument, "EDIT_NOTE", "Editar Documento", QStyle::SP_FileDialogDetailedView},
-        {a.deleteDocument, "DEL_NOTE", "Eliminar Documento", QStyle::SP_TrashIcon}};
-    for (const auto& b : buttons) {
-        if (!b.action) {
-            mainToolBar_->addSeparator();
-            continue;
-        }
-        const QString key = QString::fromLatin1(b.key);
-        // The button's name for screen readers is its tool-tip.
-        b.action->setIconText(QString::fromUtf8(b.tip));
-        b.action->setToolTip(QString::fromUtf8(b.tip));
-        mainToolBar_->addAction(b.action);
-        auto* button = qobject_cast<QToolButton*>(mainToolBar_->widgetForAction(b.action));
-        if (!button) continue;
-        button->setObjectName(key);
-        // The picture belongs to the button, not to the shared action: a menu makes room for
-        // an icon beside every entry as soon as one of its actions has one. The button takes
-        // the action's (empty) icon again on every change of the action, so it gets its
-        // picture back each time.
-        QIcon picture = pictures::toolbarIcon(key);
-        if (picture.isNull()) picture = style()->standardIcon(b.fallback);
-        button->setIcon(picture);
-        connect(b.action, &QAction::changed, button,
-                [button, picture] { button->setIcon(picture); });
-    }
 }
 
-void MainWindow::connectActions() {
-    const MainWindowActions& a = actions_;
-    FileCommands* files = fileCommands_.get();
-    connect(a.newDatabase, &QAction::triggered, this, [files] { files->createDatabase(); });
-    connect(a.openDatabase, &QAction::triggered, this, [files] { files->openDatabase(); });
-    connect(a.backUpDatabase, &QAction::triggered, this, [files] { files->backUpDatabase(); });
-    connect(a.repairDatabase, &QAction::triggered, this, [files] { files->repairDatabase(); });
-    connect(a.restoreBackup, &QAction::triggered, this,
-            [files] { files->restoreBackup(AutomaticBackups::defaultBaseFolder()); });
-
-    // Export and printing: the document selected in the list (if any), its group, or the whole
-    // file when the root is selected.
+void MainWindow::setupCommands() {
+    // Export and printing of the selection.
     exportCommands_ = new ExportCommands(state_.store, prompts_, this);
+    // The automatic check and copy of each file opened; the file commands react to them.
     automaticBackups_ = new AutomaticBackups(AutomaticBackups::defaultBaseFolder(), {}, this);
-    connect(automaticBackups_, &AutomaticBackups::failed, this, [this](const QString& why) {
-        prompts_.message(QStringLiteral("No se ha podido hacer la copia de seguridad automática.") +
-                             QStringLiteral("\r\n") + why,
-                         QStringLiteral("Copia de Seguridad"), MsgIcon::Exclamation,
-                         MsgButtons::Ok);
-    });
-    connect(automaticBackups_, &AutomaticBackups::damaged, this, [this](const QString& why) {
-        const MsgResult answer = prompts_.message(
-            QStringLiteral("La Base de Datos está dañada.") + QStringLiteral("\r\n") + why +
-                QStringLiteral("\r\n\r\n") +
-                QStringLiteral("Sí: Reparar la Base de Datos.\r\nNo: restaurar una copia de "
-                               "seguridad."),
-            QStringLiteral("Base de Datos dañada"), MsgIcon::Exclamation, MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Yes)
-            fileCommands_->repairDatabase();
-        else if (answer == MsgResult::No)
-            fileCommands_->restoreBackup(AutomaticBackups::defaultBaseFolder());
-    });
-    const auto selectedGroup = [this] {
-        return selection_.node == SelectedNode::Group ? selection_.currentGroupId : 0;
-    };
-    const auto selectedDocument = [this] {
-        return selection_.documentSelected && documentList_->count() > 0
-                   ? selection_.currentDocumentId
-                   : 0;
-    };
-    connect(a.exportSelection, &QAction::triggered, this,
-            [=, this] { exportCommands_->exportSelection(selectedGroup(), selectedDocument()); });
-    connect(a.print, &QAction::triggered, this,
-            [=, this] { exportCommands_->print(selectedGroup(), selectedDocument()); });
-    connect(a.printPreview, &QAction::triggered, this,
-            [=, this] { exportCommands_->printPreview(selectedGroup(), selectedDocument()); });
-    connect(a.exit, &QAction::triggered, this, &MainWindow::closeDatabaseAndWindow);
-    connect(a.setPassword, &QAction::triggered, this,
-            [this] { changeAccessPassword(state_, prompts_, this); });
-    connect(a.options, &QAction::triggered, this, &MainWindow::editOptions);
-
-    Organizer* org = organizer_;
-    connect(a.searchDocuments, &QAction::triggered, org, &Organizer::searchDocuments);
-    connect(a.newDocument, &QAction::triggered, org, &Organizer::newDocument);
-    connect(a.editDocument, &QAction::triggered, org, &Organizer::editDocument);
-    connect(a.deleteDocument, &QAction::triggered, org, &Organizer::deleteDocument);
-    connect(a.moveDocument, &QAction::triggered, org, &Organizer::moveDocument);
-    connect(a.newGroup, &QAction::triggered, org, &Organizer::newGroup);
-    connect(a.renameGroup, &QAction::triggered, org, &Organizer::renameGroup);
-    connect(a.deleteGroup, &QAction::triggered, org, &Organizer::deleteGroup);
-    connect(a.restoreFromTrash, &QAction::triggered, org, &Organizer::restoreFromTrash);
-    connect(a.emptyTrash, &QAction::triggered, org, &Organizer::emptyTrash);
-    connect(a.reportLayout, &QAction::triggered, org, &Organizer::showReportLayout);
-    connect(a.iconLayout, &QAction::triggered, org, &Organizer::showIconLayout);
-
-    const struct {
-        QAction* toggle;
-        const char* key;
-    } toggles[] = {{a.showGroupPane, "NotesBar"},
-                   {a.showToolbar, "Toolbar"},
-                   {a.showStatusBar, "StatusBar"},
-                   {a.showPreview, "NoteInfo"}};
-    for (const auto& t : toggles) {
-        const QString key = QString::fromLatin1(t.key);
-        QAction* toggle = t.toggle;
-        connect(toggle, &QAction::triggered, this,
-                [this, toggle, key] { showViewPart(toggle, key); });
-    }
+    fileCommands_->watchAutomaticBackups(automaticBackups_, AutomaticBackups::defaultBaseFolder());
 }
 
 void MainWindow::setupDesktop() {
@@ -508,8 +537,6 @@ void MainWindow::fileLoaded() {
                 offerDrafts();
         });
     }
-    automaticBackups_->startIfDue(state_.store.path(),
-                                  AutomaticBackups::policyFrom(state_.settings));
 }
 
 void MainWindow::updateActions() {
@@ -534,8 +561,8 @@ void MainWindow::updateActions() {
     a.restoreFromTrash->setEnabled(can.restoreFromTrash);
     a.emptyTrash->setEnabled(can.emptyTrash);
     // In the trash "Eliminar" erases for good, and says so.
-    a.deleteDocument->setText(selection_.node == SelectedNode::Trash ? kEraseForGood
-                                                                     : kDeleteDocument);
+    a.deleteDocument->setText(
+        organizer_->selection().node == SelectedNode::Trash ? kEraseForGood : kDeleteDocument);
     setWindowTitle(readOnly ? kCaption + kReadOnlyMark : kCaption);
 }
 
@@ -555,146 +582,16 @@ void MainWindow::showTrashMenu(QPoint globalPos) {
 
 std::optional<DocumentValues> MainWindow::runEditor(QWidget* owner,
                                                     const std::optional<DocumentValues>& editing) {
-    DocumentEditor editor(editing ? DocumentEditor::Mode::Edit : DocumentEditor::Mode::Add,
-                          editing.value_or(DocumentValues{}), prompts_, documentIcons_, owner,
-                          pictures::editorImages());
-    editor.setWindowIcon(pictures::editorWindowIcon());
-    DraftKey key{state_.store.path(), editing ? selection_.currentDocumentId : 0,
-                 selection_.currentGroupId};
-    editor.keepDrafts(drafts_, key);
-    editor.exec();
-    handedDraft_ = editor.confirmedDocument() ? editor.draftFile() : QString();
-    return editor.confirmedDocument();
+    const SelectionState& selection = organizer_->selection();
+    const DraftKey key{state_.store.path(), editing ? selection.currentDocumentId : 0,
+                       selection.currentGroupId};
+    EditorRunner::Outcome edited = editorRunner_->run(owner, editing, key);
+    handedDraft_ = edited.confirmed ? edited.draftFile : QString();
+    return edited.confirmed;
 }
-
-// ---- Drafts of unsaved edits --------------------------------------------------------------------
-
-namespace {
-const QString kRecoverTitle = QStringLiteral("Recuperar Documento");
-const QString kDraftFound = QStringLiteral("Se encontró un documento sin guardar...");
-const QString kAskRecover = QStringLiteral(
-    "¿Desea recuperarlo? Sí lo abre en el editor, No lo descarta y Cancelar lo deja para el "
-    "próximo inicio.");
-const QString kAskOverStored = QStringLiteral(
-    "¿Desea abrirlo en el editor sobre el documento guardado? No lo abre como un documento "
-    "nuevo.");
-const QString kDamagedDrafts =
-    QStringLiteral("No se pueden leer estos borradores; se han apartado en la carpeta '%1':");
-const QString kNoGroupForDraft =
-    QStringLiteral("No hay ningún grupo en el que añadir el documento recuperado.");
-}  // namespace
 
 void MainWindow::offerDrafts() {
-    DocumentStore& store = state_.store;
-    if (!store.isOpen() || store.isReadOnly()) return;
-    const QString path = store.path();
-    const DraftFolder::Found found = drafts_.draftsOf(path);
-    if (!found.damaged.isEmpty())
-        prompts_.message(kDamagedDrafts.arg(drafts_.folder()) + QStringLiteral("\r\n") +
-                             found.damaged.join(QStringLiteral("\r\n")),
-                         kRecoverTitle, MsgIcon::Exclamation, MsgButtons::Ok);
-    for (const Draft& draft : found.drafts) {
-        // A file opened from inside a recovery ends the offer for this one.
-        if (!store.isOpen() || store.path() != path) return;
-        const QString text = kDraftFound + QStringLiteral("\r\n\r\n") + draft.values.title +
-                             QStringLiteral("\r\n") + rules::documentStamp(draft.saved) +
-                             QStringLiteral("\r\n\r\n") + kAskRecover;
-        switch (prompts_.message(text, kRecoverTitle, MsgIcon::Question, MsgButtons::YesNoCancel)) {
-            case MsgResult::Yes:
-                recoverDraft(draft);
-                break;
-            case MsgResult::No:
-                drafts_.remove(draft.file);
-                break;
-            default:
-                break;  // kept for the next start
-        }
-    }
-}
-
-void MainWindow::recoverDraft(const Draft& draft) {
-    DocumentStore& store = state_.store;
-    std::optional<NoteRecord> stored;
-    if (!draft.key.isNewDocument()) {
-        // A document in the trash (no group) is not written over where nobody would see it.
-        if (StoreResult<NoteRecord> found = store.document(draft.key.documentId);
-            found && found->groupId > 0)
-            stored = *found;
-    }
-    bool overStored = false;
-    if (stored)
-        overStored = prompts_.message(kAskOverStored, kRecoverTitle, MsgIcon::Question,
-                                      MsgButtons::YesNo) == MsgResult::Yes;
-
-    std::optional<DocumentValues> shown;
-    DraftKey key{store.path(), 0, 0};
-    if (overStored) {
-        const StoreResult<QString> body = store.documentBody(stored->id);
-        if (!body) {
-            qCWarning(lcApp) << "stored body not read, draft kept:" << body.error();
-            prompts_.message(
-                withReason(QStringLiteral("No se puede leer el documento."), body.error()),
-                kRecoverTitle, MsgIcon::Exclamation, MsgButtons::Ok);
-            return;
-        }
-        DocumentValues v;
-        v.title = stored->title;
-        v.created = stored->created;
-        v.updated = stored->updated;
-        v.priority = stored->priority;
-        v.icon = stored->icon;
-        v.color = stored->color.toInt();
-        v.body = *body;
-        shown = v;
-        key.documentId = stored->id;
-        key.groupId = stored->groupId;
-    } else {
-        // A new document goes to the group it was meant for, or the stored one's, or else
-        // the first group.
-        const StoreResult<QList<GroupRecord>> groups = store.groups();
-        const qint32 wanted = stored ? stored->groupId : draft.key.groupId;
-        if (groups && !groups->isEmpty()) {
-            key.groupId = groups->first().id;
-            for (const GroupRecord& g : *groups)
-                if (g.id == wanted) key.groupId = wanted;
-        }
-        if (key.groupId == 0) {
-            prompts_.message(kNoGroupForDraft, kRecoverTitle, MsgIcon::Exclamation, MsgButtons::Ok);
-            return;
-        }
-    }
-
-    DocumentEditor editor(shown ? DocumentEditor::Mode::Edit : DocumentEditor::Mode::Add,
-                          shown.value_or(DocumentValues{}), prompts_, documentIcons_, this,
-                          pictures::editorImages());
-    editor.setWindowIcon(pictures::editorWindowIcon());
-    editor.showRecoveredValues(draft.values);
-    editor.keepDrafts(drafts_, key);
-    editor.exec();
-    const std::optional<DocumentValues>& written = editor.confirmedDocument();
-    if (!written) {
-        // Closed without the values: a deliberate discard.
-        drafts_.remove(draft.file);
-        return;
-    }
-    StoreResult<> result;
-    if (shown) {
-        result = store.updateDocument(key.documentId, *written);
-    } else if (const StoreResult<qint32> added = store.addDocument(key.groupId, *written); !added) {
-        result = StoreError{StoreErrorKind::Failed, added.error()};
-    }
-    if (!result) {
-        // Both drafts stay: the typing is offered again at the next start.
-        qCWarning(lcApp) << "recovered document not stored:" << result.error();
-        prompts_.message(withReason(QStringLiteral("Se ha producido un error al guardar el "
-                                                   "documento recuperado."),
-                                    result.error()),
-                         kRecoverTitle, MsgIcon::Exclamation, MsgButtons::Ok);
-        return;
-    }
-    drafts_.remove(editor.draftFile());
-    if (draft.file != editor.draftFile()) drafts_.remove(draft.file);
-    organizer_->loadDocuments(selection_.currentGroupId);
+    draftRecovery_->offer();
 }
 
 void MainWindow::editOptions() {
@@ -1015,6 +912,21 @@ void MainWindow::finishEndingProgram(int outerLevel, int triesLeft) {
 
 void MainWindow::closeEvent(QCloseEvent* e) {
     unload();
+    // A copy cut short clears its temporary file before it ends, which may take a slice of
+    // its work: the window says so and closes once it has, never waiting for it. A second
+    // close, or the end of the session, does not wait even for that.
+    if (automaticBackups_->isBusy() && !ending_ && !closingWhenIdle_) {
+        closingWhenIdle_ = true;
+        itemCountLabel_->setText(kStoppingCopy);
+        itemCountLabel_->adjustSize();
+        // The file is closed: nothing in the window works on it meanwhile.
+        clientArea_->setEnabled(false);
+        menuBar()->setEnabled(false);
+        connect(automaticBackups_, &AutomaticBackups::idle, this, &QWidget::close,
+                Qt::SingleShotConnection);
+        e->ignore();
+        return;
+    }
     QMainWindow::closeEvent(e);
 }
 
@@ -1022,10 +934,13 @@ void MainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
     automaticBackups_->cancel();
-    // Quitting never waits for an upgrade: it is rolled back on its worker.
+    // Quitting never waits for an upgrade, a repair or a backup: the upgrade is rolled back
+    // on its worker, the others end on their own with the file whole.
     fileCommands_->cancelUpgrade();
+    fileCommands_->abandonFileJobs();
     state_.store.close();
     startupAttributes_.restore();
+    updateActions();
 }
 
 }  // namespace folia

@@ -22,6 +22,8 @@ class QToolBar;
 namespace folia {
 
 class DesktopIntegration;
+class DraftRecovery;
+class EditorRunner;
 class DocumentList;
 class ExportCommands;
 class FileCommands;
@@ -123,7 +125,7 @@ public:
     const StartupAttributes& startupAttributes() const { return startupAttributes_; }
 
     Organizer* organizer() const { return organizer_; }
-    const SelectionState& selection() const { return selection_; }
+    const SelectionState& selection() const { return organizer_->selection(); }
     Theme* theme() const { return theme_; }
     FileCommands* fileCommands() const { return fileCommands_.get(); }
     DesktopIntegration* desktop() const { return desktop_; }
@@ -184,18 +186,12 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
-    void setupFileActions();
-    void setupGroupActions();
-    void setupDocumentActions();
-    void setupViewActions();
-    void setupToolsActions();
-    void setupHelpActions();
-    void setupMenus();
+    // The actions from the window's one table of commands, with the menus and the tool bar.
+    void setupActions();
     void setupToolBar();
     void setupPanes();
-    void connectActions();
+    void setupCommands();
     void setupDesktop();
-    QAction* newAction(const QString& name, const QString& text);
 
     void showGroupMenu(QPoint globalPos);
     void showDocumentMenu(QPoint globalPos);
@@ -204,7 +200,6 @@ private:
     std::optional<DocumentValues> runEditor(QWidget* owner,
                                             const std::optional<DocumentValues>& editing);
     void editOptions();
-    void recoverDraft(const Draft& draft);
 
     // The layout: places the panes for the client area's size.
     void layOutPanes();
@@ -246,7 +241,6 @@ private:
     QWidget* statusBar_ = nullptr;
     QLabel* itemCountLabel_ = nullptr;
 
-    SelectionState selection_;
     // The 24 document icons (image n is icon number n); empty until pictures are loaded.
     QList<QIcon> documentIcons_;
     // The window state to return to from the notification area.
@@ -260,11 +254,16 @@ private:
     ExportCommands* exportCommands_ = nullptr;
     AutomaticBackups* automaticBackups_ = nullptr;
     DraftFolder drafts_{DraftFolder::defaultFolder()};
+    // Every editor opens through this, drafts kept in drafts_.
+    std::unique_ptr<EditorRunner> editorRunner_;
+    std::unique_ptr<DraftRecovery> draftRecovery_;
     // The draft of the values last handed to the organizer, removed once the store took them.
     QString handedDraft_;
     bool draftOfferQueued_ = false;
     bool initialSelectionPending_ = false;
     bool unloaded_ = false;
+    // Closed while a copy was still stopping: the window goes once it has.
+    bool closingWhenIdle_ = false;
     bool ending_ = false;
 };
 

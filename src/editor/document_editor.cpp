@@ -389,6 +389,13 @@ void DocumentEditor::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) saveDraft();
 }
 
+void DocumentEditor::hideEvent(QHideEvent* event) {
+    // Closed other than by OK or a discard (the program ending, say): the typing since the
+    // last draft must not go with the window. After OK or a discard there is nothing to keep.
+    saveDraft();
+    QDialog::hideEvent(event);
+}
+
 void DocumentEditor::showRecoveredValues(const DocumentValues& values) {
     titleEdit_->setText(values.title);
     setSwatch(values.color);

@@ -84,8 +84,8 @@ CommandStates commandStates(const SelectionState& selection, bool fileUsable, in
 }
 
 Organizer::Organizer(SharedState& state, Prompts& prompts, const OrganizerViews& views,
-                     SelectionState& selection, QObject* parent)
-    : QObject(parent), state_(state), prompts_(prompts), views_(views), selection_(selection) {
+                     QObject* parent)
+    : QObject(parent), state_(state), prompts_(prompts), views_(views) {
     if (GroupTree* tree = views_.groupTree) {
         connect(tree, &GroupTree::pressed, this, [this](int b) { selection_.treeMouseButton = b; });
         connect(tree, &GroupTree::nodeClicked, this, &Organizer::nodeClicked);

@@ -83,8 +83,8 @@ CommandStates commandStates(const SelectionState& selection, bool fileUsable, in
                             bool readOnly = false);
 
 // The behaviour of the group tree, the document list with its preview, and the commands on
-// groups and documents. The window owns the widgets, the selection and the actions that run
-// the commands (it connects them to the slots below); this works on them.
+// groups and documents, with the selection they act on. The window owns the widgets and the
+// actions that run the commands (it connects them to the slots below); this works on them.
 class Organizer : public QObject {
     Q_OBJECT
 
@@ -95,7 +95,11 @@ public:
         QWidget* owner, const std::optional<DocumentValues>& editing)>;
 
     Organizer(SharedState& state, Prompts& prompts, const OrganizerViews& views,
-              SelectionState& selection, QObject* parent = nullptr);
+              QObject* parent = nullptr);
+
+    // What is selected in the tree and the list, on which the commands act. Only the
+    // organizer changes it, as the user selects.
+    const SelectionState& selection() const { return selection_; }
 
     // ---- Group tree ----
     // Fills the tree: the file as the root, its groups below, the trash last.
@@ -199,7 +203,7 @@ private:
     SharedState& state_;
     Prompts& prompts_;
     OrganizerViews views_;
-    SelectionState& selection_;
+    SelectionState selection_;
     EditorLauncher editor_;
     DocumentValues currentDocument_;
     std::optional<qint32> nodeColor_;

@@ -8,7 +8,7 @@
 namespace folia {
 
 // What the windows really share. The application owns one and passes it by reference; the
-// selection lives in the main window, and dialogs return what they collect.
+// selection lives in the organizer, and dialogs return what they collect.
 struct SharedState {
     Settings settings;
     // The file in use: store.path(), store.isOpen().

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -16,6 +18,7 @@
 #include "app/export_dialog.h"
 #include "common/modal_dialog.h"
 #include "common/test_main.h"
+#include "export/store_export.h"
 #include "store/document_store.h"
 #include "ui/scripted_prompts.h"
 
@@ -48,6 +51,7 @@ private slots:
     void existingTargetIsRefusedBeforeAnythingRuns();
     void cancelLeavesNoHalfExport();
     void windowStaysUsableWhileExporting();
+    void printPaintsOnAWorker();
     void labelsGiveTheirKeys_data();
     void labelsGiveTheirKeys();
 
@@ -177,6 +181,33 @@ void ExportCommandsTest::labelsGiveTheirKeys() {
     QTest::keyClick(&dialog, Qt::Key(key), Qt::AltModifier);
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->accessibleName(), field);
+}
+
+// Printing returns to the window once the print dialog is answered: the pages are laid out and
+// painted on a worker, each document from a new page, under a progress dialog.
+void ExportCommandsTest::printPaintsOnAWorker() {
+    const qint32 home = store_->groups().value().at(1).id;
+    QString error;
+    const auto planned = exporting::planExport(*store_, ExportScope::Group, home, ExportFormat::Pdf,
+                                               QString(), &error);
+    QVERIFY2(planned, qPrintable(error));
+    QList<exporting::ExportDocument> documents;
+    for (const auto& g : planned->groups) documents += g.documents;
+    QCOMPARE(documents.size(), 40);
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = out_ + QStringLiteral("/impreso.pdf");
+    printer->setOutputFileName(pdf);
+
+    commands_->startPrint(printer, documents);
+    QVERIFY(commands_->printRunning());
+    printer.reset();  // the worker keeps its own
+    QTRY_VERIFY_WITH_TIMEOUT(!commands_->printRunning(), 60000);
+    QVERIFY(prompts_->asked.isEmpty());
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), 40);
 }
 
 FOLIA_TEST(ExportCommandsTest)

@@ -5,15 +5,20 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 
 #include "app/file_commands.h"
 #include "app/password_dialogs.h"
@@ -43,7 +48,7 @@ public:
         OrganizerViews views;
         views.groupTree = tree = new GroupTree(&window);
         views.documentList = list = new DocumentList(&window);
-        organizer = std::make_unique<Organizer>(state, prompts, views, selection);
+        organizer = std::make_unique<Organizer>(state, prompts, views);
         // Everything on until the commands report: a check for "off" then fails unless they did.
         states = {true, true, true, true, true, true, true, true};
     }
@@ -63,7 +68,6 @@ public:
     QWidget window;
     GroupTree* tree;
     DocumentList* list;
-    SelectionState selection;
     std::unique_ptr<Organizer> organizer;
     CommandStates states;
     int updates = 0;
@@ -128,6 +132,9 @@ private slots:
     void backupReplacesTargetAndRefusesItself();
     void repairKeepsIdsAndMakesFileWritable();
     void repairFailureKeepsOriginal();
+    void repairRunsOffTheWindowThread();
+    void repairOutcomeBelongsToItsFile_data();
+    void repairOutcomeBelongsToItsFile();
     void repairOffersLostDocumentsFromNewestCopy_data();
     void repairOffersLostDocumentsFromNewestCopy();
     void fileRefusedAsDamagedIsOfferedRepair();
@@ -138,6 +145,10 @@ private:
     QString makeFile(const char* name, const QStringList& groups, int documents = 0,
                      const QString& password = {});
     void openAsCurrent(const QString& path);
+    // The repair runs on a worker: its outcome comes through the event loop.
+    bool waitForRepair() {
+        return QTest::qWaitFor([this] { return !commands_->isRepairing(); }, 30000);
+    }
     QTemporaryDir dir_;
     std::unique_ptr<SharedState> state_;
     std::unique_ptr<Panes> host_;
@@ -256,7 +267,7 @@ void FileCommandsTest::openShowsGroupsAndSelectsFirst() {
     QCOMPARE(state_->store.path(), other);
     QVERIFY(state_->store.isOpen());
     QCOMPARE(host_->groups(), (QStringList{"otra.qbx", "Recetas", "Viajes"}));
-    QCOMPARE(host_->selection.selectedNodeIndex, 2);
+    QCOMPARE(host_->organizer->selection().selectedNodeIndex, 2);
     // The first group is selected: the file and group commands are on, the document ones off.
     QVERIFY(host_->states.fileUsable);
     QVERIFY(host_->states.newGroup);
@@ -267,7 +278,7 @@ void FileCommandsTest::openShowsGroupsAndSelectsFirst() {
     const QString empty = makeFile("vacía.qbx", {});
     prompts_->fileAnswers << empty;
     commands_->openDatabase();
-    QCOMPARE(host_->selection.selectedNodeIndex, 1);
+    QCOMPARE(host_->organizer->selection().selectedNodeIndex, 1);
     QVERIFY(!host_->states.deleteGroup);
 }
 
@@ -382,7 +393,7 @@ void FileCommandsTest::openForeignFileBringsPreviousBack() {
     // The tree and the list keep what they showed.
     QCOMPARE(host_->tree->root(), rootBefore);
     QCOMPARE(host_->groups(), (QStringList{"anterior.qbx", "Casa", "Trabajo"}));
-    QCOMPARE(host_->selection.selectedNodeIndex, 2);
+    QCOMPARE(host_->organizer->selection().selectedNodeIndex, 2);
     QVERIFY(host_->states.fileUsable);
     QCOMPARE(fileHash(foreign), before);
     QVERIFY(state_->store.addGroup(QStringLiteral("Nuevo")));
@@ -436,6 +447,8 @@ void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
     openAsCurrent(current);
     prompts_->fileAnswers << target;
     commands_->backUpDatabase();
+    QVERIFY(commands_->isBackingUp());  // written on a worker
+    QVERIFY(QTest::qWaitFor([this] { return !commands_->isBackingUp(); }, 30000));
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Copia de Seguridad"));
     QVERIFY(prompts_->messages().isEmpty());
     QVERIFY(state_->store.isOpen());
@@ -449,6 +462,7 @@ void FileCommandsTest::backupReplacesTargetAndRefusesItself() {
     const QByteArray before = fileHash(current);
     prompts_->fileAnswers << current;
     commands_->backUpDatabase();
+    QVERIFY(QTest::qWaitFor([this] { return !commands_->isBackingUp(); }, 30000));
     QCOMPARE(prompts_->messages().size(), 1);
     QVERIFY(prompts_->messages()[0].startsWith(
         QStringLiteral("Se ha producido un error al crear la copia de seguridad.\r\n")));
@@ -470,6 +484,7 @@ void FileCommandsTest::repairKeepsIdsAndMakesFileWritable() {
     const QList<NoteRecord> notesBefore =
         state_->store.documents(DocumentStore::kAllGroups).value();
     commands_->repairDatabase();
+    QVERIFY(waitForRepair());
     QCOMPARE(prompts_->messages(), QStringList{"La base de datos ha sido reparada."});
     QCOMPARE(prompts_->asked[0].title, QStringLiteral("Reparación de la Base de Datos"));
     QCOMPARE(prompts_->asked[0].icon, MsgIcon::Information);
@@ -499,6 +514,7 @@ void FileCommandsTest::repairFailureKeepsOriginal() {
     const QByteArray before = fileHash(path);
     QVERIFY(state_->store.open(path));
     commands_->repairDatabase();
+    QVERIFY(waitForRepair());
     QCOMPARE(prompts_->messages().size(), 1);
     QVERIFY(prompts_->messages()[0].startsWith(
         QStringLiteral("Se ha producido un error al reparar la Base de Datos.\r\n")));
@@ -508,6 +524,106 @@ void FileCommandsTest::repairFailureKeepsOriginal() {
     QCOMPARE(fileHash(path), before);
 }
 
+namespace {
+// Holds the repair's worker at its start until released (or ten seconds passed), so that a
+// test sees what the window does meanwhile.
+struct HeldRepair {
+    explicit HeldRepair(FileCommands& commands) {
+        commands.setRepairHook([this] {
+            started = true;
+            QElapsedTimer waited;
+            waited.start();
+            while (!released && waited.elapsed() < 10000) QThread::msleep(1);
+        });
+    }
+    std::atomic_bool started{false};
+    std::atomic_bool released{false};
+};
+
+QDialog* repairDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w);
+            d && d->objectName() == QStringLiteral("repairProgress") && d->isVisible())
+            return d;
+    return nullptr;
+}
+}  // namespace
+
+// "Reparar Base de Datos" returns at once: the repair runs on a worker while the window's
+// thread goes on with its events, under a progress dialog that offers no "Cancelar" (a repair
+// cannot stop halfway) and that Escape does not close.
+void FileCommandsTest::repairRunsOffTheWindowThread() {
+    const QString path = makeFile("larga.qbx", {"A", "B"}, 40);
+    openAsCurrent(path);
+    HeldRepair held(*commands_);
+    commands_->repairDatabase();
+    QVERIFY(commands_->isRepairing());
+    QTRY_VERIFY(held.started);
+    QDialog* dialog = repairDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Reparación de la Base de Datos"));
+    // Nothing else reaches the file meanwhile: the window behind takes no commands.
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QVERIFY(dialog->findChild<QLabel*>()->text() ==
+            QStringLiteral("Reparando la Base de Datos..."));
+    QVERIFY(!dialog->findChild<QPushButton*>());
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    QTRY_VERIFY(ticked);  // the window's thread runs while the worker holds
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->close();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(prompts_->asked.isEmpty());
+    QVERIFY(commands_->isRepairing());
+
+    held.released = true;
+    QVERIFY(waitForRepair());
+    QCOMPARE(prompts_->messages(), QStringList{"La base de datos ha sido reparada."});
+    QTRY_VERIFY(!repairDialog());
+    QVERIFY(state_->store.isOpen());
+    QCOMPARE(state_->store.groups()->size(), 2);
+    QCOMPARE(state_->store.documents(DocumentStore::kAllGroups)->size(), 40);
+}
+
+// A repair's outcome is for the file it repaired: once another file is in use, or the repair
+// was dropped (the window closing), nothing of it is shown, and the repaired file is whole.
+void FileCommandsTest::repairOutcomeBelongsToItsFile_data() {
+    QTest::addColumn<bool>("abandoned");
+    QTest::newRow("another file opened meanwhile") << false;
+    QTest::newRow("dropped on the way out") << true;
+}
+
+void FileCommandsTest::repairOutcomeBelongsToItsFile() {
+    QFETCH(bool, abandoned);
+    const QString path = makeFile("primera.qbx", {"A"}, 5);
+    const QString other = makeFile("segunda.qbx", {"Otra"});
+    openAsCurrent(path);
+    HeldRepair held(*commands_);
+    commands_->repairDatabase();
+    QTRY_VERIFY(held.started);
+    if (abandoned) {
+        commands_->abandonFileJobs();
+        QVERIFY(!commands_->isRepairing());
+    } else {
+        state_->store.close();
+        QVERIFY(state_->store.open(other));
+    }
+    const int updates = host_->updates;
+    held.released = true;
+    // The worker ends on its own; nothing of it reaches the window.
+    QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; },
+                            10000));
+    QCoreApplication::processEvents();
+    QVERIFY(waitForRepair());
+    QCOMPARE(prompts_->asked.size(), 0);
+    QCOMPARE(host_->updates, updates);
+    QTRY_VERIFY(!repairDialog());
+    if (!abandoned) QCOMPARE(state_->store.path(), other);
+    DocumentStore db;
+    QVERIFY(db.open(path));
+    QVERIFY(db.check());
+    QCOMPARE(db.documents(DocumentStore::kAllGroups)->size(), 5);
+}
 
 namespace {
 // A file of 60 documents with one documents page zeroed; a copy of it taken yesterday under
@@ -571,6 +687,7 @@ void FileCommandsTest::repairOffersLostDocumentsFromNewestCopy() {
     openAsCurrent(path);
     prompts_->messageAnswers.enqueue(answer);
     commands_->repairDatabase(base);
+    QVERIFY(waitForRepair());
     QVERIFY(state_->store.isOpen());
     const ScriptedPrompts::Asked& report = prompts_->asked.first();
     QCOMPARE(report.title, QStringLiteral("Reparación de la Base de Datos"));
@@ -630,6 +747,11 @@ void FileCommandsTest::fileRefusedAsDamagedIsOfferedRepair() {
     prompts_->asked.clear();
     prompts_->messageAnswers.enqueue(MsgResult::Yes);
     commands_->openPath(path);
+    // While the repair runs the window keeps the file it showed.
+    QVERIFY(commands_->isRepairing());
+    QCOMPARE(state_->store.path(), current);
+    QVERIFY(state_->store.isOpen());
+    QVERIFY(waitForRepair());
     QVERIFY(state_->store.isOpen());
     QCOMPARE(state_->store.path(), path);
     QCOMPARE(state_->store.groups()->size(), 2);
@@ -675,6 +797,7 @@ void FileCommandsTest::restoreBackupLooksOrReplaces() {
     prompts_->messageAnswers.enqueue(answer);
     commands_->restoreBackup(base);
     QVERIFY(watch.seen());
+    QVERIFY(QTest::qWaitFor([this] { return !commands_->isRestoring(); }, 30000));
     QCOMPARE(offered, QStringList{"01/12/2026 08:00:00|1|1"});
     QVERIFY(state_->store.isOpen());
     QStringList groups;

@@ -4,12 +4,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -87,6 +90,7 @@ private slots:
     void terminationSignalEndsAsSalir_data();
     void terminationSignalEndsAsSalir();
     void quittingStopsTheCopyAtOnce();
+    void windowGoneWhileCopyRunsDoesNotWait();
     void eachOpenedFileGetsItsOwnCheck();
 
 private:
@@ -148,33 +152,50 @@ void ProgramEndTest::terminationSignalEndsAsSalir() {
     QCOMPARE(db.document(1)->title, QStringLiteral("Carta a Núria"));
 }
 
-// Archivo › Salir while the copy taken at open is under way: the copy stops at its next slice
-// instead of running to its end, its temporary file goes, and the next open takes the copy.
+// Archivo › Salir while the copy taken at open is under way: Salir returns at once, without
+// waiting even for the copy's current slice. The window says that the copy is stopping, goes
+// on with its events, and closes once the copy has stopped at that slice; its temporary file
+// goes, and the next open takes the copy.
 void ProgramEndTest::quittingStopsTheCopyAtOnce() {
     const QString path = largeDatabase(dir_->filePath(QStringLiteral("grande.qbx")));
     QVERIFY(!path.isEmpty());
     const QString folder = backups::folderFor(AutomaticBackups::defaultBaseFolder(), path);
     QDir(folder).removeRecursively();
     std::atomic_int slices{0};
+    std::atomic_bool inSlice{false};
+    std::atomic_bool released{false};
     std::atomic_bool stopped{false};
     {
         Harness h(lockFolder(), draftFolder());
-        // The copy holds at its first slice until it is cancelled (or ten seconds passed).
+        // The copy holds at its first slice until the test lets it go (or ten seconds passed).
         h.window->automaticBackups()->setSliceHook([&](const std::atomic_bool& cancelled) {
             ++slices;
+            inSlice = true;
             QElapsedTimer waited;
             waited.start();
-            while (!cancelled && waited.elapsed() < 10000) QThread::msleep(1);
+            while (!released && waited.elapsed() < 10000) QThread::msleep(1);
             if (cancelled) stopped = true;
+            inSlice = false;
         });
         QVERIFY(h.window->load({path}));
         h.window->show();
         QTRY_VERIFY(slices >= 1);
         h.window->actions().exit->trigger();
+        QVERIFY(inSlice);  // Salir did not wait for the slice under way
         QVERIFY(!h.state.store.isOpen());
-        QTRY_VERIFY(stopped);
         QVERIFY(!h.window->automaticBackups()->isRunning());
-        h.window.reset();  // ends with the thread's last slice, never with the whole copy
+        QVERIFY(h.window->isVisible());
+        QCOMPARE(h.window->itemCountLabel()->text(),
+                 QStringLiteral("Deteniendo la copia de seguridad automática..."));
+        bool ticked = false;
+        QTimer::singleShot(0, [&] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QVERIFY(inSlice);
+        released = true;
+        QTRY_VERIFY(!h.window->isVisible());
+        QVERIFY(stopped);
+        QVERIFY(!h.window->automaticBackups()->isBusy());
+        QVERIFY(h.prompts.asked.isEmpty());
     }
     QCOMPARE(slices.load(), 1);
     QVERIFY(backups::list(folder).isEmpty());
@@ -187,6 +208,45 @@ void ProgramEndTest::quittingStopsTheCopyAtOnce() {
     QCoreApplication::processEvents();
     QCOMPARE(backups::list(folder).size(), 1);
     QVERIFY(again.prompts.asked.isEmpty());
+}
+
+// The window goes (the program ends, a second close) while a copy holds a slice: nothing
+// waits for it; the copy stops on its own at that slice and leaves no copy and no temporary
+// file behind.
+void ProgramEndTest::windowGoneWhileCopyRunsDoesNotWait() {
+    const QString path = largeDatabase(dir_->filePath(QStringLiteral("grande2.qbx")));
+    QVERIFY(!path.isEmpty());
+    const QString folder = backups::folderFor(AutomaticBackups::defaultBaseFolder(), path);
+    QDir(folder).removeRecursively();
+    std::atomic_bool inSlice{false};
+    std::atomic_bool released{false};
+    std::atomic_bool stopped{false};
+    {
+        Harness h(lockFolder(), draftFolder());
+        h.window->automaticBackups()->setSliceHook([&](const std::atomic_bool& cancelled) {
+            inSlice = true;
+            QElapsedTimer waited;
+            waited.start();
+            while (!released && waited.elapsed() < 10000) QThread::msleep(1);
+            if (cancelled) stopped = true;
+            inSlice = false;
+        });
+        QVERIFY(h.window->load({path}));
+        h.window->show();
+        QTRY_VERIFY(inSlice);
+        h.window->close();
+        QVERIFY(h.window->isVisible());  // says so first
+        h.window->close();               // the user insists: it goes at once
+        QVERIFY(!h.window->isVisible());
+        h.window.reset();
+        QVERIFY(inSlice);  // neither the close nor the window's end waited for the slice
+    }
+    released = true;
+    QVERIFY(QTest::qWaitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; },
+                            10000));
+    QVERIFY(stopped);
+    QVERIFY(backups::list(folder).isEmpty());
+    QCOMPARE(hiddenFiles(folder), QStringList());
 }
 
 // A damaged file A, then at once a sound file B (Archivo › Abrir) before A's verdict came:

@@ -48,7 +48,7 @@ struct Panes {
                                              views.infoImage, views.documentCaption, views.preview})
             right->addWidget(w);
         column->addWidget(views.itemCountLabel);
-        organizer = std::make_unique<Organizer>(state, prompts, views, selection);
+        organizer = std::make_unique<Organizer>(state, prompts, views);
         window.resize(900, 600);
     }
 
@@ -94,7 +94,6 @@ struct Panes {
 
     SharedState state;
     ScriptedPrompts prompts;
-    SelectionState selection;
     QWidget window;
     OrganizerViews views;
     std::unique_ptr<Organizer> organizer;

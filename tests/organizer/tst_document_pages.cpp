@@ -152,7 +152,7 @@ void DocumentPagesTest::keysAndScrollBarReachEveryRow() {
     win.org().selectDocumentItem(1);
     QTest::keyClick(view, Qt::Key_End);
     QCOMPARE(win.list()->selectedRow(), kDocuments - 1);
-    QCOMPARE(win.selection.currentDocumentId, all.last().id);
+    QCOMPARE(win.org().selection().currentDocumentId, all.last().id);
     QCOMPARE(win.views.documentCaption->text(),
              QStringLiteral(" Información de ") + all.last().title);
     QTest::keyClick(view, Qt::Key_Home);
@@ -160,7 +160,7 @@ void DocumentPagesTest::keysAndScrollBarReachEveryRow() {
     QTest::keyClick(view, Qt::Key_PageDown);
     const int afterPage = win.list()->selectedRow();
     QVERIFY(afterPage > 1);
-    QCOMPARE(win.selection.currentDocumentId, all[afterPage].id);
+    QCOMPARE(win.org().selection().currentDocumentId, all[afterPage].id);
 
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     QCOMPARE(view->indexAt(QPoint(2, view->viewport()->height() - 3)).data().toString(),
@@ -183,7 +183,7 @@ void DocumentPagesTest::commandsFarFromTheTop() {
     win.clickNode(2);  // Grande, sorted by title as at start-up
     const int far = win.list()->count() - 40;
     win.org().selectDocumentItem(far + 1);
-    const qint32 edited = win.selection.currentDocumentId;
+    const qint32 edited = win.org().selection().currentDocumentId;
     QCOMPARE(win.model()->row(far).id, edited);
 
     // Edit: the row at the same place is selected again, with the edited document's values.
@@ -196,13 +196,13 @@ void DocumentPagesTest::commandsFarFromTheTop() {
     QCOMPARE(win.list()->selectedRow(), far);
     QCOMPARE(win.model()->row(far).id, edited);
     QCOMPARE(win.model()->row(far).priority, QStringLiteral("Alta"));
-    QCOMPARE(win.selection.currentDocumentId, edited);
+    QCOMPARE(win.org().selection().currentDocumentId, edited);
 
     // Delete the selected row: it leaves the list for the trash.
     const int before = win.list()->count();
     win.clickNode(2);
     win.org().selectDocumentItem(far + 1);
-    const qint32 deleted = win.selection.currentDocumentId;
+    const qint32 deleted = win.org().selection().currentDocumentId;
     const QString deletedTitle = win.model()->row(far).title;
     win.prompts.messageAnswers.enqueue(MsgResult::Yes);
     win.org().deleteDocument();
@@ -216,7 +216,7 @@ void DocumentPagesTest::commandsFarFromTheTop() {
 
     // Move the row at the same place to the small group.
     win.org().selectDocumentItem(far + 1);
-    const qint32 moved = win.selection.currentDocumentId;
+    const qint32 moved = win.org().selection().currentDocumentId;
     auto seen = whenModal<MoveDialog>([](MoveDialog* d) {
         d->groupCombo()->setCurrentIndex(0);  // Pequeño
         d->okButton()->click();

@@ -247,9 +247,9 @@ void OrganizerTest::groupsInStoreOrderWithKeys() {
     QCOMPARE(GroupTree::key(win.tree()->node(2)), QStringLiteral("k%1").arg(groups[0].id));
     QCOMPARE(GroupTree::key(win.tree()->node(3)), QStringLiteral("k%1").arg(groups[1].id));
     // Start-up selected the first group.
-    QCOMPARE(win.selection.currentGroupId, groups[0].id);
-    QCOMPARE(win.selection.currentGroupName, QStringLiteral("b"));
-    QCOMPARE(win.selection.selectedNodeIndex, 2);
+    QCOMPARE(win.org().selection().currentGroupId, groups[0].id);
+    QCOMPARE(win.org().selection().currentGroupName, QStringLiteral("b"));
+    QCOMPARE(win.org().selection().selectedNodeIndex, 2);
     QVERIFY(win.tree()->hasFocus());
 }
 
@@ -444,7 +444,8 @@ void OrganizerTest::rowsColoursAndPreview() {
     QCOMPARE(win.list()->selectedRow(), 0);
     QCOMPARE(win.views.documentCaption->text(), QStringLiteral(" Información de Compra"));
     QVERIFY(win.views.infoImage->isVisibleTo(&win.window));
-    QCOMPARE(win.model()->key(0), QStringLiteral("k%1").arg(win.selection.currentDocumentId));
+    QCOMPARE(win.model()->key(0),
+             QStringLiteral("k%1").arg(win.org().selection().currentDocumentId));
 
     win.clickRow(1);
     const QModelIndex title = win.model()->index(1, 0);
@@ -462,7 +463,7 @@ void OrganizerTest::rowsColoursAndPreview() {
     QCOMPARE(doc.color, 0xFF0000);
     QCOMPARE(doc.icon, qint16(3));
     QVERIFY(doc.body.contains(QStringLiteral("Cuerpo de Agenda")));
-    QCOMPARE(win.selection.selectedItemIndex, 2);
+    QCOMPARE(win.org().selection().selectedItemIndex, 2);
     QCOMPARE(win.views.documentCaption->text(), QStringLiteral(" Información de Agenda"));
 
     // A body that is not RTF shows as plain text.
@@ -509,7 +510,7 @@ void OrganizerTest::sortByTextAndArrow() {
     QVERIFY(win.start(path));
     SortHeader* header = win.list()->header();
     // Start-up ran one click on "Titulo": the arrow points up, rows are in store order.
-    QVERIFY(win.selection.sortDescending);
+    QVERIFY(win.org().selection().sortDescending);
     QVERIFY(header->indicatorShown(0));
     QCOMPARE(header->indicatorOrder(0), 1);
     QCOMPARE(win.titles(), (QStringList{"b", "c", "a"}));
@@ -622,13 +623,13 @@ void OrganizerTest::trashNodeRestoresAndEmpties() {
     // Only looking, giving back and emptying: no edit, move or new document here.
     QCOMPARE(enabledCommands(win.can()),
              (QStringList{"fileUsable", "fileWritable", "newGroup", "emptyTrash"}));
-    win.clickRow(0);
+    win.clickRow(0);  // a left press: a double click on a row now would open the editor
     // "Eliminar" on a document of the trash erases it for good.
     QCOMPARE(enabledCommands(win.can()),
              (QStringList{"fileUsable", "fileWritable", "newGroup", "deleteDocument",
                           "restoreFromTrash", "emptyTrash"}));
     QVERIFY(!win.preview()->toPlainText().isEmpty());
-    win.selection.listMouseButton = 1;
+    QCOMPARE(win.org().selection().listMouseButton, 1);
     QTest::mouseDClick(win.list()->reportView()->viewport(), Qt::LeftButton, {}, win.rowPoint(0));
     QVERIFY(win.prompts.asked.size() == 2);  // a double click opens no editor
 
@@ -823,7 +824,7 @@ void OrganizerTest::readOnlyFileOffersNoChange() {
     win.clickRow(0);
     for (Qt::Key k : {Qt::Key_Delete, Qt::Key_Return, Qt::Key_F2})
         QTest::keyClick(win.list()->reportView(), k);
-    win.selection.listMouseButton = 1;
+    QCOMPARE(win.org().selection().listMouseButton, 1);
     QTest::mouseDClick(win.list()->reportView()->viewport(), Qt::LeftButton, {}, win.rowPoint(0));
     win.tree()->setFocus();
     for (Qt::Key k : {Qt::Key_Delete, Qt::Key_F2}) QTest::keyClick(win.tree(), k);
@@ -962,7 +963,7 @@ void OrganizerTest::addAndEditThroughEditor() {
     QCOMPARE(win.org().currentDocument().title, QStringLiteral("Nueva"));
 
     // A store failure is reported with the command's own title and the store's reason.
-    QVERIFY(win.state.store.deleteGroup(win.selection.currentGroupId));
+    QVERIFY(win.state.store.deleteGroup(win.org().selection().currentGroupId));
     win.org().newDocument();
     QCOMPARE(win.prompts.asked.last().text,
              QStringLiteral("Se ha producido un error al añadir el documento.") + kCrLf +
@@ -1035,7 +1036,7 @@ void OrganizerTest::storeRefusalsTellTheReason() {
         QVERIFY(seen.seen());
     } else if (command.startsWith(QLatin1String("edit"))) {
         if (command == QLatin1String("edit"))
-            QVERIFY(other.deleteDocument(win.selection.currentDocumentId));
+            QVERIFY(other.deleteDocument(win.org().selection().currentDocumentId));
         win.org().editDocument();
     } else if (command == QLatin1String("delete")) {
         QVERIFY(DocumentStoreTesting::exec(
@@ -1090,7 +1091,7 @@ void OrganizerTest::unreadableBodyIsReportedAndNotEdited() {
     QVERIFY(win.prompts.asked[0].text.startsWith(QStringLiteral("No se pudo leer el documento.") +
                                                  kCrLf));
     QCOMPARE(win.prompts.asked[0].title, QStringLiteral("Editar Documento"));
-    const qint32 id = win.selection.currentDocumentId;
+    const qint32 id = win.org().selection().currentDocumentId;
     failing = false;
     QVERIFY(win.state.store.documentBody(id)->contains(QStringLiteral("Cuerpo de Compra")));
 
@@ -1121,7 +1122,7 @@ void OrganizerTest::listKeysAndDoubleClick() {
     win.clickRow(0);
     QTest::keyClick(win.list()->reportView(), Qt::Key_Down);
     QCOMPARE(win.org().currentDocument().title, QStringLiteral("Agenda"));
-    QCOMPARE(win.selection.selectedItemIndex, 2);
+    QCOMPARE(win.org().selection().selectedItemIndex, 2);
     QTest::keyClick(win.list()->reportView(), Qt::Key_F2);
     QCOMPARE(opened, 1);
     QTest::mouseDClick(win.list()->reportView()->viewport(), Qt::LeftButton, {}, win.rowPoint(0));
@@ -1153,7 +1154,7 @@ void OrganizerTest::rightClicksAskForTheirMenus() {
     win.clickNode(3, Qt::RightButton);
     QCOMPARE(asked, QStringList{"group Viajes"});
     QCOMPARE(win.titles(), QStringList{"Roma"});
-    QCOMPARE(win.selection.treeMouseButton, 1);
+    QCOMPARE(win.org().selection().treeMouseButton, 1);
     QCOMPARE(win.views.itemCountLabel->text(), QStringLiteral("1 Documento(s)"));
 
     // Right click on a row: that row is selected, then the document menu, every entry on.
