@@ -53,9 +53,9 @@ QString colorName(qint32 bgr) {
 }
 
 QString stampLine(const ExportDocument& d) {
-    QString line = QStringLiteral("Creado: %1").arg(d.addDate);
-    if (!d.lastUpdate.isEmpty())
-        line += QStringLiteral("    Modificado: %1").arg(d.lastUpdate);
+    QString line = QStringLiteral("Creado: %1").arg(d.created);
+    if (!d.updated.isEmpty())
+        line += QStringLiteral("    Modificado: %1").arg(d.updated);
     return line;
 }
 
@@ -368,8 +368,8 @@ private:
                                        "<td>%5</td><td><span class=\"color\" style=\"background:%6\">"
                                        "</span></td></tr>\n")
                             .arg(htmlEscaped(QString::fromLatin1(QUrl::toPercentEncoding(href, "/"))),
-                                 htmlEscaped(d.title), htmlEscaped(d.addDate),
-                                 htmlEscaped(d.lastUpdate), htmlEscaped(d.priority),
+                                 htmlEscaped(d.title), htmlEscaped(d.created),
+                                 htmlEscaped(d.updated), htmlEscaped(d.priority),
                                  colorName(d.color));
             }
             html += QStringLiteral("</table>\n");

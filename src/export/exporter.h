@@ -29,7 +29,7 @@ QString extensionFor(ExportFormat format);
 // What the list shows of a document; the body is read when the document is written.
 struct ExportDocument {
     qint32 id = 0;
-    QString title, addDate, lastUpdate, priority;
+    QString title, created, updated, priority;
     qint32 color = 0;  // 0x00BBGGRR
 };
 

@@ -61,7 +61,7 @@ DocumentModel::Row DocumentModel::makeRow(NoteRecord r) {
     row.color = colorFromText(r.color);
     row.priorityColor = priorityColor(r.priority).rgb();
     row.title = std::move(r.title);
-    row.added = std::move(r.created);
+    row.created = std::move(r.created);
     row.updated = std::move(r.updated);
     row.priority = std::move(r.priority);
     return row;
@@ -146,7 +146,7 @@ void DocumentModel::readPage(qint64 page) const {
         request.anchorId = r.id;
         NoteRecord rec;
         rec.title = r.title;
-        rec.created = r.added;
+        rec.created = r.created;
         rec.updated = r.updated;
         rec.priority = r.priority;
         request.anchorKey = DocumentStore::sortKey(query_, rec);
@@ -219,7 +219,7 @@ QString DocumentModel::key(int index) const {
 const QString& DocumentModel::columnText(const Row& r, int column) {
     switch (column) {
         case 1:
-            return r.added;
+            return r.created;
         case 2:
             return r.updated;
         case 3:
@@ -319,7 +319,7 @@ void DocumentModel::sort(int column, Qt::SortOrder order) {
         NoteRecord rec;
         rec.id = r.id;
         rec.title = r.title;
-        rec.created = r.added;
+        rec.created = r.created;
         rec.updated = r.updated;
         rec.priority = r.priority;
         held.push_back(std::move(rec));

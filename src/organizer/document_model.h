@@ -46,7 +46,7 @@ public:
         qint16 icon = 0;   // the tag: nIcon, 1-based index into the document icons
         qint32 color = 0;  // 0x00BBGGRR of the title and the two stamps
         QRgb priorityColor = 0;
-        QString title, added, updated, priority;
+        QString title, created, updated, priority;
         QString origin;   // in the trash: the group the document came from
         QString deleted;  // in the trash: when it was deleted (dd/MM/yyyy HH:mm)
     };

@@ -363,7 +363,7 @@ void Organizer::rowClicked(int row) {
     selection_.documentSelected = true;
     DocumentValues& doc = currentDocument_;
     doc.title = r.title;
-    doc.created = r.added;
+    doc.created = r.created;
     doc.updated = r.updated;
     doc.priority = r.priority;
     doc.color = r.color;
