@@ -325,11 +325,13 @@ void buildBars(const QList<ActionSpec>& table, const MainWindowActions& actions,
 void MainWindow::setupActions() {
     using A = MainWindowActions;
     // The commands' owners exist once the window is built; the table's slots reach them then.
+    // The calls go through std::invoke: GCC 12's -O0 code for a call through a member
+    // pointer inside the sanitizers' checks loses the object's address.
     const auto file = [this](void (FileCommands::*command)()) {
-        return [this, command] { (fileCommands_.get()->*command)(); };
+        return [this, command] { std::invoke(command, fileCommands_.get()); };
     };
     const auto organizer = [this](void (Organizer::*command)()) {
-        return [this, command] { (organizer_->*command)(); };
+        return [this, command] { std::invoke(command, organizer_); };
     };
     const auto exporting = [this](void (ExportCommands::*command)(qint32, qint32)) {
         return [this, command] {
@@ -339,7 +341,7 @@ void MainWindow::setupActions() {
             const qint32 group = s.node == SelectedNode::Group ? s.currentGroupId : 0;
             const qint32 document =
                 s.documentSelected && documentList_->count() > 0 ? s.currentDocumentId : 0;
-            (exportCommands_->*command)(group, document);
+            std::invoke(command, exportCommands_, group, document);
         };
     };
     const auto viewPart = [this](QAction* A::*toggle, const char* key) {
