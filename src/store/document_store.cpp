@@ -32,6 +32,7 @@
 #include "store/document_rules.h"
 #include "store/document_store_testing.h"
 #include "store/engine_error.h"
+#include "store/file_header.h"
 #include "store/full_text.h"
 #include "store/integrity.h"
 #include "store/list_statements.h"
@@ -259,43 +260,21 @@ bool sameFile(const QString& a, const QString& b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-quint32 bigEndian32(const unsigned char* p) {
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
 // Looks at a file's first 100 bytes before any engine touches it: only a file that says it
 // is ours is ever opened for writing, so a foreign file is never changed.
 StoreResult<> checkHeader(const QString& path) {
-    const QFileInfo fi(path);
-    if (!fi.exists()) return StoreError{Kind::NotFound, QStringLiteral("El archivo no existe.")};
-    if (fi.isDir())
-        return StoreError{Kind::NotOurs, QStringLiteral("La ruta indicada es una carpeta.")};
-    if (!fi.isFile()) return StoreError{Kind::NotOurs, kNotOurs};  // a pipe or a device would block
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return StoreError{Kind::Failed,
-                          QStringLiteral("No se puede leer el archivo: %1").arg(file.errorString())};
-    const QByteArray head = file.read(100);
-    const qint64 size = file.size();
-    file.close();
-    static const char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
-    if (head.size() < 100 || std::memcmp(head.constData(), kMagic, 16) != 0)
-        return StoreError{Kind::NotOurs, kNotOurs};
-    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
-    if (qint32(bigEndian32(h + 68)) != kApplicationId)
-        return StoreError{Kind::NotOurs,
-                          QStringLiteral("El archivo es una base de datos de otro programa.")};
-    quint32 pageSize = (quint32(h[16]) << 8) | h[17];
-    if (pageSize == 1) pageSize = 65536;
+    const StoreResult<FileHeader> header = readFileHeader(path);
+    if (!header) return header.failure();
+    const quint32 pageSize = header->pageSize;
+    const qint64 size = header->fileSize;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
         return StoreError{Kind::Damaged, kDamaged};
     // A rollback journal beside the file means an interrupted write that the engine will
     // undo; only without one must the size agree with the header.
     if (!QFileInfo::exists(path + QStringLiteral("-journal")) &&
         !QFileInfo::exists(path + QStringLiteral("-wal"))) {
-        const quint32 pages = bigEndian32(h + 28);
-        const bool pagesValid = pages != 0 && bigEndian32(h + 24) == bigEndian32(h + 92);
-        if (size % pageSize != 0 || (pagesValid && quint64(pages) * pageSize != quint64(size)))
+        if (size % pageSize != 0 ||
+            (header->pageCountValid && quint64(header->pageCount) * pageSize != quint64(size)))
             return StoreError{Kind::Damaged, kDamaged};
     }
     return {};

@@ -21,6 +21,7 @@
 #include "store/body_text.h"
 #include "store/document_store.h"
 #include "store/engine_error.h"
+#include "store/file_header.h"
 #include "store/full_text.h"
 #include "store/integrity.h"
 #include "store/list_statements.h"
@@ -55,33 +56,14 @@ bool isFatal(int rc) {
     }
 }
 
-quint32 bigEndian32(const unsigned char* p) {
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
 // The damaged file, opened only to read, with the engine's checks on every cell it reads. A
 // file cut short is read as far as it goes: the pages past its end read as damaged.
 StoreResult<> openSource(db::Connection& c, const QString& path, bool* cutShort) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
-        return StoreError{Kind::NotFound, QStringLiteral("El archivo no existe.")};
-    if (!file.open(QIODevice::ReadOnly))
-        return StoreError{Kind::Failed,
-                          QStringLiteral("No se puede leer el archivo: %1").arg(file.errorString())};
-    const QByteArray head = file.read(100);
-    file.close();
-    static const char kMagic[] = "SQLite format 3";
-    if (head.size() < 100 || std::memcmp(head.constData(), kMagic, 16) != 0)
-        return StoreError{Kind::NotOurs,
-                          QStringLiteral("El archivo no es una base de datos de Folia.")};
-    const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
-    if (qint32(bigEndian32(h + 68)) != kApplicationId)
-        return StoreError{Kind::NotOurs,
-                          QStringLiteral("El archivo es una base de datos de otro programa.")};
-    quint32 pageSize = (quint32(h[16]) << 8) | h[17];
-    if (pageSize == 1) pageSize = 65536;
-    const qint64 size = QFileInfo(path).size();
-    if (pageSize >= 512 && (size % pageSize != 0 || qint64(bigEndian32(h + 28)) * pageSize > size))
+    const StoreResult<FileHeader> header = readFileHeader(path);
+    if (!header) return header.failure();
+    const quint32 pageSize = header->pageSize;
+    if (pageSize >= 512 && (header->fileSize % pageSize != 0 ||
+                            qint64(header->pageCount) * pageSize > header->fileSize))
         *cutShort = true;
     if (db::Status s = c.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX); !s)
         return engineError(s, EngineSite::RepairSource);
