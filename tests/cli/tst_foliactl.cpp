@@ -47,7 +47,23 @@ struct Result {
     QString out, err;
 };
 
+// What a command that changed a file is checked against afterwards: another command's exact
+// standard output, or a regular expression it matches when `out` starts with '~'.
+struct ReadBack {
+    QStringList args;
+    QString out;
+};
+using ReadBacks = QList<ReadBack>;
+
+bool matches(const QString& expected, const QString& actual) {
+    return expected.startsWith(QLatin1Char('~'))
+               ? QRegularExpression(expected.mid(1)).match(actual).hasMatch()
+               : actual == expected;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(ReadBacks)
 
 class FoliactlTest : public QObject {
     Q_OBJECT
@@ -211,6 +227,7 @@ void FoliactlTest::commands_data() {
     QTest::addColumn<QString>("out");   // exact standard output, or "~regex"
     QTest::addColumn<QString>("err");   // a part of the error line ("" = no error output)
     QTest::addColumn<bool>("changes");  // the command may change {db}
+    QTest::addColumn<ReadBacks>("reads");  // after a change: what the file holds now
 
     const QString rows =
         "1\tInforme 2026\t14/12/2026 09:05\t14/12/2026 09:05\tNormal\t1\t0\t1\n"
@@ -219,8 +236,16 @@ void FoliactlTest::commands_data() {
     const QStringList lines = rows.split('\n');
     const auto row = [](const char* name, QStringList args, int code, QString out, QString err,
                         bool changes = false, QString password = "-") {
-        QTest::newRow(name) << args << password << code << out << err << changes;
+        QTest::newRow(name) << args << password << code << out << err << changes << ReadBacks();
     };
+    // A command that succeeds and changes {db}, with what reading the file back must show.
+    const auto changed = [](const char* name, QStringList args, QString out, ReadBacks reads) {
+        QTest::newRow(name) << args << QStringLiteral("-") << 0 << out << QString() << true
+                            << reads;
+    };
+    const auto esc = [](const QString& s) { return QRegularExpression::escape(s); };
+    // A new document's row: both stamps the same, in the program's form.
+    const QString fresh = QStringLiteral("(\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d)\\t\\1\\t");
     row("no command", {}, 2, "", "Uso: foliactl");
     row("unknown command", {"frobnicar", "{db}"}, 2, "", "orden desconocida");
     row("missing argument", {"groups"}, 2, "", "uso: foliactl groups");
@@ -251,12 +276,17 @@ void FoliactlTest::commands_data() {
     row("show as stored", {"show", "{db}", "1"}, 0, QString::fromLatin1(kBody1), "");
     row("show a missing document", {"show", "{db}", "99"}, 1, "", "no existe");
     row("show in an unknown format", {"show", "{db}", "1", "--format", "pdf"}, 2, "", "formato");
-    row("add-group prints the new ID", {"add-group", "{db}", "Viajes ñ"}, 0, "3\n", "", true);
+    changed("add-group prints the new ID", {"add-group", "{db}", "Viajes ñ"}, "3\n",
+            {{{"groups", "{db}"}, "1\tTrabajo\n2\tCasa\n3\tViajes ñ\n"}});
     row("add-group empty name", {"add-group", "{db}", ""}, 1, "", "vacío");
     row("add-group 51 characters", {"add-group", "{db}", QString(51, 'g')}, 1, "", "50");
     row("add-group name taken in another case", {"add-group", "{db}", "CASA"}, 1, "", "ya existe");
-    row("add prints the new ID", {"add", "{db}", "--group", "2", "--title", "  Nueva  "}, 0, "4\n",
-        "", true);
+    // The title trimmed, the priority a new document starts with, the group asked for.
+    changed("add prints the new ID", {"add", "{db}", "--group", "2", "--title", "  Nueva  "}, "4\n",
+            {{{"list", "{db}", "--group", "2"},
+              "~^" + esc(lines[1] + '\n' + lines[2] + '\n') + "4\tNueva\t" + fresh +
+                  "Alta\t\\d+\t\\d+\t2\n$"},
+             {{"show", "{db}", "4"}, ""}});  // no body
     row("add 51-character title", {"add", "{db}", "--group", "1", "--title", QString(51, 't')}, 1,
         "", "50");
     row("add empty title", {"add", "{db}", "--group", "1", "--title", "   "}, 1, "", "vacío");
@@ -273,16 +303,28 @@ void FoliactlTest::commands_data() {
         {"add", "{db}", "--group", "1", "--title", "t", "--body", "{dir}/no.rtf"}, 1, "", "no.rtf");
     row("add body of unknown type",
         {"add", "{db}", "--group", "1", "--title", "t", "--body", "{dir}/x.doc"}, 1, "", "formato");
-    row("rename-group", {"rename-group", "{db}", "2", "Hogar"}, 0, "", "", true);
+    changed("rename-group", {"rename-group", "{db}", "2", "Hogar"}, "",
+            {{{"groups", "{db}"}, "1\tTrabajo\n2\tHogar\n"},
+             {{"list", "{db}"}, rows}});  // its documents stay where they were
     row("rename-group missing", {"rename-group", "{db}", "9", "Hogar"}, 1, "", "no existe");
     row("rename-group to a taken name", {"rename-group", "{db}", "2", "trabajo"}, 1, "",
         "ya existe");
     row("delete-group missing", {"delete-group", "{db}", "9"}, 1, "", "no existe");
-    row("delete-group", {"delete-group", "{db}", "2"}, 0, "", "", true);
-    row("move", {"move", "{db}", "1", "2"}, 0, "", "", true);
+    // The group goes, its documents go to the trash under its name.
+    changed("delete-group", {"delete-group", "{db}", "2"}, "",
+            {{{"groups", "{db}"}, "1\tTrabajo\n"},
+             {{"list", "{db}"}, lines[0] + '\n'},
+             {{"trash", "list", "{db}"},
+              "~^2\tDatos de INFORMÁTICA\t2\tCasa\t[^\t\n]+\n"
+              "3\tCarta a O'Neil\\\\tcon \\\\\\\\ y tab\t2\tCasa\t[^\t\n]+\n$"}});
+    changed("move", {"move", "{db}", "1", "2"}, "",
+            {{{"list", "{db}", "--group", "1"}, ""},
+             {{"list", "{db}", "--group", "2"}, "~(^|\n)1\tInforme 2026\t[^\n]*\t2\n"}});
     row("move to a missing group", {"move", "{db}", "1", "9"}, 1, "", "no existe");
     row("move a missing document", {"move", "{db}", "99", "1"}, 1, "", "no existe");
-    row("delete", {"delete", "{db}", "1"}, 0, "", "", true);
+    changed("delete", {"delete", "{db}", "1"}, "",
+            {{{"list", "{db}"}, lines[1] + '\n' + lines[2] + '\n'},
+             {{"trash", "list", "{db}"}, "~^1\tInforme 2026\t1\tTrabajo\t[^\t\n]+\n$"}});
     row("delete a missing document", {"delete", "{db}", "99"}, 1, "", "no existe");
     row("ID that is not a number", {"delete", "{db}", "uno"}, 2, "", "no válido");
     row("trash list, nothing deleted", {"trash", "list", "{db}"}, 0, "", "");
@@ -316,6 +358,7 @@ void FoliactlTest::commands() {
     QFETCH(QString, out);
     QFETCH(QString, err);
     QFETCH(bool, changes);
+    QFETCH(ReadBacks, reads);
     QMap<QString, QString> before;
     for (const QString& f : files_) before[f] = QString::fromLatin1(bytesOf(f).toHex());
     QMap<QString, QString> env;
@@ -342,6 +385,13 @@ void FoliactlTest::commands() {
         QVERIFY2(before[f] == QString::fromLatin1(bytesOf(f).toHex()), qPrintable(f));
     }
     QCOMPARE(QDir(dir_).entryList(QDir::Files | QDir::Hidden).size(), files_.size());
+    // What a change claims is in the file when it is read again.
+    for (const ReadBack& read : reads) {
+        const Result back = run(read.args, env);
+        const QString what = read.args.join(QLatin1Char(' '));
+        QVERIFY2(back.code == 0, qPrintable(what + QStringLiteral(": ") + back.err));
+        QVERIFY2(matches(read.out, back.out), qPrintable(what + QStringLiteral(":\n") + back.out));
+    }
 }
 
 void FoliactlTest::helpNamesEveryCommand() {
@@ -349,7 +399,8 @@ void FoliactlTest::helpNamesEveryCommand() {
     QCOMPARE(r.code, 0);
     for (const char* c : {"create", "groups", "list", "search", "show", "add-group", "add ",
                           "rename-group", "delete-group", "move", "delete ", "password", "check",
-                          "backup", "repair", "convert", "FOLIA_PASSWORD", "FOLIA_NEW_PASSWORD"})
+                          "backup", "repair", "convert", "trash", "backups", "restore", "export",
+                          "FOLIA_PASSWORD", "FOLIA_NEW_PASSWORD"})
         QVERIFY2(r.out.contains(QLatin1String(c)), c);
     const Result sub = run({QStringLiteral("add"), QStringLiteral("--help")});
     QCOMPARE(sub.code, 0);
@@ -616,6 +667,13 @@ void FoliactlTest::convertByExtension() {
     const QString back = dir_ + QStringLiteral("/vuelta.rtf");
     QCOMPARE(run({"convert", txt, back}).code, 0);
     QVERIFY(bytesOf(back).startsWith("{\\rtf"));
+    // The RTF written holds the text: converted once more, it reads the same.
+    const QString again = dir_ + QStringLiteral("/otra vez.txt");
+    QCOMPARE(run({"convert", back, again}).code, 0);
+    QCOMPARE(bytesOf(again), QByteArray("Hola mundo\n"));
+    const QString html = dir_ + QStringLiteral("/salida.html");
+    QCOMPARE(run({"convert", rtf, html}).code, 0);
+    QVERIFY2(bytesOf(html).contains("mundo"), bytesOf(html).constData());
     r = run({"convert", rtf, dir_ + QStringLiteral("/salida.pdf")});
     QCOMPARE(r.code, 2);
     r = run({"convert", dir_ + QStringLiteral("/no.rtf"), txt});
@@ -646,7 +704,7 @@ void FoliactlTest::exportWithoutDisplay() {
     r = run({"export", db, "--format", "html", "--out", out}, pw);
     QCOMPARE(r.code, 0);
     QVERIFY(QFile::exists(out + QStringLiteral("/clave/index.html")));
-    QVERIFY(QFile::exists(out + QStringLiteral("/clave/Trabajo/Informe 2026.html")));
+    QVERIFY(bytesOf(out + QStringLiteral("/clave/Trabajo/Informe 2026.html")).contains("mundo"));
 
     // The same group again: the folder exists, so nothing is written and the run fails.
     const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -700,38 +758,58 @@ void FoliactlTest::longListsStream() {
 void FoliactlTest::headlessOnAnOlderFile_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("out");  // a part of the standard output
-    const auto row = [](const char* name, QStringList args, QString out = {}) {
-        QTest::newRow(name) << args << out;
+    // Read back afterwards, in the same environment: a command's output, or with "cat" a
+    // file's text, of which `readOut` is a part; "!" before it: a part of the error of a
+    // command that must fail.
+    QTest::addColumn<QStringList>("readArgs");
+    QTest::addColumn<QString>("readOut");
+    const auto row = [](const char* name, QStringList args, QString out = {},
+                        QStringList readArgs = {}, QString readOut = {}) {
+        QTest::newRow(name) << args << out << readArgs << readOut;
     };
-    row("create", {"create", "{dir}/nueva.qbx"});
+    row("create", {"create", "{dir}/nueva.qbx"}, {}, {"check", "{dir}/nueva.qbx"}, "ok\n");
     row("groups", {"groups", "{old}"}, "Trabajo");
     row("list", {"list", "{old}"}, "Informe 2026");
     row("search", {"search", "{old}", "inform"}, "Informe 2026");
     row("search --content", {"search", "{old}", "mundo", "--content"}, "Hola mundo");
     row("show as text", {"show", "{old}", "1", "--format", "txt"}, "Hola mundo");
-    row("add-group", {"add-group", "{old}", "Viajes"}, "3");
-    row("add", {"add", "{old}", "--group", "1", "--title", "Nueva"}, "4");
-    row("rename-group", {"rename-group", "{old}", "2", "Hogar"});
-    row("delete-group", {"delete-group", "{old}", "2"});
-    row("move", {"move", "{old}", "1", "2"});
-    row("delete", {"delete", "{old}", "1"});
+    row("add-group", {"add-group", "{old}", "Viajes"}, "3", {"groups", "{old}"},
+        "\n3\tViajes\n");
+    row("add", {"add", "{old}", "--group", "1", "--title", "Nueva"}, "4", {"list", "{old}"},
+        "\n4\tNueva\t");
+    row("rename-group", {"rename-group", "{old}", "2", "Hogar"}, {}, {"groups", "{old}"},
+        "1\tTrabajo\n2\tHogar\n");
+    row("delete-group", {"delete-group", "{old}", "2"}, {}, {"trash", "list", "{old}"},
+        "2\tDatos de INFORMÁTICA\t2\tCasa\t");
+    row("move", {"move", "{old}", "1", "2"}, {}, {"list", "{old}", "--group", "2"},
+        "1\tInforme 2026\t");
+    row("delete", {"delete", "{old}", "1"}, {}, {"trash", "list", "{old}"},
+        "1\tInforme 2026\t1\tTrabajo\t");
     row("trash list", {"trash", "list", "{old}"});
     // The first schema has no trash records: the document goes to the group for the unknown.
-    row("trash restore", {"trash", "restore", "{gone}", "1"}, "3");
-    row("trash empty", {"trash", "empty", "{old}"}, "0");
-    row("backups", {"backups", "{old}"});
-    row("restore", {"restore", "{old}", "antiguo 2026-12-01 080000.qbx"}, "antiguo");
-    row("password", {"password", "{old}"});
+    row("trash restore", {"trash", "restore", "{gone}", "1"}, "3", {"list", "{gone}", "--group", "3"},
+        "1\tInforme 2026\t");
+    row("trash empty", {"trash", "empty", "{gone}"}, "1", {"show", "{gone}", "1"}, "!no existe");
+    row("backups", {"backups", "{old}"}, "antiguo 2026-12-01 080000.qbx");
+    // The copy has its second group named otherwise.
+    row("restore", {"restore", "{old}", "antiguo 2026-12-01 080000.qbx"}, "antiguo",
+        {"groups", "{old}"}, "2\tCasa antigua\n");
+    row("password", {"password", "{old}"}, {}, {"groups", "{old}"}, "!FOLIA_PASSWORD");
     row("check", {"check", "{old}"}, "ok");
-    row("backup", {"backup", "{old}", "{dir}/copia.qbx"});
-    row("repair", {"repair", "{old}"});
-    row("convert", {"convert", "{dir}/cuerpo.rtf", "{dir}/cuerpo.txt"});
-    row("export", {"export", "{old}", "--format", "txt", "--out", "{dir}"});
+    row("backup", {"backup", "{old}", "{dir}/copia.qbx"}, {}, {"list", "{dir}/copia.qbx"},
+        "\n3\tCarta a O'Neil");
+    row("repair", {"repair", "{old}"}, {}, {"list", "{old}"}, "\n3\tCarta a O'Neil");
+    row("convert", {"convert", "{dir}/cuerpo.rtf", "{dir}/cuerpo.txt"}, {},
+        {"cat", "{dir}/cuerpo.txt"}, "Hola mundo\n");
+    row("export", {"export", "{old}", "--format", "txt", "--out", "{dir}"}, {},
+        {"cat", "{dir}/antiguo/Casa/Datos de INFORMÁTICA.txt"}, "Hola mundo\n");
 }
 
 void FoliactlTest::headlessOnAnOlderFile() {
     QFETCH(QStringList, args);
     QFETCH(QString, out);
+    QFETCH(QStringList, readArgs);
+    QFETCH(QString, readOut);
     const QString data = dir_ + QStringLiteral("/datos");
     files_[QStringLiteral("{old}")] = dir_ + QStringLiteral("/antiguo.qbx");
     files_[QStringLiteral("{gone}")] = dir_ + QStringLiteral("/borrado.qbx");
@@ -750,8 +828,16 @@ void FoliactlTest::headlessOnAnOlderFile() {
     const QString copies =
         backups::folderFor(data + QStringLiteral("/Folia"), files_[QStringLiteral("{old}")]);
     QVERIFY(QDir().mkpath(copies));
-    QVERIFY(QFile::copy(files_[QStringLiteral("{old}")],
-                        copies + QStringLiteral("/antiguo 2026-12-01 080000.qbx")));
+    const QString copy = copies + QStringLiteral("/antiguo 2026-12-01 080000.qbx");
+    QVERIFY(QFile::copy(files_[QStringLiteral("{old}")], copy));
+    {
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(copy).constData(), &raw), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw, "UPDATE Groups SET vGroupName = 'Casa antigua' WHERE ID = 2",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+    }
     QVERIFY(writeBytes(dir_ + QStringLiteral("/cuerpo.rtf"), kBody1));
 
     const QMap<QString, QString> env{
@@ -763,6 +849,18 @@ void FoliactlTest::headlessOnAnOlderFile() {
     const Result r = run(args, env);
     QVERIFY2(r.code == 0, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
     QVERIFY2(r.out.contains(out), qPrintable(r.out));
+    if (readArgs.isEmpty()) return;
+    QString read;
+    if (readArgs.first() == QLatin1String("cat")) {
+        read = QString::fromUtf8(bytesOf(expand(readArgs[1])));
+    } else {
+        const Result back = run(readArgs, env);
+        const bool failing = readOut.startsWith(QLatin1Char('!'));
+        QVERIFY2((back.code != 0) == failing, qPrintable(back.err));
+        read = failing ? back.err : back.out;
+        if (failing) readOut.remove(0, 1);
+    }
+    QVERIFY2(read.contains(readOut), qPrintable(read));
 }
 
 // The tool started on an older file brings it up to date (reading every body) and lists it.
