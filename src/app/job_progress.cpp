@@ -55,6 +55,11 @@ QDialog* makeDialog(QWidget* owner, Job* job, const JobProgressLook& look) {
         });
     }
     QObject::connect(job, &QObject::destroyed, dialog, &QObject::deleteLater);
+    // The outcome's message must not show over a dialog still saying the work goes on.
+    QObject::connect(job, &Job::workOver, dialog, [dialog] {
+        dialog->hide();
+        dialog->deleteLater();
+    });
     dialog->setWindowModality(Qt::WindowModal);
     return dialog;
 }

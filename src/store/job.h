@@ -85,6 +85,9 @@ public:
 signals:
     // Throttled (see JobControl); the last report comes before finished().
     void progressChanged(qint64 done, qint64 total);
+    // The work is over; its result is handed over next (what showed the work's progress goes
+    // now, before the result's own questions and messages).
+    void workOver();
     // The work is over and its result handed over; the job goes next.
     void finished();
 
@@ -136,6 +139,7 @@ private:
         // The work always hands a result over.
         JobResult<T> result{file(), future.result(), isCancelRequested()};
         markFinished();
+        emit workOver();
         if (done_) done_(result);
         emit finished();
         // Its work is over: the job goes once control is back in the event loop.

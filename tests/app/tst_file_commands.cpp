@@ -579,7 +579,9 @@ void FileCommandsTest::repairRunsOffTheWindowThread() {
     held.released = true;
     QVERIFY(waitForRepair());
     QCOMPARE(prompts_->messages(), QStringList{"La base de datos ha sido reparada."});
-    QTRY_VERIFY(!repairDialog());
+    // The progress went before the outcome's message came: never a message over a dialog
+    // still saying the repair goes on.
+    QVERIFY(!repairDialog());
     QVERIFY(state_->store.isOpen());
     QCOMPARE(state_->store.groups()->size(), 2);
     QCOMPARE(state_->store.documents(DocumentStore::kAllGroups)->size(), 40);
